@@ -1,6 +1,7 @@
 #include "session/U_Texts.h"
 
-#include <QtCore/QProcessEnvironment>
+#include "foundation/Language.h"
+
 #include <QtGui/QFontDatabase>
 
 #include <atomic>
@@ -9,56 +10,54 @@ namespace pintaro {
 
 namespace {
 
-int GuessFromEnvironment()
-{
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString value = env.value(QString::fromLatin1(name));
-        if (!value.isEmpty())
-            return value.startsWith(QStringLiteral("zh_CN")) ? 0 : 5;
-    }
-    return 5;
-}
+std::atomic<const TLanguage *> g_language{nullptr};
 
-std::atomic<int> &LanguageType()
+std::atomic<int> &FallbackType()
 {
-    static std::atomic<int> type{GuessFromEnvironment()};
+    static std::atomic<int> type{LangEnglish};
     return type;
 }
 
 } // namespace
 
+void SetWindowLanguage(const TLanguage *language)
+{
+    g_language = language;
+}
+
 int WindowLanguageType()
 {
-    return LanguageType().load();
+    const TLanguage *language = g_language.load();
+    return language ? language->Type : FallbackType().load();
 }
 
 void SetWindowLanguageType(int type)
 {
-    LanguageType().store(type);
+    g_language = nullptr;
+    FallbackType() = type;
 }
 
 QString Bilingual(const QString &chinese, const QString &english)
 {
-    const int type = WindowLanguageType();
-    if (type >= 0 && type <= 4)
-        return chinese;
-    if (type == 5)
-        return english;
-    return QString(); // languages without texts of their own
+    if (const TLanguage *language = g_language.load())
+        return language->TextFor(chinese, english);
+    TLanguage fixed(QStringList(), QString(), QString());
+    fixed.Type = FallbackType().load();
+    return fixed.TextFor(chinese, english);
 }
 
 QFont WindowFont()
 {
     QFont font;
+    TLanguage fixed(QStringList(), QString(), QString());
+    fixed.Type = WindowLanguageType();
+    const FontChoice choice = fixed.ApplyFont();
     const QStringList families = QFontDatabase::families();
-    for (const QString &family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")}) {
-        if (families.contains(family)) {
-            font.setFamily(family);
-            break;
-        }
-    }
-    font.setPointSize(9);
+    if (!choice.Family.isEmpty() && families.contains(choice.Family))
+        font.setFamily(choice.Family);
+    else if (families.contains(QStringLiteral("WenQuanYi Micro Hei")))
+        font.setFamily(QStringLiteral("WenQuanYi Micro Hei")); // has Latin and Chinese glyphs
+    font.setPointSize(choice.PointSize > 0 ? choice.PointSize : 9);
     return font;
 }
 
