@@ -1,11 +1,12 @@
 #include "app/U_Login.h"
 
-#include "app/StartupEntry.h"
 #include "foundation/RegEdit.h"
 #include "foundation/Scramble.h"
 #include "foundation/ServiceConfig.h"
 #include "link/CommunicateThread.h"
 #include "link/SelfInfo.h"
+#include "platform/Autostart.h"
+#include "platform/Browser.h"
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
 
@@ -13,7 +14,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -133,7 +133,7 @@ std::function<void(const QString &, const QString &)> &Tfrm_Login::InfoBox()
 std::function<void(const QString &)> &Tfrm_Login::OpenUrl()
 {
     static std::function<void(const QString &)> open = [](const QString &url) {
-        QDesktopServices::openUrl(QUrl(url));
+        OpenUrlInBrowser(url, TRegEdit().ReadText(QStringLiteral("GenerallyBrowser")));
     };
     return open;
 }
@@ -534,9 +534,9 @@ void Tfrm_Login::SaveSettings()
     const bool autoRun = ckb_AutoStart->isChecked();
     regEdit_->WriteBool(QStringLiteral("AutoRun"), autoRun);
     if (autoRun)
-        CreateStartupEntry(ProgramPath);
+        CreateAutostartEntry(ProgramPath);
     else
-        RemoveStartupEntry();
+        RemoveAutostartEntry();
 
     if (ckb_RememberPWD->isChecked()) {
         regEdit_->WriteBool(QStringLiteral("Remember"), true);
