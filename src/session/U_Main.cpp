@@ -133,7 +133,7 @@ void Tfrm_Main::SecondInit()
 
 bool Tfrm_Main::SignedIn() const
 {
-    return Worker && Worker->LinkStatus.load() == SignedIn;
+    return Worker && Worker->LinkStatus.load() == TLinkStatusValue::SignedIn;
 }
 
 void Tfrm_Main::Timer_StatusTimer()
