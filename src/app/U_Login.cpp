@@ -665,7 +665,6 @@ void Tfrm_Login::HandleMessage(const WindowMessage &message)
         const QString name = SplitLoginName(cmbx_Name->currentText(), QString()).User;
         main_->SetTrayHint(name + Text(QStringLiteral("的"), QStringLiteral(" of "))
                            + Text(QStringLiteral("Pintaro书签"), QStringLiteral("Pintaro Bookmarks")));
-        main_->showNormal();
     }
 }
 
