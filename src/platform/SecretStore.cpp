@@ -87,6 +87,11 @@ SecretBackend ProbeBackend()
 
 SecretBackend BackendLocked()
 {
+    // Under a moved home (tests, portable runs) secrets stay in that home
+    // too, unless the keyring is asked for by name.
+    if (!PintaroHome().isEmpty()
+        && qEnvironmentVariable("PINTARO_SECRET_BACKEND").toLower() != QLatin1StringView("keyring"))
+        return SecretBackend::File;
     if (!chosenBackend)
         chosenBackend = ProbeBackend();
     return *chosenBackend;

@@ -7,7 +7,9 @@
 // "secrets" in ConfigFolder() (Folders.h), which only the user may read or
 // write (mode 0600). Which of the two is used is decided once per process,
 // at the first call; PINTARO_SECRET_BACKEND=file forces the file and
-// PINTARO_SECRET_BACKEND=keyring forces the keyring. Secrets never appear in
+// PINTARO_SECRET_BACKEND=keyring forces the keyring. While a PINTARO_HOME
+// override is in force (Folders.h) the file is used unless the keyring is
+// forced, so tests never reach the user's keyring. Secrets never appear in
 // the settings files and are never logged.
 //
 // The calls are synchronous and may be made from any thread; they are

@@ -65,6 +65,9 @@ TEST_F(SecretStoreTest, WithoutSessionBusTheFileIsChosenQuickly)
                      runtime = qgetenv("XDG_RUNTIME_DIR");
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    const QByteArray movedHome = qgetenv("PINTARO_HOME");
+    qunsetenv("PINTARO_HOME");
+    SetPintaroHome(QString()); // no moved home: the keyring would be asked
     ResetSecretBackendChoice();
     QElapsedTimer timer;
     timer.start();
@@ -72,4 +75,18 @@ TEST_F(SecretStoreTest, WithoutSessionBusTheFileIsChosenQuickly)
     EXPECT_LT(timer.elapsed(), 1000);
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
     qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("PINTARO_HOME", movedHome);
+}
+
+TEST_F(SecretStoreTest, MovedHomeKeepsSecretsAwayFromTheUsersKeyring)
+{
+    qunsetenv("PINTARO_SECRET_BACKEND");
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    ResetSecretBackendChoice();
+    EXPECT_EQ(ActiveSecretBackend(), SecretBackend::File);
+    EXPECT_TRUE(StoreSecret(u"Password"_s, u"x"_s));
+    EXPECT_TRUE(SecretFilePath().startsWith(home.path()));
+    EXPECT_TRUE(QFile::exists(SecretFilePath()));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 }
