@@ -21,7 +21,7 @@
 #include <QtCore/QList>
 #include <QtCore/QMutex>
 #include <QtCore/QString>
-
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,9 +30,9 @@ namespace pintaro {
 class TPostData
 {
 public:
-    QString Id;          // id as sent; the reply with this id answers the entry
+    QString Id; // id as sent; the reply with this id answers the entry
     QString RequestText; // stanza to send; after sending, the text as sent
-    QString ReplyText;   // the reply, or the received stanza of an incoming entry
+    QString ReplyText; // the reply, or the received stanza of an incoming entry
     bool Delivered = false;
     bool Answered = false;
     bool AwaitsReply = true; // false: dropped right after it has been sent
@@ -56,8 +56,8 @@ public:
 
     // A window's request. The id is the `id` attribute of the text's iq
     // element (the "%s" placeholder of a template) when needsId is set.
-    void PostRequest(WindowHandle requester, const QString &text, bool awaitsReply = true,
-                     bool needsId = true);
+    void PostRequest(
+        WindowHandle requester, const QString &text, bool awaitsReply = true, bool needsId = true);
     // The worker's own stanzas (authentication, keep-alives), sent for the
     // main window.
     void QueueText(const QString &text, const QString &id, bool awaitsReply);
@@ -93,6 +93,11 @@ public:
     void DropForReconnect();
 
     int Count() const;
+
+    // Called, outside the lock, after a request or a worker entry was
+    // filed; the connection worker uses it to wake up at once instead of
+    // polling the list. An empty function removes the hook.
+    void SetWakeHook(std::function<void()> hook);
     // A copy of entry i (tests and diagnostics).
     TPostData At(int index) const;
 
@@ -100,12 +105,14 @@ private:
     void Append(std::unique_ptr<TPostData> entry);
     void FileStanzaLocked(const QString &stanza);
     void RemoveLocked(int index);
+    void NotifyWake();
 
     mutable QMutex mutex_;
     std::vector<std::unique_ptr<TPostData>> entries_;
     int deliverCursor_ = -1;
     int sendCursor_ = -1;
     WindowHandle mainWindow_ = 0;
+    std::function<void()> wakeHook_;
 };
 
 } // namespace pintaro
