@@ -1,11 +1,12 @@
 #include "session/Cache.h"
 
+#include "foundation/RegEdit.h"
+#include "foundation/Settings.h"
 #include "session/Group.h"
 #include "session/Roster.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace pintaro {
 
@@ -21,7 +22,7 @@ const QString RosterFile = QStringLiteral("roster.dat");
 
 QString ApplicationDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return TRegEdit(settings::ShellFoldersKey).ReadText(settings::AppData);
 }
 
 bool TLocalCache::IsSafeAccountName(const QString &account)
@@ -36,6 +37,8 @@ TLocalCache::TLocalCache(QString appDataFolder) : m_appDataFolder(std::move(appD
 QString TLocalCache::ProductFolder() const
 {
     const QString base = m_appDataFolder.isEmpty() ? ApplicationDataFolder() : m_appDataFolder;
+    if (base.isEmpty())
+        return {};
     return QDir(base).filePath(QStringLiteral("Pintaro"));
 }
 
@@ -48,6 +51,8 @@ bool TLocalCache::LoadCache(const QString &account, CachedLists lists,
         return false;
 
     const QString product = ProductFolder();
+    if (product.isEmpty())
+        return false;
     AccountFolder = QDir(product).filePath(account);
     HistoryPath = QDir(AccountFolder).filePath(QString::fromUtf16(HistoryFileName));
     const QDir accountDir(AccountFolder);

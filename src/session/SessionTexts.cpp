@@ -1,5 +1,7 @@
 #include "session/SessionTexts.h"
 
+#include "platform/ChineseConverter.h"
+
 namespace pintaro {
 
 QString TBiText::For(int languageType) const
@@ -7,11 +9,15 @@ QString TBiText::For(int languageType) const
     switch (languageType) {
     case LanguageEnglish:
         return QString::fromUtf16(En);
-    case 6:
-    case 7:
-        return {};
-    default:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return SimplifiedToTraditional(QString::fromUtf16(Zh));
+    case LanguageChinese:
         return QString::fromUtf16(Zh);
+    default:
+        return {};
     }
 }
 

@@ -1,6 +1,8 @@
 #include "session/UrlHistory.h"
 
+#include "foundation/RegEdit.h"
 #include "foundation/ServiceConfig.h"
+#include "foundation/Settings.h"
 #include "foundation/StanzaText.h"
 #include "foundation/XmlDoc.h"
 #include "link/PostData.h"
@@ -34,7 +36,26 @@ QString Queue(TPostDataList &queue, WindowHandle window, const QString &stanza)
     return stanza;
 }
 
+class RegistryTypedUrls : public TypedUrlStore
+{
+public:
+    QString ReadText(const QString &name) override { return m_key.ReadText(name); }
+    void WriteText(const QString &name, const QString &value) override
+    {
+        m_key.WriteText(name, value);
+    }
+    bool DeleteValue(const QString &name) override { return m_key.DeleteValue(name); }
+
+private:
+    TRegEdit m_key{QString(settings::TypedUrlsKey)};
+};
+
 } // namespace
+
+std::unique_ptr<TypedUrlStore> BrowserTypedUrls()
+{
+    return std::make_unique<RegistryTypedUrls>();
+}
 
 // ---------------------------------------------------------------------------
 // TUrlHistory

@@ -126,3 +126,18 @@ TEST_F(LocalCacheTest, AccountNamesThatLeaveTheProductFolderAreRefused)
 }
 
 } // namespace
+
+#include "platform/Folders.h"
+
+namespace {
+
+TEST(ApplicationDataFolderTest, ComesFromTheShellFoldersSetting)
+{
+    QTemporaryDir home;
+    SetPintaroHome(home.path());
+    EXPECT_EQ(ApplicationDataFolder(), DataHomeFolder());
+    EXPECT_EQ(TLocalCache().ProductFolder(), DataHomeFolder() + u"/Pintaro"_s);
+    SetPintaroHome({});
+}
+
+} // namespace

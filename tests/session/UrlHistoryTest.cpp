@@ -1,4 +1,5 @@
 #include "foundation/StanzaText.h"
+#include "foundation/RegEdit.h"
 #include "session/UrlHistory.h"
 
 #include "SessionTestSupport.h"
@@ -144,6 +145,28 @@ TEST_F(UrlHistoryTest, ClearDeletesUntilTheFirstGapAndErrorsShowANotice)
     history.HandleReply(u"get"_s, {}, u"<iq type=\"other\"/>"_s, u"other"_s);
     EXPECT_EQ(notices, (QStringList{u"Clear Local Url History Successed"_s, u"Url History Error"_s}));
     EXPECT_EQ(history.Count(), 0);
+}
+
+} // namespace
+
+#include "platform/Folders.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(BrowserTypedUrlsTest, LiveInTheSettingsStoreUnderTheBrowserKey)
+{
+    QTemporaryDir home;
+    pintaro::SetPintaroHome(home.path());
+    auto store = BrowserTypedUrls();
+    store->WriteText(u"url1"_s, u"http://a/"_s);
+    EXPECT_EQ(TRegEdit(u"Software\\Microsoft\\Internet Explorer\\TypedUrls"_s).ReadText(u"url1"_s),
+              u"http://a/");
+    EXPECT_TRUE(store->DeleteValue(u"url1"_s));
+    EXPECT_FALSE(store->DeleteValue(u"url1"_s));
+    EXPECT_EQ(store->ReadText(u"url1"_s), u"");
+    pintaro::SetPintaroHome({});
 }
 
 } // namespace
