@@ -161,8 +161,6 @@ ServiceConfig ServiceConfig::Locate()
     const QString userFile = QDir(configHome).filePath(u"Pintaro/"_s + ConfigFileName);
     if (!configHome.isEmpty() && QFileInfo::exists(userFile))
         config = FromFile(userFile, config);
-    if (config.ScrambleKey.isEmpty())
-        qWarning("pintaro.conf: no ScrambleKey configured; sign-in will be refused");
     return config;
 }
 

@@ -7,9 +7,8 @@ namespace pintaro {
 // Where the client finds the service: addresses to which requests are sent,
 // the HTTP endpoints, the password scrambling key shared with the server and
 // the two ports. Read from the [Service] section of pintaro.conf.
-//
-// The scrambling key has no built-in value: it comes from a configuration
-// file (the shipped pintaro.conf carries the devserver's key).
+// The built-in values are those of the shipped file, except the ports, which
+// default to the service's standard ones.
 struct ServiceConfig
 {
     QString ServerDomain = QStringLiteral("localhost");
@@ -26,7 +25,7 @@ struct ServiceConfig
     QString ImageUploadUrl = QStringLiteral("http://127.0.0.1:5280/upload");
     QString ForumLoginUrl =
         QStringLiteral("http://127.0.0.1:5280/forum/preauth.php?username=%s&password=%s");
-    QString ScrambleKey;
+    QString ScrambleKey = QStringLiteral("pintarohubk"); // shared with the server
     int SocketPort = 5222;
     int HttpBindPort = 80;
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QStringEncoder>
 #include <QTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <climits>
@@ -31,14 +32,22 @@ bool IsBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-QString Concat(QChar first, QStringView rest)
+// A search text such as "<" + name or "</" + name + ">", built on the stack
+// for the usual short names: readers build one for every read.
+class Needle
 {
-    QString text;
-    text.reserve(rest.size() + 1);
-    text += first;
-    text += rest;
-    return text;
-}
+public:
+    Needle(QStringView prefix, QStringView name, QStringView suffix = {})
+    {
+        for (QStringView part : {prefix, name, suffix})
+            m_chars.append(part.utf16(), part.size());
+    }
+    operator QStringView() const { return QStringView(m_chars.constData(), m_chars.size()); }
+    qsizetype size() const { return m_chars.size(); }
+
+private:
+    QVarLengthArray<char16_t, 64> m_chars;
+};
 
 // Characters that never go into a stanza.
 bool IsDroppedControl(QChar c)
@@ -303,14 +312,14 @@ void TInterface::Focus(const QString &name, bool replySide)
 
 bool TInterface::FocusExhausted() const
 {
-    return !Side().contains(Concat(u'<', FocusName()));
+    return !Side().contains(Needle(u"<", FocusName()));
 }
 
 void TInterface::FocusNext()
 {
     TSideText &side = Side();
     const QString name = FocusName();
-    const QString open = Concat(u'<', name);
+    const Needle open(u"<", name);
     const qsizetype at = side.indexOf(open);
     if (at < 0)
         return;
@@ -337,7 +346,7 @@ QString TInterface::SideElementText(const QString &name) const
     // remembers its last hit, so walking many short-form elements does not
     // search the whole rest of the text again for each of them.
     const TSideText &side = Side();
-    const QString endTag = u'/' + name + u'>';
+    const Needle endTag(u"/", name, u">");
     qsizetype end = side.CachedIndexOf(endTag);
     if (end >= 0)
         return side.View().left(end + endTag.size()).toString();
@@ -354,7 +363,7 @@ QStringView TInterface::Source(bool replySide) const
 
 QString AttributeIn(QStringView source, QStringView element, QStringView attribute)
 {
-    const qsizetype start = source.indexOf(Concat(u'<', element));
+    const qsizetype start = source.indexOf(Needle(u"<", element));
     if (start < 0)
         return {};
     const QStringView tag = StartTagAt(source, start);
@@ -375,9 +384,7 @@ QString AttributeIn(QStringView source, QStringView element, QStringView attribu
 
 QString ChildTextIn(QStringView source, QStringView name)
 {
-    QString endTag = u"</"_s;
-    endTag += name;
-    endTag += u'>';
+    const Needle endTag(u"</", name, u">");
     const qsizetype end = source.indexOf(endTag);
     if (end < 0)
         return {};
@@ -401,7 +408,7 @@ bool TInterface::HasElementWithAttribute(const QString &element, const QString &
                                          bool replySide, const QString &value) const
 {
     const QStringView source = Source(replySide);
-    const QString open = Concat(u'<', element);
+    const Needle open(u"<", element);
     qsizetype from = 0;
     while (true) {
         const qsizetype start = source.indexOf(open, from);

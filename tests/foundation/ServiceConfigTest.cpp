@@ -24,7 +24,7 @@ const QString ShippedFile = QDir::cleanPath(QStringLiteral(PINTARO_TEST_DATA "/.
 
 } // namespace
 
-TEST(ServiceConfig, ShippedFileMatchesTheBuiltInValuesExceptPortsAndKey)
+TEST(ServiceConfig, ShippedFileMatchesTheBuiltInValuesExceptThePorts)
 {
     const ServiceConfig shipped = ServiceConfig::FromFile(ShippedFile);
     const ServiceConfig builtIn;
@@ -41,8 +41,8 @@ TEST(ServiceConfig, ShippedFileMatchesTheBuiltInValuesExceptPortsAndKey)
     EXPECT_EQ(shipped.WebSiteUrl, builtIn.WebSiteUrl);
     EXPECT_EQ(shipped.ImageUploadUrl, builtIn.ImageUploadUrl);
     EXPECT_EQ(shipped.ForumLoginUrl, builtIn.ForumLoginUrl);
-    EXPECT_TRUE(ServiceConfig::IsValidScrambleKey(shipped.ScrambleKey));
-    EXPECT_TRUE(builtIn.ScrambleKey.isEmpty()); // no key in the program itself
+    EXPECT_EQ(shipped.ScrambleKey, builtIn.ScrambleKey);
+    EXPECT_TRUE(ServiceConfig::IsValidScrambleKey(builtIn.ScrambleKey));
     EXPECT_EQ(shipped.SocketPort, 5222);
     EXPECT_EQ(shipped.HttpBindPort, 5280);
     EXPECT_EQ(builtIn.SocketPort, 5222);
@@ -70,7 +70,7 @@ TEST(ServiceConfig, ReadsTheServiceSectionOnly)
 TEST(ServiceConfig, BadValuesKeepWhatWasThere)
 {
     QTemporaryDir dir;
-    ServiceConfig base;
+    ServiceConfig base; // a key read from an earlier file
     base.ScrambleKey = u"abcdefghijk"_s;
     for (const char *key : {"ABCDEFGHIJK", "abcdefghij", "abcdefghijkl", "abcdefghij1", ""}) {
         const QString path = WriteFile(dir, u"k.conf"_s, QByteArray("[Service]\nScrambleKey=") + key + "\n");
