@@ -63,7 +63,6 @@ public:
                                           QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--hash-cost"),
                                           QStringLiteral("min")}
                               + extra);
-        process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start();
         if (!process_.waitForStarted(5000))
             return false;
@@ -75,8 +74,10 @@ public:
             out += process_.readAllStandardOutput();
         }
         const QByteArray line = out.left(out.indexOf('\n'));
-        if (!line.startsWith("listening "))
+        if (!line.startsWith("listening ")) {
+            NotBuilt = process_.readAllStandardError().contains("not built yet");
             return false;
+        }
         for (const QByteArray &part : line.split(' ')) {
             if (part.startsWith("socket="))
                 SocketPort = part.mid(7).toInt();
@@ -104,6 +105,7 @@ public:
     }
     int SocketPort = 0;
     int HttpPort = 0;
+    bool NotBuilt = false; // the placeholder program of a tree without the service
 
 private:
     QProcess process_;
@@ -119,10 +121,12 @@ protected:
         qputenv("LC_ALL", "en_US.UTF-8");
         SetPintaroHome(home.path());
         ResetSecretBackendChoice();
-        if (!server.Start(home.filePath(QStringLiteral("server")),
-                          {QStringLiteral("--user"), QStringLiteral("alice:wonder"), QStringLiteral("--update-file"),
-                           UpdateFile()}))
-            GTEST_SKIP() << "the devserver did not start";
+        const bool started = server.Start(home.filePath(QStringLiteral("server")),
+                                          {QStringLiteral("--user"), QStringLiteral("alice:wonder"),
+                                           QStringLiteral("--update-file"), UpdateFile()});
+        if (!started && server.NotBuilt)
+            GTEST_SKIP() << "the devserver is not part of this tree yet";
+        ASSERT_TRUE(started) << "the devserver did not report its ports";
         SetService(server.Config());
         InstallAppWindows();
         Tfrm_Main::QuitApplication() = [] {};
