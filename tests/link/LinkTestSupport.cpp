@@ -138,14 +138,13 @@ ScriptedPeer::ScriptedPeer()
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             ++m_accepted;
             m_pending << socket;
-            if (m_answerHeaders) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    const QByteArray data = socket->readAll();
-                    if (data.contains("<stream:stream"))
-                        socket->write("<stream:stream from='localhost' id='silent1' xmlns='jabber:client' "
-                                      "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>");
-                });
-            }
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                const QByteArray data = socket->readAll();
+                m_received[socket] += data;
+                if (m_answerHeaders && data.contains("<stream:stream"))
+                    socket->write("<stream:stream from='localhost' id='silent1' xmlns='jabber:client' "
+                                  "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>");
+            });
         }
     });
 }
@@ -158,14 +157,8 @@ QTcpSocket *ScriptedPeer::NextConnection(int timeoutMs)
 
 QByteArray ScriptedPeer::ReadUntil(QTcpSocket *socket, const QByteArray &marker, int timeoutMs)
 {
-    QByteArray data;
-    PumpUntil(
-        [&] {
-            data += socket->readAll();
-            return data.contains(marker);
-        },
-        timeoutMs);
-    return data;
+    PumpUntil([&] { return m_received.value(socket).contains(marker); }, timeoutMs);
+    return m_received.value(socket);
 }
 
 void ScriptedPeer::Write(QTcpSocket *socket, const QByteArray &data)

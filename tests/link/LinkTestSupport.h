@@ -3,6 +3,7 @@
 #include "link/LinkHost.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -80,8 +81,10 @@ public:
     // Waits for the next connection (any not yet taken).
     QTcpSocket *NextConnection(int timeoutMs = 5000);
     int ConnectionCount() const { return m_accepted; }
-    // Reads until the data received on the connection contains the marker.
+    // Waits until the data received on the connection contains the marker;
+    // returns everything received on it so far.
     QByteArray ReadUntil(QTcpSocket *socket, const QByteArray &marker, int timeoutMs = 5000);
+    QByteArray Received(QTcpSocket *socket) const { return m_received.value(socket); }
     void Write(QTcpSocket *socket, const QByteArray &data);
     // Answers every connection's stream header with an id, then stays silent.
     void AnswerStreamHeaders(bool enabled) { m_answerHeaders = enabled; }
@@ -89,6 +92,7 @@ public:
 private:
     QTcpServer m_server;
     QList<QTcpSocket *> m_pending;
+    QHash<QTcpSocket *, QByteArray> m_received;
     int m_accepted = 0;
     bool m_answerHeaders = false;
 };

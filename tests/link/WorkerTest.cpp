@@ -1,0 +1,202 @@
+#include "LinkTestSupport.h"
+
+#include "foundation/RegEdit.h"
+#include "foundation/ServiceConfig.h"
+#include "link/CommunicateThread.h"
+#include "link/LinkTimings.h"
+#include "link/PostData.h"
+#include "link/TrafficLog.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace pintaro;
+using namespace linktest;
+
+namespace {
+
+// What the main window's dispatcher does with the worker's traffic, cut
+// down to what the link needs: the sign-in result, replies and pushes.
+class Dispatcher {
+public:
+    explicit Dispatcher(TPostDataList &queue)
+        : m_queue(queue), Window([this](const WindowMessage &message) { OnMessage(message); })
+    {
+        m_queue.SetMainWindow(Window.Handle());
+    }
+
+    TCommunicateThread *Worker = nullptr;
+    int SignIns = 0;
+    int SessionsClosed = 0;
+    QList<TPostData> Replies;
+    QStringList Pushed;
+
+private:
+    void OnMessage(const WindowMessage &message)
+    {
+        if (message.Msg == WM_SESSION_CLOSED)
+            ++SessionsClosed;
+        if (message.Msg != WM_INCOMING_QUEUED)
+            return;
+        m_queue.ResetDelivery();
+        while (m_queue.NextDelivery()) {
+            const TPostData entry = m_queue.TakeDelivery();
+            if (entry.RequestText.contains(QStringLiteral("jabber:iq:auth"))) {
+                if (entry.ReplyText.contains(QStringLiteral("type=\"result\""))
+                    || entry.ReplyText.contains(QStringLiteral("type='result'"))) {
+                    m_queue.DropForReconnect();
+                    Worker->MarkSignedIn();
+                    Worker->SendOfflinePresence();
+                    ++SignIns;
+                }
+            } else if (entry.Incoming) {
+                Pushed << entry.ReplyText;
+            } else {
+                Replies << entry;
+            }
+        }
+        m_queue.PurgeDelivered();
+    }
+
+    TPostDataList &m_queue;
+
+public:
+    MessageCallback Window;
+};
+
+// One client: queue, dispatcher and worker, signed in as the given user.
+struct Client {
+    Client(const QString &user, const QString &password, bool http = false)
+    {
+        Worker = std::make_unique<TCommunicateThread>(&Queue, Events.Window.Handle());
+        Events.Worker = Worker.get();
+        Worker->UserName = user;
+        Worker->Password = password;
+        Worker->ServerHost = QStringLiteral("127.0.0.1");
+        Worker->Jid = user + QStringLiteral("@localhost");
+        Worker->TryOther = http;
+    }
+    ~Client() { Worker.reset(); }
+
+    bool SignIn(int count = 1, int timeoutMs = 15000)
+    {
+        if (Worker->State == Paused)
+            Worker->SetState(Start);
+        return PumpUntil([&] { return Events.SignIns >= count && Worker->LinkStatus == SignedIn; }, timeoutMs);
+    }
+
+    WindowHandle Requester() const { return Events.Window.Handle(); }
+
+    TPostDataList Queue;
+    Dispatcher Events{Queue};
+    std::unique_ptr<TCommunicateThread> Worker;
+};
+
+const QString ModuleListRequest = QStringLiteral(
+    "<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\"><query xmlns=\"jabber:iq:manage\"></query></iq>");
+
+QString MessageTo(const QString &user, const QString &text)
+{
+    return QStringLiteral("<message to=\"%1@localhost\" type=\"headline\"><body>%2</body></message>").arg(user, text);
+}
+
+// Short intervals so that every path of the worker runs in a test's time.
+void ShortenTimings()
+{
+    TLinkTimings &t = LinkTimings();
+    t.SendRetryPause = 20;
+    t.RetryPause = 100;
+    t.FailedAttemptPause = 150;
+    t.ProbeTimeout = 300;
+    t.SocketReadTimeout = 1000;
+    t.HttpReadTimeout = 2000;
+    t.StreamReplyWait = 1000;
+    t.BrowserProxyLookup = false;
+}
+
+class WorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        ShortenTimings();
+    }
+
+    bool StartServer()
+    {
+        if (!server.Start({QStringLiteral("--user"), QStringLiteral("alice:secret"), QStringLiteral("--user"),
+                           QStringLiteral("bob:pw2"), QStringLiteral("--friend"), QStringLiteral("alice:bob")}))
+            return false;
+        UseServer(server.SocketPort, server.HttpPort);
+        return true;
+    }
+
+    ScopedLinkTimings timings;
+    TrafficCapture traffic;
+    DevServer server;
+};
+
+// ------------------------------------------------------ without a server
+
+TEST_F(WorkerTest, AttemptsAlternateBetweenSocketAndHttpWhileUnreachable)
+{
+    UseServer(UnusedPort(), UnusedPort());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    alice.Worker->SetState(Start);
+    static const QRegularExpression kind(QStringLiteral("ClientType: ?(ctSocket|ctHttp)"));
+    QStringList attempts;
+    PumpUntil(
+        [&] {
+            attempts.clear();
+            for (const auto &match : kind.globalMatch(traffic.Text())) {
+                if (attempts.isEmpty() || attempts.last() != match.captured(1))
+                    attempts << match.captured(1);
+            }
+            return attempts.size() >= 5;
+        },
+        20000);
+    alice.Worker->SetState(Paused);
+    ASSERT_GE(attempts.size(), 5);
+    EXPECT_EQ(attempts.mid(0, 5), (QStringList{QStringLiteral("ctSocket"), QStringLiteral("ctHttp"),
+                                               QStringLiteral("ctSocket"), QStringLiteral("ctHttp"),
+                                               QStringLiteral("ctSocket")}));
+    EXPECT_NE(alice.Worker->LinkStatus, SignedIn);
+    // Proxy detection ran after the failures and found nothing.
+    TRegEdit settings;
+    EXPECT_EQ(settings.ReadText(QStringLiteral("ProxyType")), QStringLiteral("2"));
+    EXPECT_TRUE(settings.ReadText(QStringLiteral("ProxyAddress")).isEmpty());
+    EXPECT_FALSE(settings.ReadBool(QStringLiteral("UseBrowserProxyInfo")));
+}
+
+TEST_F(WorkerTest, UnansweredSignInReconnectsAfterTheWatchdogInterval)
+{
+    LinkTimings().AuthWatchdog = 400;
+    ScriptedPeer peer;
+    peer.AnswerStreamHeaders(true);
+    UseServer(peer.Port(), UnusedPort());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    alice.Worker->SetState(Start);
+    QTcpSocket *first = peer.NextConnection();
+    ASSERT_NE(first, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    peer.ReadUntil(first, "</iq>");
+    QTcpSocket *second = peer.NextConnection(5000);
+    const qint64 elapsed = clock.elapsed();
+    alice.Worker->SetState(Paused);
+    ASSERT_NE(second, nullptr);
+    EXPECT_GE(elapsed, 300);
+    // Only the sign-in stanza went out on the first connection, with id 1.
+    const QByteArray sent = peer.Received(first);
+    const QByteArray afterHeader = sent.mid(sent.indexOf(" >") + 2);
+    EXPECT_TRUE(afterHeader.startsWith("<iq id=\"1\" type=\"set\" version=\"v1.1.2.6\"><query xmlns=\"jabber:iq:auth\">"))
+        << sent.constData();
+    EXPECT_TRUE(afterHeader.endsWith("</query></iq>")) << sent.constData();
+    // The new connection starts its ids again.
+    EXPECT_TRUE(peer.ReadUntil(second, "</iq>").contains("<iq id=\"1\" type=\"set\""));
+}
+
+} // namespace
