@@ -76,7 +76,10 @@ bool DevServer::Launch(const QStringList &ports)
     QStringList arguments{QStringLiteral("--data"), m_data.path(), QStringLiteral("--domain"),
                           QStringLiteral("localhost")};
     arguments << ports << m_extra;
-    m_process->start(QStringLiteral(PINTARO_DEVSERVER_PATH), arguments);
+    const QString program = qEnvironmentVariableIsSet("PINTARO_DEVSERVER_OVERRIDE")
+                                ? qEnvironmentVariable("PINTARO_DEVSERVER_OVERRIDE")
+                                : QStringLiteral(PINTARO_DEVSERVER_PATH);
+    m_process->start(program, arguments);
     if (!m_process->waitForStarted(10000))
         return false;
     static const QRegularExpression ready(QStringLiteral("listening socket=(\\d+) http=(\\d+)"));

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,156 @@ TEST_F(WorkerTest, UnansweredSignInReconnectsAfterTheWatchdogInterval)
     EXPECT_TRUE(afterHeader.endsWith("</query></iq>")) << sent.constData();
     // The new connection starts its ids again.
     EXPECT_TRUE(peer.ReadUntil(second, "</iq>").contains("<iq id=\"1\" type=\"set\""));
+}
+
+// ------------------------------------------------------- with the server
+
+// Every stanza written on the traffic log's connections, in order.
+QStringList SentIqIds(const QString &log)
+{
+    static const QRegularExpression sent(QStringLiteral("---->>\\[[^\\]]*\\]\\[Alias:[^\\]]*\\](?:<body[^>]*>)?<iq id=\"(\\d+)\""));
+    QStringList ids;
+    for (const auto &match : sent.globalMatch(log))
+        ids << match.captured(1);
+    return ids;
+}
+
+TEST_F(WorkerTest, SocketSignInRepliesAndPushes)
+{
+    ASSERT_TRUE(StartServer());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    Client bob(QStringLiteral("bob"), QStringLiteral("pw2"));
+    ASSERT_TRUE(alice.SignIn());
+    ASSERT_TRUE(bob.SignIn());
+    EXPECT_EQ(alice.Worker->TransportName(), QStringLiteral("ctSocket"));
+
+    alice.Queue.PostRequest(alice.Requester(), ModuleListRequest);
+    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Replies.isEmpty(); }));
+    const TPostData reply = alice.Events.Replies.first();
+    EXPECT_EQ(reply.Requester, alice.Requester());
+    EXPECT_TRUE(reply.ReplyText.contains(QStringLiteral("jabber:iq:manage"))) << reply.ReplyText.toStdString();
+    EXPECT_TRUE(reply.ReplyText.contains(QStringLiteral("id=\"") + reply.Id + u'"')
+                || reply.ReplyText.contains(QStringLiteral("id='") + reply.Id + u'\''));
+
+    // Pushed message from a friend, with a word that once ended sessions.
+    bob.Queue.PostRequest(bob.Requester(), MessageTo(QStringLiteral("alice"), QStringLiteral("terminate? 书签")),
+                          false, false);
+    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Pushed.filter(QStringLiteral("书签")).isEmpty(); }));
+    Pump(200);
+    EXPECT_EQ(alice.Events.SignIns, 1);
+    EXPECT_EQ(alice.Worker->LinkStatus, SignedIn);
+
+    // The password never reaches the traffic log.
+    EXPECT_FALSE(traffic.Text().contains(alice.Worker->GetScrambledPassword()));
+}
+
+TEST_F(WorkerTest, HttpSignInUsesRidsFromOneAndPollsForPushes)
+{
+    LinkTimings().HttpKeepAlive = 150;
+    ASSERT_TRUE(StartServer());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"), true);
+    Client bob(QStringLiteral("bob"), QStringLiteral("pw2"));
+    ASSERT_TRUE(alice.SignIn());
+    ASSERT_TRUE(bob.SignIn());
+    EXPECT_EQ(alice.Worker->TransportName(), QStringLiteral("ctHttp"));
+    const QString log = traffic.Text();
+    const qsizetype creation = log.indexOf(QStringLiteral("<body content=\"text/xml; charset=utf-8\" hold=\"1\" rid=\"1\""));
+    const qsizetype auth = log.indexOf(QStringLiteral("<body rid=\"2\" sid=\""));
+    ASSERT_GE(creation, 0);
+    ASSERT_GT(auth, creation);
+    EXPECT_TRUE(log.mid(auth, 400).contains(QStringLiteral("><iq id=\"1\" type=\"set\""))) << log.mid(auth, 400).toStdString();
+
+    bob.Queue.PostRequest(bob.Requester(), MessageTo(QStringLiteral("alice"), QStringLiteral("polled")), false, false);
+    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Pushed.filter(QStringLiteral("polled")).isEmpty(); }));
+
+    alice.Queue.PostRequest(alice.Requester(), ModuleListRequest);
+    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Replies.isEmpty(); }));
+    EXPECT_TRUE(alice.Events.Replies.first().ReplyText.contains(QStringLiteral("jabber:iq:manage")));
+}
+
+TEST_F(WorkerTest, SocketKeepAliveFollowsSilence)
+{
+    LinkTimings().SocketKeepAlive = 200;
+    ASSERT_TRUE(StartServer());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    ASSERT_TRUE(alice.SignIn());
+    static const QRegularExpression blank(QStringLiteral("\\[Alias:Socket_\\d+\\] (?=<<----|---->>|\\*|$)"));
+    ASSERT_TRUE(PumpUntil([&] { return traffic.Text().count(blank) >= 2; }, 5000));
+    // Keep-alives answer nothing and stay out of the queue.
+    Pump(100);
+    EXPECT_EQ(alice.Queue.Count(), 0);
+    EXPECT_EQ(alice.Worker->LinkStatus, SignedIn);
+}
+
+TEST_F(WorkerTest, RequestFiledDuringAnOutageIsDeliveredAfterReconnect)
+{
+    ASSERT_TRUE(StartServer());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    ASSERT_TRUE(alice.SignIn());
+    server.Kill();
+    ASSERT_TRUE(PumpUntil([&] { return alice.Worker->LinkStatus != SignedIn; }));
+    alice.Queue.PostRequest(alice.Requester(), ModuleListRequest);
+    Pump(300);
+    ASSERT_TRUE(server.Restart());
+    ASSERT_TRUE(alice.SignIn(2, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Replies.isEmpty(); }));
+    EXPECT_TRUE(alice.Events.Replies.first().ReplyText.contains(QStringLiteral("jabber:iq:manage")));
+    // On the new connection the sign-in took id 1 again and the kept
+    // request went out after it.
+    const QStringList ids = SentIqIds(traffic.Text());
+    ASSERT_GE(ids.size(), 2);
+    EXPECT_EQ(ids.mid(ids.size() - 2), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+TEST_F(WorkerTest, LogOffClosesTheSession)
+{
+    struct Case {
+        bool http;
+        const char *closing;
+    } cases[] = {
+        {false, "</stream:stream>"},
+        {true, "type=\"terminate\" xmlns=\"http://jabber.org/protocol/httpbind\"><presence type=\"unavailable\" "
+               "xmlns=\"jabber:client\"/></body>"},
+    };
+    ASSERT_TRUE(StartServer());
+    for (const Case &c : cases) {
+        Client alice(QStringLiteral("alice"), QStringLiteral("secret"), c.http);
+        ASSERT_TRUE(alice.SignIn());
+        alice.Queue.PostRequest(alice.Requester(), ModuleListRequest);
+        alice.Worker->LogOff();
+        ASSERT_TRUE(PumpUntil([&] { return alice.Events.SessionsClosed == 1; })) << c.closing;
+        EXPECT_EQ(alice.Worker->State, Idle);
+        EXPECT_TRUE(traffic.Text().contains(QString::fromUtf8(c.closing))) << c.closing;
+        EXPECT_EQ(alice.Queue.Count(), 0);
+    }
+}
+
+TEST_F(WorkerTest, LoggingOutClosesTheSessionBeforePausing)
+{
+    ASSERT_TRUE(StartServer());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    ASSERT_TRUE(alice.SignIn());
+    alice.Worker->CloseOnPause = true;
+    alice.Worker->SetState(Paused);
+    alice.Worker->LinkStatus = Disconnected;
+    ASSERT_TRUE(PumpUntil([&] { return traffic.Text().contains(QStringLiteral("</stream:stream>")); }));
+    Pump(100);
+    EXPECT_EQ(alice.Worker->State, Paused);
+    EXPECT_FALSE(alice.Worker->CloseOnPause);
+    EXPECT_EQ(alice.Events.SessionsClosed, 0);
+}
+
+TEST_F(WorkerTest, SilenceOfTheUserInterfaceThreadReconnects)
+{
+    LinkTimings().WatchTimerInterval = 50;
+    LinkTimings().SilenceLimit = 300;
+    ASSERT_TRUE(StartServer());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    ASSERT_TRUE(alice.SignIn());
+    Pump(200);
+    EXPECT_EQ(alice.Events.SignIns, 1); // ticking timer keeps the session
+    QThread::msleep(500);              // as if the computer had slept
+    ASSERT_TRUE(alice.SignIn(2));
 }
 
 } // namespace
