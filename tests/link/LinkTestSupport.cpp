@@ -110,6 +110,48 @@ void DevServer::Kill()
     m_process.reset();
 }
 
+// -------------------------------------------------------------- HTTP proxy
+
+HttpProxy::~HttpProxy()
+{
+    if (m_process) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+bool HttpProxy::Start()
+{
+    Port = UnusedPort();
+    const QString config = m_dir.filePath(QStringLiteral("proxy.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nLogFile \"%2\"\nLogLevel Info\n"
+                              "MaxClients 20\nAllow 127.0.0.1\n")
+                   .arg(Port)
+                   .arg(m_dir.filePath(QStringLiteral("proxy.log")))
+                   .toUtf8());
+    file.close();
+    m_process = std::make_unique<QProcess>();
+    m_process->start(QStringLiteral("tinyproxy"), {QStringLiteral("-d"), QStringLiteral("-c"), config});
+    if (!m_process->waitForStarted(5000))
+        return false;
+    return PumpUntil(
+        [this] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(Port));
+            return probe.waitForConnected(100);
+        },
+        5000);
+}
+
+QString HttpProxy::Log() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("proxy.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 int UnusedPort()
 {
     QTcpServer probe;

@@ -51,6 +51,19 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
+// An HTTP proxy (tinyproxy) on a free loopback port, with its own log.
+class HttpProxy {
+public:
+    ~HttpProxy();
+    bool Start();
+    int Port = 0;
+    QString Log() const;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+};
+
 // A port nobody listens on (bound once, then released).
 int UnusedPort();
 

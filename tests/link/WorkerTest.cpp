@@ -202,10 +202,11 @@ TEST_F(WorkerTest, UnansweredSignInReconnectsAfterTheWatchdogInterval)
 
 // ------------------------------------------------------- with the server
 
-// Every stanza written on the traffic log's connections, in order.
+// The ids of the iq stanzas written to the server, in order, over either
+// transport.
 QStringList SentIqIds(const QString &log)
 {
-    static const QRegularExpression sent(QStringLiteral("---->>\\[[^\\]]*\\]\\[Alias:[^\\]]*\\](?:<body[^>]*>)?<iq id=\"(\\d+)\""));
+    static const QRegularExpression sent(QStringLiteral("---->>\\[[^\\]]*\\]\\[Alias:[^\\]]*\\](?:POST [^<]*)?(?:<body[^>]*>)?<iq\\b[^>]*?\\bid=\"(\\d+)\""));
     QStringList ids;
     for (const auto &match : sent.globalMatch(log))
         ids << match.captured(1);
@@ -295,8 +296,9 @@ TEST_F(WorkerTest, RequestFiledDuringAnOutageIsDeliveredAfterReconnect)
     // On the new connection the sign-in took id 1 again and the kept
     // request went out after it.
     const QStringList ids = SentIqIds(traffic.Text());
-    ASSERT_GE(ids.size(), 2);
-    EXPECT_EQ(ids.mid(ids.size() - 2), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    ASSERT_GE(ids.size(), 2) << traffic.Text().toStdString();
+    EXPECT_EQ(ids.at(ids.size() - 2), QStringLiteral("1"));
+    EXPECT_EQ(ids.last(), alice.Events.Replies.first().Id);
 }
 
 TEST_F(WorkerTest, LogOffClosesTheSession)
@@ -348,6 +350,28 @@ TEST_F(WorkerTest, SilenceOfTheUserInterfaceThreadReconnects)
     EXPECT_EQ(alice.Events.SignIns, 1); // ticking timer keeps the session
     QThread::msleep(500);              // as if the computer had slept
     ASSERT_TRUE(alice.SignIn(2));
+}
+
+TEST_F(WorkerTest, EveryAttemptGoesThroughTheConfiguredHttpProxy)
+{
+    HttpProxy proxy;
+    ASSERT_TRUE(proxy.Start());
+    ASSERT_TRUE(StartServer());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    alice.Worker->Proxy.ProxyType = 2;
+    alice.Worker->Proxy.Address = QStringLiteral("127.0.0.1");
+    alice.Worker->Proxy.Port = proxy.Port;
+    ASSERT_TRUE(alice.SignIn());
+    alice.Worker->SetState(Connecting); // a second attempt
+    ASSERT_TRUE(alice.SignIn(2));
+    EXPECT_EQ(alice.Worker->TransportName(), QStringLiteral("ctHttp"));
+
+    const QString log = traffic.Text();
+    const QString target = QStringLiteral("POST http://127.0.0.1:%1/JHB/ HTTP/1.1").arg(server.HttpPort);
+    EXPECT_GE(log.count(target), 4) << log.left(2000).toStdString(); // two session creations, two sign-ins
+    EXPECT_FALSE(log.contains(QStringLiteral("POST /JHB/")));
+    EXPECT_FALSE(log.contains(QStringLiteral("ClientType:ctSocket")));
+    EXPECT_GE(proxy.Log().count(QStringLiteral("POST http://127.0.0.1:%1/JHB/").arg(server.HttpPort)), 4);
 }
 
 } // namespace
