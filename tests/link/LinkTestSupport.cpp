@@ -69,6 +69,27 @@ bool DevServer::Restart()
                    QString::number(HttpPort)});
 }
 
+namespace {
+
+QString DevServerProgram()
+{
+    return qEnvironmentVariableIsSet("PINTARO_DEVSERVER_OVERRIDE") ? qEnvironmentVariable("PINTARO_DEVSERVER_OVERRIDE")
+                                                                   : QStringLiteral(PINTARO_DEVSERVER_PATH);
+}
+
+} // namespace
+
+bool DevServer::Placeholder()
+{
+    static const bool placeholder = [] {
+        QProcess probe;
+        probe.start(DevServerProgram(), {QStringLiteral("--help")});
+        probe.waitForFinished(10000);
+        return (probe.readAllStandardOutput() + probe.readAllStandardError()).contains("not built yet");
+    }();
+    return placeholder;
+}
+
 bool DevServer::Launch(const QStringList &ports)
 {
     m_process = std::make_unique<QProcess>();
@@ -76,10 +97,7 @@ bool DevServer::Launch(const QStringList &ports)
     QStringList arguments{QStringLiteral("--data"), m_data.path(), QStringLiteral("--domain"),
                           QStringLiteral("localhost")};
     arguments << ports << m_extra;
-    const QString program = qEnvironmentVariableIsSet("PINTARO_DEVSERVER_OVERRIDE")
-                                ? qEnvironmentVariable("PINTARO_DEVSERVER_OVERRIDE")
-                                : QStringLiteral(PINTARO_DEVSERVER_PATH);
-    m_process->start(program, arguments);
+    m_process->start(DevServerProgram(), arguments);
     if (!m_process->waitForStarted(10000))
         return false;
     static const QRegularExpression ready(QStringLiteral("listening socket=(\\d+) http=(\\d+)"));

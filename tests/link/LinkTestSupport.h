@@ -41,6 +41,8 @@ public:
     // Starts again on the ports it had, with the same data.
     bool Restart();
     void Kill();
+    // True while the build holds only the placeholder of the server.
+    static bool Placeholder();
     int SocketPort = 0;
     int HttpPort = 0;
 
