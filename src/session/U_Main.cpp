@@ -5,6 +5,8 @@
 #include "link/CommunicateThread.h"
 #include "link/PostData.h"
 #include "link/SelfInfo.h"
+#include "foundation/ServiceConfig.h"
+#include "foundation/StanzaText.h"
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
 
@@ -239,9 +241,85 @@ void Tfrm_Main::N_ExitClick()
     QuitApplication()();
 }
 
+void Tfrm_Main::DrainQueue()
+{
+    Queue->ResetDelivery();
+    while (Queue->NextDelivery()) {
+        const TPostData entry = Queue->TakeDelivery();
+        const QString request = entry.Incoming ? QString() : entry.RequestText;
+        const QString reply = entry.ReplyText;
+        const QString space = AttributeIn(request, u"query", u"xmlns");
+        const QString outcome = AttributeIn(reply, u"iq", u"type");
+        if (space == QLatin1StringView("jabber:iq:auth") && outcome == QLatin1StringView("result")) {
+            SignInCompleted();
+            break; // the queue was emptied
+        }
+        if (space == QLatin1StringView("jabber:iq:auth") && outcome == QLatin1StringView("error")) {
+            SignInRefused();
+            continue;
+        }
+        if (!entry.Incoming && reply.contains(QLatin1StringView("<iq")) && entry.Requester != 0)
+            SendMessage(entry.Requester, WindowMessage{WM_REPLY_READY, 0, 0, request, reply});
+    }
+    Queue->PurgeDelivered();
+}
+
+void Tfrm_Main::SignInCompleted()
+{
+    Queue->ClearAll();
+    Worker->MarkSignedIn();
+    Worker->SendOfflinePresence();
+    SetTrayHint(SelfInfo->GetDisplayName() + TextFor(QStringLiteral("的"), QStringLiteral(" of ")) + TitleText());
+    StopTrayAnimation();
+    RzTrayIcon->setIcon(StatusIcon(1));
+    UpdateCaptions();
+    if (loginWindow_)
+        loginWindow_->SaveSettings();
+    const WindowHandle login = Worker->LoginWindow.load();
+    FreeLoginWindow();
+    StartOutcome = 1;
+    PostMessage(login, WindowMessage{WM_LOGIN_RESULT, 1});
+    Queue->PostRequest(Handle(), VersionCheckRequest());
+}
+
+QString Tfrm_Main::VersionCheckRequest()
+{
+    return QStringLiteral("<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"%1\">"
+                          "<query xmlns=\"jabber:iq:versionCtl\"><item><type>Pintaro</type><page>1</page>"
+                          "<pages>1</pages><version order=\"1\"></version></item></query></iq>")
+        .arg(EscapeText(Service().SysService));
+}
+
+void Tfrm_Main::VersionCheckReply(const QString &reply)
+{
+    // Versions compare as texts, character by character.
+    const QString version = ChildTextIn(reply, u"version");
+    if (QString::compare(version, QStringLiteral(PINTARO_VERSION_TEXT)) > 0)
+        ShowUpdatePrompt(TextFor(QStringLiteral("检测到新版本，是否更新？"), QStringLiteral("Have new version, Update?")),
+                         ChildTextIn(reply, u"url"));
+}
+
+void Tfrm_Main::SignInRefused()
+{
+    Worker->SetState(Paused);
+    Worker->LinkStatus = Disconnected;
+    StopTrayAnimation();
+    if (loginWindow_)
+        loginWindow_->ShowLoginPage();
+    ShowNotice(TextFor(QStringLiteral("用户名和密码不匹配！"), QStringLiteral("The user name or password is not true")));
+}
+
 void Tfrm_Main::HandleMessage(const WindowMessage &message)
 {
     switch (message.Msg) {
+    case WM_INCOMING_QUEUED:
+        DrainQueue();
+        break;
+    case WM_REPLY_READY:
+        if (AttributeIn(message.RequestText, u"query", u"xmlns") == QLatin1StringView("jabber:iq:versionCtl")
+            && AttributeIn(message.ReplyText, u"iq", u"type") == QLatin1StringView("result"))
+            VersionCheckReply(message.ReplyText);
+        break;
     case WM_POPUP_CLOSED:
         MessageFrmList.Remove(static_cast<WindowHandle>(message.WParam));
         break;

@@ -121,6 +121,15 @@ public:
 protected:
     void HandleMessage(const WindowMessage &message) override;
 
+    // Received stanzas: replies go back to the windows that asked; the sign-in
+    // result completes or refuses the sign-in.
+    void DrainQueue();
+    void SignInCompleted();
+    void SignInRefused();
+    // The update check after sign-in: a newer version text offers the update.
+    static QString VersionCheckRequest();
+    void VersionCheckReply(const QString &reply);
+
 private:
     void BuildTray();
     void UpdateCaptions();
