@@ -12,14 +12,23 @@ if(PINTARO_ASAN)
   target_link_options(pintaro_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# pintaro_layer(NAME <lib> DIR <folder> [DEPS ...])
-# Builds one static library from every source file of a folder. A folder
-# that holds no source yet produces an INTERFACE library, so later layers
-# can already name it.
+# pintaro_layer(NAME <lib> DIR <folder> [WINDOWS] [DEPS ...])
+# Builds one static library from the source files of a folder. Without
+# WINDOWS it takes every file except the window modules (U_*), which are
+# the only files allowed to use QtWidgets; with WINDOWS it takes only those.
+# A folder that holds no such source yet produces an INTERFACE library, so
+# later layers can already name it.
 function(pintaro_layer)
-  cmake_parse_arguments(L "" "NAME;DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(L "WINDOWS" "NAME;DIR" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${L_DIR}/*.h)
+  if(L_WINDOWS)
+    list(FILTER sources INCLUDE REGEX "/U_[^/]*$")
+    list(FILTER headers INCLUDE REGEX "/U_[^/]*$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "/U_[^/]*$")
+    list(FILTER headers EXCLUDE REGEX "/U_[^/]*$")
+  endif()
   if(sources)
     add_library(${L_NAME} STATIC ${sources} ${headers})
     target_link_libraries(${L_NAME} PUBLIC pintaro_options ${L_DEPS})

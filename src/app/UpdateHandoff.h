@@ -1,0 +1,109 @@
+#pragma once
+
+// Swapping the running program for a newer copy without an installer.
+//
+// An update is staged as a second program file, "Pintaro_update", beside
+// the running one. Three starts hand over, talking through the INI file
+// "updatelog.txt" in the program's folder:
+//   1. the old program finds a newer update copy, records its process id and
+//      file name and starts the update copy;
+//   2. the update copy ends the old program, copies itself over the old
+//      file, records its own process id and starts the new program;
+//   3. the new program ends the update copy and deletes the INI file and the
+//      update copy.
+//
+// The decisions are a pure function of what is on disk (DecideHandoff);
+// the file and process operations are separate so each can be tested.
+
+#include <QtCore/QString>
+#include <QtCore/QtGlobal>
+
+#include <chrono>
+
+namespace pintaro {
+
+// The version marker embedded in the program file: the marker text directly
+// followed by the dotted version, e.g. "PINTARO-FILE-VERSION:1.1.2.6".
+extern const char kFileVersionMarker[];
+
+// "1.1.2.6" -> 1126: the four parts, each in decimal without leading zeros,
+// joined and read as one number. 0 when the text is not four numbers or the
+// result does not fit.
+qint64 VersionNumberFromText(const QString &dotted);
+
+// The version number of a program file, read from its embedded marker. 0 when
+// the file is missing, unreadable or carries no marker.
+qint64 FileVersionNumber(const QString &path);
+
+// File names of the hand-off, in the folder of the running program.
+QString UpdateCopyPath(const QString &programPath); // <dir>/Pintaro_update[.<suffix>]
+QString UpdateLogPath(const QString &programPath);  // <dir>/updatelog.txt
+bool IsUpdateCopy(const QString &programPath);      // file name (without suffix) ends with "_update"
+
+// What "updatelog.txt" holds; 0 / empty for missing values.
+struct UpdateLog
+{
+    qint64 Update = 0;     // old program, waiting to be ended (step 1)
+    QString UpdateName;    // the old program's file (step 1)
+    qint64 UpdateOk = 0;   // update copy, waiting to be ended (step 2)
+};
+UpdateLog ReadUpdateLog(const QString &iniPath);
+bool WriteUpdateLogStep1(const QString &iniPath, qint64 ownPid, const QString &ownPath);
+bool WriteUpdateLogStep2(const QString &iniPath, qint64 ownPid);
+
+struct HandoffFacts
+{
+    QString OwnPath;
+    qint64 OwnVersion = 0;
+    bool UpdateExists = false;
+    qint64 UpdateVersion = 0; // the own number when the copy is missing or has no marker
+    UpdateLog Log;
+};
+
+enum class HandoffStep {
+    NormalStart,   // go on with the windows
+    StartUpdate,   // step 1: record ourselves, start the update copy, wait to be ended
+    ReplaceOld,    // step 2: end the old program, copy over it, start it, wait to be ended
+};
+
+struct HandoffPlan
+{
+    bool CleanUp = false;       // step 3: end Log.UpdateOk, delete the INI file and the update copy
+    qint64 EndAfterUpdate = 0;  // the update copy to end during the clean-up
+    HandoffStep Step = HandoffStep::NormalStart;
+    qint64 EndOld = 0;          // step 2: the old program to end
+    QString OldProgram;         // step 2: the file to copy over and start
+};
+
+HandoffPlan DecideHandoff(const HandoffFacts &facts);
+
+// Gathers the facts for the program file at programPath.
+HandoffFacts GatherHandoffFacts(const QString &programPath);
+
+// Ends a process: SIGTERM, then SIGKILL when it is still there after a
+// grace period. A process that does not exist (or is a zombie), that we may
+// not signal, or an id that cannot name one other process (<= 1, our own)
+// counts as ended. Returns once the process is gone or the time is up.
+bool EndProcess(qint64 pid, std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
+
+// Deletes a file, retrying while it still exists; a file that is already
+// gone counts as deleted. Gives up after the time limit.
+bool DeleteFileRetrying(const QString &path, std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+
+// Replaces target by a copy of source (through a temporary file and a rename,
+// so a running program file is never half-written), keeping the source's
+// permissions; retried until it succeeds or the time limit passes.
+bool CopyOverRetrying(const QString &source, const QString &target,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+
+// Carries out the plan for the running program. Returns the step that the
+// caller has to finish: for StartUpdate and ReplaceOld the next program has
+// been started and the caller waits to be ended (WaitToBeEnded); when a start
+// failed the result falls back to NormalStart, so the program never waits for
+// a copy that is not running.
+HandoffStep RunHandoff(const QString &programPath, qint64 ownPid);
+
+// Blocks until the process is ended by the next program of the hand-off.
+[[noreturn]] void WaitToBeEnded();
+
+} // namespace pintaro

@@ -1,0 +1,186 @@
+#include "foundation/ServiceConfig.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace pintaro {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ConfigFileName = u"pintaro.conf"_s;
+
+// The [Service] section as key/value pairs. INI lines: "[Section]",
+// "key=value", and comments starting with ";" or "#".
+std::map<QString, QString> ReadServiceSection(const QString &path, bool *readable)
+{
+    std::map<QString, QString> values;
+    QFile file(path);
+    *readable = file.open(QIODevice::ReadOnly | QIODevice::Text);
+    if (!*readable)
+        return values;
+    const QString content = QString::fromUtf8(file.readAll());
+    bool inService = false;
+    for (const QString &rawLine : content.split(u'\n')) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            inService = line.mid(1, line.size() - 2).trimmed().compare(
+                            u"Service", Qt::CaseInsensitive)
+                == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inService || eq <= 0)
+            continue;
+        values[line.left(eq).trimmed()] = line.mid(eq + 1).trimmed();
+    }
+    return values;
+}
+
+bool ReadPort(const QString &path, const QString &key, const QString &text, int *port)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1 || value > 65535) {
+        qWarning().noquote() << "pintaro.conf:" << path << "ignores" << key << "=" << text
+                             << "(not a port number)";
+        return false;
+    }
+    *port = value;
+    return true;
+}
+
+QString ProgramFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(u"/proc/self/exe"_s).canonicalPath();
+}
+
+QMutex &ServiceMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// Kept alive for the whole process: references handed out by Service() stay
+// valid when SetService installs a new configuration.
+std::vector<std::unique_ptr<ServiceConfig>> &AllConfigs()
+{
+    static std::vector<std::unique_ptr<ServiceConfig>> configs;
+    return configs;
+}
+
+std::atomic<const ServiceConfig *> &CurrentConfig()
+{
+    static std::atomic<const ServiceConfig *> current {nullptr};
+    return current;
+}
+
+} // namespace
+
+bool ServiceConfig::IsValidScrambleKey(const QString &key)
+{
+    return key.size() == 11
+        && std::all_of(key.begin(), key.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+}
+
+ServiceConfig ServiceConfig::FromFile(const QString &path)
+{
+    return FromFile(path, ServiceConfig());
+}
+
+ServiceConfig ServiceConfig::FromFile(const QString &path, const ServiceConfig &base)
+{
+    ServiceConfig config = base;
+    bool readable = false;
+    const auto values = ReadServiceSection(path, &readable);
+    if (!readable) {
+        qWarning().noquote() << "pintaro.conf: cannot read" << path << "- keeping the defaults";
+        return config;
+    }
+    const std::map<QString, QString ServiceConfig::*> texts = {
+        {u"ServerDomain"_s, &ServiceConfig::ServerDomain},
+        {u"BriefService"_s, &ServiceConfig::BriefService},
+        {u"UrlService"_s, &ServiceConfig::UrlService},
+        {u"NewsService"_s, &ServiceConfig::NewsService},
+        {u"NoteService"_s, &ServiceConfig::NoteService},
+        {u"EventService"_s, &ServiceConfig::EventService},
+        {u"SmsService"_s, &ServiceConfig::SmsService},
+        {u"SysService"_s, &ServiceConfig::SysService},
+        {u"NewsCommentGateway"_s, &ServiceConfig::NewsCommentGateway},
+        {u"HttpBindUrl"_s, &ServiceConfig::HttpBindUrl},
+        {u"WebSiteUrl"_s, &ServiceConfig::WebSiteUrl},
+        {u"ImageUploadUrl"_s, &ServiceConfig::ImageUploadUrl},
+        {u"ForumLoginUrl"_s, &ServiceConfig::ForumLoginUrl},
+    };
+    for (const auto &[key, value] : values) {
+        if (auto field = texts.find(key); field != texts.end()) {
+            config.*(field->second) = value;
+        } else if (key == u"ScrambleKey") {
+            if (IsValidScrambleKey(value))
+                config.ScrambleKey = value;
+            else
+                qWarning().noquote() << "pintaro.conf:" << path
+                                     << "ignores ScrambleKey: it must be 11 lower-case letters";
+        } else if (key == u"SocketPort") {
+            ReadPort(path, key, value, &config.SocketPort);
+        } else if (key == u"HttpBindPort") {
+            ReadPort(path, key, value, &config.HttpBindPort);
+        }
+    }
+    return config;
+}
+
+ServiceConfig ServiceConfig::Locate()
+{
+    const QString named = qEnvironmentVariable("PINTARO_CONFIG");
+    if (!named.isEmpty())
+        return FromFile(named);
+
+    ServiceConfig config;
+    const QString besideProgram = QDir(ProgramFolder()).filePath(ConfigFileName);
+    if (QFileInfo::exists(besideProgram))
+        config = FromFile(besideProgram, config);
+    const QString configHome =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString userFile = QDir(configHome).filePath(u"Pintaro/"_s + ConfigFileName);
+    if (!configHome.isEmpty() && QFileInfo::exists(userFile))
+        config = FromFile(userFile, config);
+    return config;
+}
+
+const ServiceConfig &Service()
+{
+    if (const ServiceConfig *current = CurrentConfig().load(std::memory_order_acquire))
+        return *current;
+    QMutexLocker lock(&ServiceMutex());
+    if (const ServiceConfig *current = CurrentConfig().load(std::memory_order_acquire))
+        return *current;
+    AllConfigs().push_back(std::make_unique<ServiceConfig>(ServiceConfig::Locate()));
+    CurrentConfig().store(AllConfigs().back().get(), std::memory_order_release);
+    return *AllConfigs().back();
+}
+
+void SetService(const ServiceConfig &config)
+{
+    QMutexLocker lock(&ServiceMutex());
+    AllConfigs().push_back(std::make_unique<ServiceConfig>(config));
+    CurrentConfig().store(AllConfigs().back().get(), std::memory_order_release);
+}
+
+} // namespace pintaro

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+namespace pintaro {
+
+// Where the client finds the service: addresses to which requests are sent,
+// the HTTP endpoints, the password scrambling key shared with the server and
+// the two ports. Read from the [Service] section of pintaro.conf.
+// The built-in values are those of the shipped file, except the ports, which
+// default to the service's standard ones.
+struct ServiceConfig
+{
+    QString ServerDomain = QStringLiteral("localhost");
+    QString BriefService = QStringLiteral("brief.localhost");
+    QString UrlService = QStringLiteral("www.localhost");
+    QString NewsService = QStringLiteral("news.localhost");
+    QString NoteService = QStringLiteral("note.localhost");
+    QString EventService = QStringLiteral("event.localhost");
+    QString SmsService = QStringLiteral("sms.localhost");
+    QString SysService = QStringLiteral("sys.localhost");
+    QString NewsCommentGateway = QStringLiteral("newscomment.localhost");
+    QString HttpBindUrl = QStringLiteral("http://127.0.0.1:5280/JHB/");
+    QString WebSiteUrl = QStringLiteral("http://127.0.0.1:5280/");
+    QString ImageUploadUrl = QStringLiteral("http://127.0.0.1:5280/upload");
+    QString ForumLoginUrl =
+        QStringLiteral("http://127.0.0.1:5280/forum/preauth.php?username=%s&password=%s");
+    QString ScrambleKey = QStringLiteral("pintarohubk"); // shared with the server
+    int SocketPort = 5222;
+    int HttpBindPort = 80;
+
+    // The built-in values overlaid with the file's. A missing or unreadable
+    // file leaves the built-in values; a bad key or port is ignored with a
+    // warning.
+    static ServiceConfig FromFile(const QString &path);
+    // Values read over the given ones (for layering several files).
+    static ServiceConfig FromFile(const QString &path, const ServiceConfig &base);
+    // The file named by PINTARO_CONFIG when set; otherwise pintaro.conf
+    // beside the program, overlaid with <config home>/Pintaro/pintaro.conf.
+    static ServiceConfig Locate();
+
+    // A valid scrambling key is 11 lower-case ASCII letters.
+    static bool IsValidScrambleKey(const QString &key);
+};
+
+// The configuration of this process: Locate()'s result until SetService
+// replaces it. Set it up before other threads start; reading is then safe
+// from any thread.
+const ServiceConfig &Service();
+void SetService(const ServiceConfig &config);
+
+} // namespace pintaro

@@ -1,0 +1,48 @@
+#include "platform/ChineseConverter.h"
+
+#include <QtCore/QMutex>
+
+#include <opencc/opencc.h>
+
+namespace pintaro {
+namespace {
+
+const opencc_t kNoConverter = reinterpret_cast<opencc_t>(-1);
+
+// Opened once and kept for the life of the process; one conversion at a time.
+struct Converter
+{
+    QMutex mutex;
+    opencc_t handle = kNoConverter;
+    Converter() { handle = opencc_open("s2t.json"); }
+};
+
+Converter &Shared()
+{
+    static Converter *converter = new Converter;
+    return *converter;
+}
+
+} // namespace
+
+bool ChineseConverterAvailable()
+{
+    return Shared().handle != kNoConverter;
+}
+
+QString SimplifiedToTraditional(const QString &text)
+{
+    Converter &converter = Shared();
+    if (converter.handle == kNoConverter || text.isEmpty())
+        return text;
+    const QByteArray utf8 = text.toUtf8();
+    QMutexLocker lock(&converter.mutex);
+    char *converted = opencc_convert_utf8(converter.handle, utf8.constData(), size_t(utf8.size()));
+    if (converted == nullptr)
+        return text;
+    const QString result = QString::fromUtf8(converted);
+    opencc_convert_utf8_free(converted);
+    return result;
+}
+
+} // namespace pintaro

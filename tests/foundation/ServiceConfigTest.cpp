@@ -1,0 +1,108 @@
+#include "foundation/ServiceConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pintaro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return path;
+}
+
+const QString ShippedFile = QDir::cleanPath(QStringLiteral(PINTARO_TEST_DATA "/../../pintaro.conf"));
+
+} // namespace
+
+TEST(ServiceConfig, ShippedFileMatchesTheBuiltInValuesExceptThePorts)
+{
+    const ServiceConfig shipped = ServiceConfig::FromFile(ShippedFile);
+    const ServiceConfig builtIn;
+    EXPECT_EQ(shipped.ServerDomain, builtIn.ServerDomain);
+    EXPECT_EQ(shipped.BriefService, builtIn.BriefService);
+    EXPECT_EQ(shipped.UrlService, builtIn.UrlService);
+    EXPECT_EQ(shipped.NewsService, builtIn.NewsService);
+    EXPECT_EQ(shipped.NoteService, builtIn.NoteService);
+    EXPECT_EQ(shipped.EventService, builtIn.EventService);
+    EXPECT_EQ(shipped.SmsService, builtIn.SmsService);
+    EXPECT_EQ(shipped.SysService, builtIn.SysService);
+    EXPECT_EQ(shipped.NewsCommentGateway, builtIn.NewsCommentGateway);
+    EXPECT_EQ(shipped.HttpBindUrl, builtIn.HttpBindUrl);
+    EXPECT_EQ(shipped.WebSiteUrl, builtIn.WebSiteUrl);
+    EXPECT_EQ(shipped.ImageUploadUrl, builtIn.ImageUploadUrl);
+    EXPECT_EQ(shipped.ForumLoginUrl, builtIn.ForumLoginUrl);
+    EXPECT_EQ(shipped.ScrambleKey, builtIn.ScrambleKey);
+    EXPECT_TRUE(ServiceConfig::IsValidScrambleKey(builtIn.ScrambleKey));
+    EXPECT_EQ(shipped.SocketPort, 5222);
+    EXPECT_EQ(shipped.HttpBindPort, 5280);
+    EXPECT_EQ(builtIn.SocketPort, 5222);
+    EXPECT_EQ(builtIn.HttpBindPort, 80);
+}
+
+TEST(ServiceConfig, ReadsTheServiceSectionOnly)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, u"a.conf"_s,
+                                   "; comment\n[Other]\nServerDomain=wrong\n"
+                                   "[Service]\r\n ServerDomain = example.org \r\n"
+                                   "ForumLoginUrl=http://h/p?u=%s&p=%s;x,y\n"
+                                   "ScrambleKey=abcdefghijk\nSocketPort=15222\n"
+                                   "Unknown=1\nnot a pair\n");
+    const ServiceConfig config = ServiceConfig::FromFile(path);
+    EXPECT_EQ(config.ServerDomain, u"example.org"_s);
+    EXPECT_EQ(config.ForumLoginUrl, u"http://h/p?u=%s&p=%s;x,y"_s);
+    EXPECT_EQ(config.ScrambleKey, u"abcdefghijk"_s);
+    EXPECT_EQ(config.SocketPort, 15222);
+    EXPECT_EQ(config.HttpBindPort, 80);
+    EXPECT_EQ(config.BriefService, u"brief.localhost"_s);
+}
+
+TEST(ServiceConfig, BadValuesKeepWhatWasThere)
+{
+    QTemporaryDir dir;
+    ServiceConfig base; // a key read from an earlier file
+    base.ScrambleKey = u"abcdefghijk"_s;
+    for (const char *key : {"ABCDEFGHIJK", "abcdefghij", "abcdefghijkl", "abcdefghij1", ""}) {
+        const QString path = WriteFile(dir, u"k.conf"_s, QByteArray("[Service]\nScrambleKey=") + key + "\n");
+        EXPECT_EQ(ServiceConfig::FromFile(path, base).ScrambleKey, u"abcdefghijk"_s) << key;
+    }
+    const QString path =
+        WriteFile(dir, u"p.conf"_s, "[Service]\nSocketPort=0\nHttpBindPort=http\n");
+    const ServiceConfig config = ServiceConfig::FromFile(path);
+    EXPECT_EQ(config.SocketPort, 5222);
+    EXPECT_EQ(config.HttpBindPort, 80);
+    const ServiceConfig missing = ServiceConfig::FromFile(dir.filePath(u"none.conf"_s));
+    EXPECT_EQ(missing.ServerDomain, u"localhost"_s);
+}
+
+TEST(ServiceConfig, LocateHonoursTheEnvironmentAndSetServiceReplaces)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, u"env.conf"_s,
+                                   "[Service]\nServerDomain=env.example\nScrambleKey=zyxwvutsrqp\n");
+    const QByteArray old = qgetenv("PINTARO_CONFIG");
+    qputenv("PINTARO_CONFIG", path.toLocal8Bit());
+    const ServiceConfig located = ServiceConfig::Locate();
+    if (old.isNull())
+        qunsetenv("PINTARO_CONFIG");
+    else
+        qputenv("PINTARO_CONFIG", old);
+    EXPECT_EQ(located.ServerDomain, u"env.example"_s);
+    EXPECT_EQ(located.ScrambleKey, u"zyxwvutsrqp"_s);
+
+    ServiceConfig set = located;
+    set.SocketPort = 40001;
+    SetService(set);
+    EXPECT_EQ(Service().SocketPort, 40001);
+    EXPECT_EQ(Service().ServerDomain, u"env.example"_s);
+}

@@ -1,0 +1,291 @@
+#include "link/PostData.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+using namespace pintaro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void EnsureApp()
+{
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "link_tests";
+        static char *argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+}
+
+void Pump()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Sends the next unsent entry the way the worker does: fills in the id.
+QString SendNext(TPostDataList &list, const QString &id)
+{
+    if (!list.NextToSend())
+        return {};
+    const TPostData entry = list.CopyCurrent();
+    QString text = entry.RequestText;
+    text.replace(u"%s"_s, id);
+    list.SetCurrentSent(entry.NeedsId ? id : entry.Id, text);
+    if (!entry.AwaitsReply)
+        list.DeleteCurrent();
+    return text;
+}
+
+// Each delivered entry, as the dispatcher hands it on.
+std::vector<TPostData> DeliverAll(TPostDataList &list)
+{
+    std::vector<TPostData> taken;
+    list.ResetDelivery();
+    while (list.NextDelivery())
+        taken.push_back(list.TakeDelivery());
+    list.PurgeDelivered();
+    return taken;
+}
+
+class PostDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureApp(); }
+};
+
+} // namespace
+
+TEST_F(PostDataTest, RequestIdComesFromTheIqTemplate)
+{
+    TPostDataList list;
+    list.PostRequest(7, uR"(<iq type="get" id="%s" to="x"><query/></iq>)"_s);
+    list.PostRequest(8, uR"(<iq type="set" id="%s"/>)"_s, false, false);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.At(0).Id, u"%s"_s);
+    EXPECT_EQ(list.At(0).Requester, 7u);
+    EXPECT_TRUE(list.At(0).AwaitsReply);
+    EXPECT_TRUE(list.At(1).Id.isEmpty()) << "no id without NeedsId";
+    EXPECT_FALSE(list.At(1).AwaitsReply);
+
+    list.QueueText(u"  "_s, u"k"_s, false);
+    EXPECT_FALSE(list.At(2).NeedsId) << "a blank keep-alive needs no id";
+}
+
+struct FilingCase
+{
+    const char *name;
+    QString stanza;
+    int answers;   // index of the request it answers, -1 for none
+    bool incoming; // filed as a new incoming entry
+};
+
+TEST_F(PostDataTest, ReceivedStanzasAreClassifiedAndMatched)
+{
+    const std::vector<FilingCase> cases = {
+        {"double-quoted reply", uR"(<iq type="result" id="2"/>)"_s, 1, false},
+        {"single-quoted reply", u"<iq type='result' id='1'><q/></iq>"_s, 0, false},
+        {"unmatched reply", uR"(<iq type="result" id="9"/>)"_s, -1, true},
+        {"id compared with case", uR"(<iq type="result" id="A"/>)"_s, -1, true},
+        {"iq without id answers no blank entry", uR"(<iq type="set"><q/></iq>)"_s, -1, true},
+        {"message", uR"(<message from="b"><body>hi</body></message>)"_s, -1, true},
+        {"presence", uR"(<presence from="b"/>)"_s, -1, true},
+        {"<iq inside a message body", u"<message><body>x<iq</body></message>"_s, -1, true},
+        {"no kind is dropped", u"<stream:features/>"_s, -1, false},
+    };
+    for (const FilingCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TPostDataList list;
+        list.QueueText(uR"(<iq type="get" id="1"/>)"_s, u"1"_s, true);
+        list.QueueText(uR"(<iq type="get" id="2"/>)"_s, u"2"_s, true);
+        list.QueueText(u" "_s, QString(), true); // an entry without id waits too
+        list.QueueText(uR"(<iq type="get" id="a"/>)"_s, u"a"_s, true);
+        list.FileStanza(c.stanza);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(list.At(i).Answered, i == c.answers) << "entry " << i;
+        if (c.answers >= 0) {
+            EXPECT_EQ(list.At(c.answers).ReplyText, c.stanza);
+        }
+        ASSERT_EQ(list.Count(), c.incoming ? 5 : 4);
+        if (c.incoming) {
+            const TPostData filed = list.At(4);
+            EXPECT_TRUE(filed.Incoming && filed.Answered);
+            EXPECT_TRUE(filed.RequestText.isEmpty());
+            EXPECT_EQ(filed.ReplyText, c.stanza);
+        }
+    }
+}
+
+TEST_F(PostDataTest, ReplyToAnAnsweredRequestIsFiledAsIncoming)
+{
+    TPostDataList list;
+    list.QueueText(uR"(<iq id="1"/>)"_s, u"1"_s, true);
+    list.FileStanza(uR"(<iq type="result" id="1"/>)"_s);
+    list.FileStanza(uR"(<iq type="result" id="1"><again/></iq>)"_s);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.At(0).ReplyText, uR"(<iq type="result" id="1"/>)"_s);
+    EXPECT_TRUE(list.At(1).Incoming);
+}
+
+TEST_F(PostDataTest, RepliesInAnyOrderReachTheirOwnWindows)
+{
+    TPostDataList list;
+    QList<WindowMessage> toFirst, toSecond;
+    int queuedPosts = 0;
+    MessageCallback first([&](const WindowMessage &m) { toFirst.append(m); });
+    MessageCallback second([&](const WindowMessage &m) { toSecond.append(m); });
+    MessageCallback mainWindow([&](const WindowMessage &m) {
+        if (m.Msg != WM_INCOMING_QUEUED)
+            return;
+        ++queuedPosts;
+        for (const TPostData &entry : DeliverAll(list))
+            SendMessage(entry.Requester,
+                        WindowMessage{WM_REPLY_READY, 0, 0, entry.RequestText, entry.ReplyText});
+    });
+    list.SetMainWindow(mainWindow.Handle());
+
+    list.PostRequest(first.Handle(), uR"(<iq type="get" id="%s"><a/></iq>)"_s);
+    list.PostRequest(second.Handle(), uR"(<iq type="get" id="%s"><b/></iq>)"_s);
+    EXPECT_EQ(SendNext(list, u"16"_s), uR"(<iq type="get" id="16"><a/></iq>)"_s);
+    EXPECT_EQ(SendNext(list, u"17"_s), uR"(<iq type="get" id="17"><b/></iq>)"_s);
+    EXPECT_FALSE(list.NextToSend());
+
+    // Both replies and a pushed message in one read, second reply first.
+    list.FileIncoming(u" <iq type='result' id='17'><b2/></iq>\r\n"
+                      u"<message from='c'><body>m</body></message>"
+                      u"<iq type=\"result\" id=\"16\"><a2/></iq>"_s);
+    EXPECT_EQ(list.Count(), 3);
+    Pump();
+    EXPECT_EQ(queuedPosts, 1) << "one notice per received text";
+    ASSERT_EQ(toFirst.size(), 1);
+    ASSERT_EQ(toSecond.size(), 1);
+    EXPECT_EQ(toFirst[0].RequestText, uR"(<iq type="get" id="16"><a/></iq>)"_s);
+    EXPECT_EQ(toFirst[0].ReplyText, uR"(<iq type="result" id="16"><a2/></iq>)"_s);
+    EXPECT_EQ(toSecond[0].ReplyText, u"<iq type='result' id='17'><b2/></iq>"_s);
+    EXPECT_EQ(list.Count(), 0) << "delivered entries are purged";
+
+    list.FileIncoming(QString());
+    Pump();
+    EXPECT_EQ(queuedPosts, 2);
+}
+
+TEST_F(PostDataTest, SendingGoesInOrderAndSkipsIncoming)
+{
+    TPostDataList list;
+    list.FileStanza(u"<presence/>"_s);
+    list.QueueText(u"<a/>"_s, QString(), false);
+    list.QueueText(u"<b/>"_s, u"b"_s, true);
+    EXPECT_EQ(SendNext(list, u"1"_s), u"<a/>"_s);
+    EXPECT_EQ(list.Count(), 2) << "a fire-and-forget entry goes once sent";
+    EXPECT_EQ(SendNext(list, u"2"_s), u"<b/>"_s);
+    EXPECT_TRUE(list.At(1).Sent);
+    EXPECT_FALSE(list.NextToSend());
+}
+
+TEST_F(PostDataTest, SendCursorFollowsItsEntryWhenTheDispatcherPurges)
+{
+    TPostDataList list;
+    list.FileStanza(u"<presence/>"_s);
+    list.QueueText(u"<keepalive/>"_s, QString(), false);
+    list.QueueText(u"<bookmark/>"_s, QString(), true);
+    ASSERT_TRUE(list.NextToSend());
+    EXPECT_EQ(DeliverAll(list).size(), 1u); // purges the presence in front
+    {
+        QMutexLocker lock(&list.Lock());
+        ASSERT_NE(list.CurrentToSend(), nullptr);
+        EXPECT_EQ(list.CurrentToSend()->RequestText, u"<keepalive/>"_s);
+    }
+    list.DeleteCurrent();
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.At(0).RequestText, u"<bookmark/>"_s);
+}
+
+TEST_F(PostDataTest, ReconnectKeepsUnsentRequestsBehindTheNewAuthentication)
+{
+    TPostDataList list;
+    list.QueueText(u"<auth-old/>"_s, u"auth"_s, true);
+    list.PostRequest(1, uR"(<iq type="get" id="%s"><sent/></iq>)"_s);
+    SendNext(list, u"1"_s);
+    SendNext(list, u"2"_s);
+    list.PostRequest(1, uR"(<iq type="set" id="%s"><bookmark1/></iq>)"_s);
+    list.FileStanza(u"<message><body>x</body></message>"_s);
+    list.PostRequest(2, uR"(<iq type="set" id="%s"><bookmark2/></iq>)"_s);
+
+    list.DropForReconnect();
+    list.QueueFirst(u"<auth-new/>"_s, u"auth"_s, true);
+
+    EXPECT_EQ(SendNext(list, u"1"_s), u"<auth-new/>"_s);
+    EXPECT_EQ(SendNext(list, u"2"_s), uR"(<iq type="set" id="2"><bookmark1/></iq>)"_s);
+    EXPECT_EQ(SendNext(list, u"3"_s), uR"(<iq type="set" id="3"><bookmark2/></iq>)"_s);
+    EXPECT_EQ(list.Count(), 3);
+    list.FileStanza(uR"(<iq type="result" id="3"/>)"_s);
+    EXPECT_TRUE(list.At(2).Answered) << "kept requests match replies by their new id";
+
+    list.ClearAll();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_FALSE(list.NextToSend());
+}
+
+TEST_F(PostDataTest, ProducersWorkerAndDispatcherShareTheQueue)
+{
+    constexpr int producers = 4;
+    constexpr int perProducer = 150;
+    constexpr int total = producers * perProducer;
+    TPostDataList list;
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int p = 0; p < producers; ++p) {
+        threads.emplace_back(QThread::create([&list, p] {
+            for (int i = 0; i < perProducer; ++i)
+                list.PostRequest(WindowHandle(p + 1),
+                                 uR"(<iq type="get" id="%s"><q n="%1"/></iq>)"_s.arg(p * 1000 + i));
+        }));
+    }
+    std::atomic<bool> stop{false};
+    threads.emplace_back(QThread::create([&] {
+        int nextId = 1;
+        int sent = 0;
+        while (sent < total && !stop) {
+            const QString id = QString::number(nextId);
+            const QString text = SendNext(list, id);
+            if (text.isEmpty()) {
+                QThread::yieldCurrentThread();
+                continue;
+            }
+            ++nextId;
+            ++sent;
+            // The server echoes the payload back.
+            QString reply = text;
+            reply.replace(u"type=\"get\""_s, u"type=\"result\""_s);
+            list.FileIncoming(reply);
+        }
+    }));
+    for (auto &t : threads)
+        t->start();
+
+    int delivered = 0;
+    bool mismatch = false;
+    const QDeadlineTimer deadline(20000);
+    while (delivered < total && !deadline.hasExpired()) {
+        for (const TPostData &entry : DeliverAll(list)) {
+            ++delivered;
+            const QString payload = entry.RequestText.section(u'>', 1);
+            mismatch |= entry.Incoming || !entry.ReplyText.endsWith(payload);
+        }
+        QThread::yieldCurrentThread();
+    }
+    stop = true;
+    for (auto &t : threads)
+        t->wait();
+    Pump();
+    EXPECT_EQ(delivered, total);
+    EXPECT_FALSE(mismatch);
+    EXPECT_EQ(list.Count(), 0);
+}
