@@ -27,6 +27,8 @@ public:
             app_ = std::make_unique<QCoreApplication>(argc, argv);
         }
     }
+    // Before the process exits: Qt's own globals are gone by then.
+    void TearDown() override { app_.reset(); }
 
 private:
     std::unique_ptr<QCoreApplication> app_;
