@@ -46,6 +46,11 @@ QNetworkProxy NetworkProxyFor(const DownloadProxy &proxy)
     return result;
 }
 
+bool IsNewerVersionText(const QString &serverVersion, const QString &ownVersion)
+{
+    return QString::compare(serverVersion, ownVersion, Qt::CaseSensitive) > 0;
+}
+
 QUrl DigestUrlFor(const QUrl &fileUrl)
 {
     QUrl digest = fileUrl;

@@ -36,6 +36,10 @@ struct DownloadProxy
 };
 QNetworkProxy NetworkProxyFor(const DownloadProxy &proxy);
 
+// The update check: a server version text newer than this program's, in
+// ordinal order of the texts ("v1.1.10.0" sorts before "v1.1.2.6").
+bool IsNewerVersionText(const QString &serverVersion, const QString &ownVersion = QStringLiteral(PINTARO_VERSION_TEXT));
+
 // The address of the digest published beside an update file.
 QUrl DigestUrlFor(const QUrl &fileUrl);
 

@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArrayMatcher>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -308,6 +309,25 @@ HandoffStep RunHandoff(const QString &programPath, qint64 ownPid)
         return HandoffStep::NormalStart;
     }
     return HandoffStep::NormalStart;
+}
+
+QList<qint64> OtherRunningCopies(const QString &programPath)
+{
+    QList<qint64> found;
+    const QString program = QFileInfo(programPath).canonicalFilePath();
+    if (program.isEmpty())
+        return found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric || pid == ::getpid())
+            continue;
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget();
+        if (exe == program)
+            found << pid;
+    }
+    return found;
 }
 
 void WaitToBeEnded()

@@ -15,6 +15,7 @@
 // The decisions are a pure function of what is on disk (DecideHandoff);
 // the file and process operations are separate so each can be tested.
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
@@ -102,6 +103,9 @@ bool CopyOverRetrying(const QString &source, const QString &target,
 // failed the result falls back to NormalStart, so the program never waits for
 // a copy that is not running.
 HandoffStep RunHandoff(const QString &programPath, qint64 ownPid);
+
+// Processes running the given program file, other than this process.
+QList<qint64> OtherRunningCopies(const QString &programPath);
 
 // Blocks until the process is ended by the next program of the hand-off.
 [[noreturn]] void WaitToBeEnded();

@@ -9,19 +9,15 @@ namespace pintaro {
 
 TTextTable::TTextTable(const QString &chinese, const QString &english)
 {
-    Pairs[0] = {chinese, LangSimplified};
-    Pairs[1] = {english, LangEnglish};
+    Pairs[0] = { chinese, LangSimplified };
+    Pairs[1] = { english, LangEnglish };
 }
 
 TOSLanguage::TOSLanguage(const QStringList &arguments)
-    : Pairs{{{QStringLiteral("2052"), LangSimplified},
-             {QStringLiteral("1028"), LangTaiwan},
-             {QStringLiteral("3076"), LangHongKong},
-             {QStringLiteral("4100"), LangSingapore},
-             {QStringLiteral("5124"), LangMacau},
-             {QStringLiteral("1042"), LangKorean},
-             {QStringLiteral("1041"), LangJapanese},
-             {QStringLiteral("9999"), LangEnglish}}}
+    : Pairs { { { QStringLiteral("2052"), LangSimplified }, { QStringLiteral("1028"), LangTaiwan },
+        { QStringLiteral("3076"), LangHongKong }, { QStringLiteral("4100"), LangSingapore },
+        { QStringLiteral("5124"), LangMacau }, { QStringLiteral("1042"), LangKorean },
+        { QStringLiteral("1041"), LangJapanese }, { QStringLiteral("9999"), LangEnglish } } }
 {
     if (arguments.size() > 1 && arguments[1] == QLatin1StringView("Debug"))
         Pairs[0].LocaleId = QStringLiteral("9999");
@@ -44,13 +40,15 @@ int TOSLanguage::DecideType(const QString &localeId, const QString &countryCode)
 
 TLanguage::TLanguage(const QStringList &arguments)
     : TLanguage(arguments, QString::number(SystemLanguageId()),
-                TRegEdit(QString(settings::InternationalKey)).ReadText(settings::Country))
+        TRegEdit(QString(settings::InternationalKey)).ReadText(settings::Country))
 {
 }
 
-TLanguage::TLanguage(const QStringList &arguments, const QString &localeId,
-                     const QString &countryCode)
-    : TOSLanguage(arguments), LangId(localeId), Type(DecideType(localeId, countryCode))
+TLanguage::TLanguage(
+    const QStringList &arguments, const QString &localeId, const QString &countryCode)
+    : TOSLanguage(arguments)
+    , LangId(localeId)
+    , Type(DecideType(localeId, countryCode))
 {
 }
 

@@ -13,7 +13,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <array>
 #include <utility>
 

@@ -9,12 +9,13 @@
 namespace pintaro {
 namespace {
 
-bool IsPintaroKey(const QString &keyPath)
-{
-    const QStringList parts = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    return parts.size() == 2 && parts[0].compare(QLatin1StringView("Software"), Qt::CaseInsensitive) == 0
-           && parts[1].compare(QLatin1StringView("Pintaro"), Qt::CaseInsensitive) == 0;
-}
+    bool IsPintaroKey(const QString &keyPath)
+    {
+        const QStringList parts = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+        return parts.size() == 2
+            && parts[0].compare(QLatin1StringView("Software"), Qt::CaseInsensitive) == 0
+            && parts[1].compare(QLatin1StringView("Pintaro"), Qt::CaseInsensitive) == 0;
+    }
 
 } // namespace
 

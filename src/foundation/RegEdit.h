@@ -18,7 +18,10 @@ class TRegEdit
 {
 public:
     TRegEdit() = default;
-    explicit TRegEdit(const QString &keyPath) : KeyPath(keyPath) { }
+    explicit TRegEdit(const QString &keyPath)
+        : KeyPath(keyPath)
+    {
+    }
 
     int RootKind = 1; // 0 classes root, 1 current user, 2 local machine, 3 users, 4 current config
     QString KeyPath = QStringLiteral("Software\\Pintaro");

@@ -12,75 +12,78 @@
 namespace pintaro {
 namespace settings {
 
-inline constexpr QLatin1StringView PintaroKey{"Software\\Pintaro"};
-inline constexpr QLatin1StringView ShellFoldersKey{
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"};
-inline constexpr QLatin1StringView InternationalKey{"\\Control Panel\\International"};
-inline constexpr QLatin1StringView TypedUrlsKey{"\\Software\\Microsoft\\Internet Explorer\\TypedUrls\\"};
+    inline constexpr QLatin1StringView PintaroKey { "Software\\Pintaro" };
+    inline constexpr QLatin1StringView ShellFoldersKey {
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"
+    };
+    inline constexpr QLatin1StringView InternationalKey { "\\Control Panel\\International" };
+    inline constexpr QLatin1StringView TypedUrlsKey {
+        "\\Software\\Microsoft\\Internet Explorer\\TypedUrls\\"
+    };
 
-// Under ShellFoldersKey and InternationalKey.
-inline constexpr QLatin1StringView AppData{"AppData"};
-inline constexpr QLatin1StringView Desktop{"DESKTOP"};
-inline constexpr QLatin1StringView Favorites{"Favorites"};
-inline constexpr QLatin1StringView Country{"iCountry"};
+    // Under ShellFoldersKey and InternationalKey.
+    inline constexpr QLatin1StringView AppData { "AppData" };
+    inline constexpr QLatin1StringView Desktop { "DESKTOP" };
+    inline constexpr QLatin1StringView Favorites { "Favorites" };
+    inline constexpr QLatin1StringView Country { "iCountry" };
 
-// Under PintaroKey.
-inline constexpr QLatin1StringView AutoRun{"AutoRun"};
-inline constexpr QLatin1StringView FirstRun{"FirstRun"};
-inline constexpr QLatin1StringView Remember{"Remember"};
-inline constexpr QLatin1StringView Name{"Name"};
-inline constexpr QLatin1StringView Password{"Password"}; // secret store
-inline constexpr QLatin1StringView NotOpenQuickLaunch{"NotOpenQuickLaunch"};
-inline constexpr QLatin1StringView SyncInternetTime{"SyncInternetTime"};
-inline constexpr QLatin1StringView AutoOpenBrief{"AutoOpenBrief"};
-inline constexpr QLatin1StringView AutoOpenWWW{"AutoOpenWWW"};
-inline constexpr QLatin1StringView MyPintaro{"MyPintaro"};
-inline constexpr QLatin1StringView GenerallyBrowser{"GenerallyBrowser"};
-inline constexpr QLatin1StringView Skins{"Skins"};
-inline constexpr QLatin1StringView UseBrowserProxyInfo{"UseBrowserProxyInfo"};
-inline constexpr QLatin1StringView ProxyType{"ProxyType"};
-inline constexpr QLatin1StringView ProxyAddress{"ProxyAddress"};
-inline constexpr QLatin1StringView ProxyPort{"ProxyPort"};
-inline constexpr QLatin1StringView ProxyUserName{"ProxyUserName"};
-inline constexpr QLatin1StringView ProxyPassword{"ProxyPassword"}; // secret store
-inline constexpr QLatin1StringView ProxyDomain{"ProxyDomain"};
+    // Under PintaroKey.
+    inline constexpr QLatin1StringView AutoRun { "AutoRun" };
+    inline constexpr QLatin1StringView FirstRun { "FirstRun" };
+    inline constexpr QLatin1StringView Remember { "Remember" };
+    inline constexpr QLatin1StringView Name { "Name" };
+    inline constexpr QLatin1StringView Password { "Password" }; // secret store
+    inline constexpr QLatin1StringView NotOpenQuickLaunch { "NotOpenQuickLaunch" };
+    inline constexpr QLatin1StringView SyncInternetTime { "SyncInternetTime" };
+    inline constexpr QLatin1StringView AutoOpenBrief { "AutoOpenBrief" };
+    inline constexpr QLatin1StringView AutoOpenWWW { "AutoOpenWWW" };
+    inline constexpr QLatin1StringView MyPintaro { "MyPintaro" };
+    inline constexpr QLatin1StringView GenerallyBrowser { "GenerallyBrowser" };
+    inline constexpr QLatin1StringView Skins { "Skins" };
+    inline constexpr QLatin1StringView UseBrowserProxyInfo { "UseBrowserProxyInfo" };
+    inline constexpr QLatin1StringView ProxyType { "ProxyType" };
+    inline constexpr QLatin1StringView ProxyAddress { "ProxyAddress" };
+    inline constexpr QLatin1StringView ProxyPort { "ProxyPort" };
+    inline constexpr QLatin1StringView ProxyUserName { "ProxyUserName" };
+    inline constexpr QLatin1StringView ProxyPassword { "ProxyPassword" }; // secret store
+    inline constexpr QLatin1StringView ProxyDomain { "ProxyDomain" };
 
-enum class Kind { Flag, Text };
+    enum class Kind { Flag, Text };
 
-struct Setting
-{
-    QLatin1StringView Name;
-    Kind Type;
-    QLatin1StringView WhenMissing; // "" or the text a missing value stands for
-    bool Secret;                   // kept in the secret store, never in the settings file
-};
+    struct Setting
+    {
+        QLatin1StringView Name;
+        Kind Type;
+        QLatin1StringView WhenMissing; // "" or the text a missing value stands for
+        bool Secret; // kept in the secret store, never in the settings file
+    };
 
-inline constexpr Setting All[] = {
-    {AutoRun, Kind::Flag, {}, false},
-    {FirstRun, Kind::Flag, {}, false},
-    {Remember, Kind::Flag, {}, false},
-    {Name, Kind::Text, {}, false},
-    {Password, Kind::Text, {}, true},
-    {NotOpenQuickLaunch, Kind::Flag, {}, false},
-    {SyncInternetTime, Kind::Flag, {}, false},
-    {AutoOpenBrief, Kind::Flag, {}, false},
-    {AutoOpenWWW, Kind::Flag, {}, false},
-    {MyPintaro, Kind::Text, QLatin1StringView("0"), false},
-    {GenerallyBrowser, Kind::Text, {}, false},
-    {Skins, Kind::Text, QLatin1StringView("1"), false},
-    {UseBrowserProxyInfo, Kind::Flag, {}, false},
-    {ProxyType, Kind::Text, QLatin1StringView("0"), false},
-    {ProxyAddress, Kind::Text, {}, false},
-    {ProxyPort, Kind::Text, {}, false},
-    {ProxyUserName, Kind::Text, {}, false},
-    {ProxyPassword, Kind::Text, {}, true},
-    {ProxyDomain, Kind::Text, {}, false},
-};
+    inline constexpr Setting All[] = {
+        { AutoRun, Kind::Flag, {}, false },
+        { FirstRun, Kind::Flag, {}, false },
+        { Remember, Kind::Flag, {}, false },
+        { Name, Kind::Text, {}, false },
+        { Password, Kind::Text, {}, true },
+        { NotOpenQuickLaunch, Kind::Flag, {}, false },
+        { SyncInternetTime, Kind::Flag, {}, false },
+        { AutoOpenBrief, Kind::Flag, {}, false },
+        { AutoOpenWWW, Kind::Flag, {}, false },
+        { MyPintaro, Kind::Text, QLatin1StringView("0"), false },
+        { GenerallyBrowser, Kind::Text, {}, false },
+        { Skins, Kind::Text, QLatin1StringView("1"), false },
+        { UseBrowserProxyInfo, Kind::Flag, {}, false },
+        { ProxyType, Kind::Text, QLatin1StringView("0"), false },
+        { ProxyAddress, Kind::Text, {}, false },
+        { ProxyPort, Kind::Text, {}, false },
+        { ProxyUserName, Kind::Text, {}, false },
+        { ProxyPassword, Kind::Text, {}, true },
+        { ProxyDomain, Kind::Text, {}, false },
+    };
 
-// The entry of a setting under PintaroKey, or nullptr.
-const Setting *Find(const QString &name);
-QString SettingDefault(const QString &name);
-bool IsSecret(const QString &name);
+    // The entry of a setting under PintaroKey, or nullptr.
+    const Setting *Find(const QString &name);
+    QString SettingDefault(const QString &name);
+    bool IsSecret(const QString &name);
 
 } // namespace settings
 } // namespace pintaro

@@ -18,8 +18,8 @@ WindowHandle TPostDataList::MainWindow() const
     return mainWindow_;
 }
 
-void TPostDataList::PostRequest(WindowHandle requester, const QString &text, bool awaitsReply,
-                                bool needsId)
+void TPostDataList::PostRequest(
+    WindowHandle requester, const QString &text, bool awaitsReply, bool needsId)
 {
     auto entry = std::make_unique<TPostData>();
     entry->Requester = requester;
@@ -33,15 +33,15 @@ void TPostDataList::PostRequest(WindowHandle requester, const QString &text, boo
 
 namespace {
 
-std::unique_ptr<TPostData> WorkerEntry(const QString &text, const QString &id, bool awaitsReply)
-{
-    auto entry = std::make_unique<TPostData>();
-    entry->Id = id;
-    entry->RequestText = text;
-    entry->AwaitsReply = awaitsReply;
-    entry->NeedsId = !text.trimmed().isEmpty();
-    return entry;
-}
+    std::unique_ptr<TPostData> WorkerEntry(const QString &text, const QString &id, bool awaitsReply)
+    {
+        auto entry = std::make_unique<TPostData>();
+        entry->Id = id;
+        entry->RequestText = text;
+        entry->AwaitsReply = awaitsReply;
+        entry->NeedsId = !text.trimmed().isEmpty();
+        return entry;
+    }
 
 } // namespace
 
@@ -81,7 +81,7 @@ void TPostDataList::FileIncoming(const QString &text)
             break;
         FileStanza(stanza.trimmed());
     }
-    PostMessage(MainWindow(), WindowMessage{WM_INCOMING_QUEUED});
+    PostMessage(MainWindow(), WindowMessage { WM_INCOMING_QUEUED });
 }
 
 void TPostDataList::FileStanza(const QString &stanza)
@@ -212,7 +212,7 @@ void TPostDataList::PurgeDelivered()
 void TPostDataList::RemoveLocked(int index)
 {
     entries_.erase(entries_.begin() + index);
-    for (int *cursor : {&sendCursor_, &deliverCursor_}) {
+    for (int *cursor : { &sendCursor_, &deliverCursor_ }) {
         if (*cursor == index)
             *cursor = -1;
         else if (*cursor > index)
@@ -231,9 +231,8 @@ void TPostDataList::ClearAll()
 void TPostDataList::DropForReconnect()
 {
     QMutexLocker lock(&mutex_);
-    std::erase_if(entries_, [](const std::unique_ptr<TPostData> &entry) {
-        return entry->Sent || entry->Incoming;
-    });
+    std::erase_if(entries_,
+        [](const std::unique_ptr<TPostData> &entry) { return entry->Sent || entry->Incoming; });
     sendCursor_ = -1;
     deliverCursor_ = -1;
 }

@@ -21,7 +21,6 @@
 #include <QtCore/QList>
 #include <QtCore/QMutex>
 #include <QtCore/QString>
-
 #include <memory>
 #include <vector>
 
@@ -30,9 +29,9 @@ namespace pintaro {
 class TPostData
 {
 public:
-    QString Id;          // id as sent; the reply with this id answers the entry
+    QString Id; // id as sent; the reply with this id answers the entry
     QString RequestText; // stanza to send; after sending, the text as sent
-    QString ReplyText;   // the reply, or the received stanza of an incoming entry
+    QString ReplyText; // the reply, or the received stanza of an incoming entry
     bool Delivered = false;
     bool Answered = false;
     bool AwaitsReply = true; // false: dropped right after it has been sent
@@ -56,8 +55,8 @@ public:
 
     // A window's request. The id is the `id` attribute of the text's iq
     // element (the "%s" placeholder of a template) when needsId is set.
-    void PostRequest(WindowHandle requester, const QString &text, bool awaitsReply = true,
-                     bool needsId = true);
+    void PostRequest(
+        WindowHandle requester, const QString &text, bool awaitsReply = true, bool needsId = true);
     // The worker's own stanzas (authentication, keep-alives), sent for the
     // main window.
     void QueueText(const QString &text, const QString &id, bool awaitsReply);

@@ -11,11 +11,11 @@ namespace pintaro {
 class TSelfInfo
 {
 public:
-    QString Jid;      // user part + "@" + service domain
+    QString Jid; // user part + "@" + service domain
     QString Nickname; // "nickName" of the user data
     QString FullName; // typed user part at sign-in, then "name" of the user data
     QString Password; // trimmed password typed at sign-in
-    QString Spare1;   // the main window keeps the account cache folder here
+    QString Spare1; // the main window keeps the account cache folder here
     QString Spare2;
 
     void Reset();

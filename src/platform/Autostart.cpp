@@ -11,33 +11,32 @@
 namespace pintaro {
 namespace {
 
-// One argument of an Exec line: quoted, with the characters that are
-// special inside quotes escaped, then escaped again as a string value of
-// the entry file; "%" starts a field code and is doubled.
-QString ExecArgument(const QString &argument)
-{
-    QString quoted;
-    for (const QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        quoted += c;
+    // One argument of an Exec line: quoted, with the characters that are
+    // special inside quotes escaped, then escaped again as a string value of
+    // the entry file; "%" starts a field code and is doubled.
+    QString ExecArgument(const QString &argument)
+    {
+        QString quoted;
+        for (const QChar c : argument) {
+            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+                quoted += u'\\';
+            quoted += c;
+        }
+        quoted = u'"' + quoted + u'"';
+        quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+        quoted.replace(QStringLiteral("%"), QStringLiteral("%%"));
+        return quoted;
     }
-    quoted = u'"' + quoted + u'"';
-    quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    quoted.replace(QStringLiteral("%"), QStringLiteral("%%"));
-    return quoted;
-}
 
 } // namespace
 
 QString AutostartEntryPath()
 {
     const QString home = PintaroHome();
-    const QString folder =
-        home.isEmpty()
-            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                  + QStringLiteral("/autostart")
-            : home + QStringLiteral("/config/autostart");
+    const QString folder = home.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/autostart")
+        : home + QStringLiteral("/config/autostart");
     return QDir::cleanPath(folder + QStringLiteral("/pintaro.desktop"));
 }
 

@@ -6,18 +6,18 @@
 namespace pintaro {
 namespace {
 
-QMutex starterMutex;
-std::function<bool(const QString &, const QStringList &)> testStarter;
+    QMutex starterMutex;
+    std::function<bool(const QString &, const QStringList &)> testStarter;
 
-bool Start(const QString &program, const QStringList &arguments)
-{
+    bool Start(const QString &program, const QStringList &arguments)
     {
-        QMutexLocker lock(&starterMutex);
-        if (testStarter)
-            return testStarter(program, arguments);
+        {
+            QMutexLocker lock(&starterMutex);
+            if (testStarter)
+                return testStarter(program, arguments);
+        }
+        return QProcess::startDetached(program, arguments);
     }
-    return QProcess::startDetached(program, arguments);
-}
 
 } // namespace
 
@@ -33,9 +33,9 @@ bool OpenUrlInBrowser(const QString &url, const QString &browserProgram)
     if (address.isEmpty() || address.startsWith(u'-'))
         return false;
     const QString browser = browserProgram.trimmed();
-    if (!browser.isEmpty() && Start(browser, {address}))
+    if (!browser.isEmpty() && Start(browser, { address }))
         return true;
-    return Start(QStringLiteral("xdg-open"), {address});
+    return Start(QStringLiteral("xdg-open"), { address });
 }
 
 } // namespace pintaro

@@ -7,7 +7,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <functional>
 
 namespace pintaro {

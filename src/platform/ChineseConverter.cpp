@@ -1,27 +1,26 @@
 #include "platform/ChineseConverter.h"
 
 #include <QtCore/QMutex>
-
 #include <opencc/opencc.h>
 
 namespace pintaro {
 namespace {
 
-const opencc_t kNoConverter = reinterpret_cast<opencc_t>(-1);
+    const opencc_t kNoConverter = reinterpret_cast<opencc_t>(-1);
 
-// Opened once and kept for the life of the process; one conversion at a time.
-struct Converter
-{
-    QMutex mutex;
-    opencc_t handle = kNoConverter;
-    Converter() { handle = opencc_open("s2t.json"); }
-};
+    // Opened once and kept for the life of the process; one conversion at a time.
+    struct Converter
+    {
+        QMutex mutex;
+        opencc_t handle = kNoConverter;
+        Converter() { handle = opencc_open("s2t.json"); }
+    };
 
-Converter &Shared()
-{
-    static Converter *converter = new Converter;
-    return *converter;
-}
+    Converter &Shared()
+    {
+        static Converter *converter = new Converter;
+        return *converter;
+    }
 
 } // namespace
 

@@ -7,13 +7,13 @@
 namespace pintaro {
 namespace {
 
-QMutex homeMutex;
-QString homeOverride;
+    QMutex homeMutex;
+    QString homeOverride;
 
-QString Under(const QString &home, const QString &child)
-{
-    return QDir::cleanPath(home + QLatin1Char('/') + child);
-}
+    QString Under(const QString &home, const QString &child)
+    {
+        return QDir::cleanPath(home + QLatin1Char('/') + child);
+    }
 
 } // namespace
 
@@ -39,7 +39,7 @@ QString ConfigFolder()
     if (!home.isEmpty())
         return Under(home, QStringLiteral("config"));
     return Under(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                 QStringLiteral("Pintaro"));
+        QStringLiteral("Pintaro"));
 }
 
 QString DataHomeFolder()

@@ -2,7 +2,6 @@
 
 #include <QtCore/QMutex>
 #include <QtCore/QUrl>
-
 #include <proxy.h>
 
 namespace pintaro {
@@ -12,7 +11,7 @@ SystemProxy HttpProxyFromUrl(const QString &proxyUrl)
     const QUrl url(proxyUrl, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().compare(QLatin1StringView("http"), Qt::CaseInsensitive) != 0)
         return {};
-    return {url.host(), url.port(0)};
+    return { url.host(), url.port(0) };
 }
 
 SystemProxy DiscoverSystemProxy(const QString &probeUrl)

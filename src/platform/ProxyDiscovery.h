@@ -20,7 +20,8 @@ struct SystemProxy
 
 // The first HTTP proxy named for probeUrl; nothing when the desktop goes
 // direct or names only other kinds of proxy.
-SystemProxy DiscoverSystemProxy(const QString &probeUrl = QStringLiteral("http://www.example.com/"));
+SystemProxy DiscoverSystemProxy(
+    const QString &probeUrl = QStringLiteral("http://www.example.com/"));
 
 // "http://host:port" (as the discovery reports it) to host and port; other
 // schemes and "direct://" give nothing.

@@ -6,65 +6,67 @@
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
 #include <QtCore/QStringList>
-
 #include <memory>
 
 namespace pintaro {
 namespace {
 
-const QLatin1StringView kShellFolders("software/microsoft/windows/currentversion/explorer/shell folders");
-const QLatin1StringView kInternational("control panel/international");
+    const QLatin1StringView kShellFolders(
+        "software/microsoft/windows/currentversion/explorer/shell folders");
+    const QLatin1StringView kInternational("control panel/international");
 
-// "\\Software\\Pintaro\\" -> "Software/Pintaro"
-QString GroupOf(const QString &keyPath)
-{
-    const QStringList parts =
-        QString(keyPath).replace(QLatin1Char('/'), QLatin1Char('\\')).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    return parts.join(QLatin1Char('/'));
-}
-
-bool UsableName(const QString &name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
-}
-
-std::unique_ptr<QSettings> Open(int root)
-{
-    const QString file = RegistryFile(root);
-    if (file.isEmpty())
-        return nullptr;
-    return std::make_unique<QSettings>(file, QSettings::IniFormat);
-}
-
-QString Entry(const QString &group, const QString &name)
-{
-    return group.isEmpty() ? name : group + QLatin1Char('/') + name;
-}
-
-std::optional<QString> ComputedValue(int root, const QString &group, const QString &name)
-{
-    if (root != RegCurrentUser)
-        return std::nullopt;
-    const QString key = group.toLower();
-    const QString value = name.toLower();
-    if (key == kShellFolders) {
-        if (value == QLatin1StringView("appdata"))
-            return DataHomeFolder();
-        if (value == QLatin1StringView("desktop"))
-            return DesktopFolder();
-        if (value == QLatin1StringView("favorites"))
-            return FavoritesFolder();
-    } else if (key == kInternational && value == QLatin1StringView("icountry")) {
-        return SystemCountryCode();
+    // "\\Software\\Pintaro\\" -> "Software/Pintaro"
+    QString GroupOf(const QString &keyPath)
+    {
+        const QStringList parts = QString(keyPath)
+                                      .replace(QLatin1Char('/'), QLatin1Char('\\'))
+                                      .split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+        return parts.join(QLatin1Char('/'));
     }
-    return std::nullopt;
-}
 
-bool Save(QSettings &settings)
-{
-    settings.sync();
-    return settings.status() == QSettings::NoError;
-}
+    bool UsableName(const QString &name)
+    {
+        return !name.isEmpty() && !name.contains(QLatin1Char('/'))
+            && !name.contains(QLatin1Char('\\'));
+    }
+
+    std::unique_ptr<QSettings> Open(int root)
+    {
+        const QString file = RegistryFile(root);
+        if (file.isEmpty())
+            return nullptr;
+        return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    }
+
+    QString Entry(const QString &group, const QString &name)
+    {
+        return group.isEmpty() ? name : group + QLatin1Char('/') + name;
+    }
+
+    std::optional<QString> ComputedValue(int root, const QString &group, const QString &name)
+    {
+        if (root != RegCurrentUser)
+            return std::nullopt;
+        const QString key = group.toLower();
+        const QString value = name.toLower();
+        if (key == kShellFolders) {
+            if (value == QLatin1StringView("appdata"))
+                return DataHomeFolder();
+            if (value == QLatin1StringView("desktop"))
+                return DesktopFolder();
+            if (value == QLatin1StringView("favorites"))
+                return FavoritesFolder();
+        } else if (key == kInternational && value == QLatin1StringView("icountry")) {
+            return SystemCountryCode();
+        }
+        return std::nullopt;
+    }
+
+    bool Save(QSettings &settings)
+    {
+        settings.sync();
+        return settings.status() == QSettings::NoError;
+    }
 
 } // namespace
 
@@ -75,8 +77,8 @@ bool IsRegistryRoot(int kind)
 
 QString RegistryFile(int root)
 {
-    static const char *const names[] = {"classes.ini", "user.ini", "machine.ini", "users.ini",
-                                        "config.ini"};
+    static const char *const names[]
+        = { "classes.ini", "user.ini", "machine.ini", "users.ini", "config.ini" };
     if (!IsRegistryRoot(root))
         return {};
     return ConfigFolder() + QLatin1Char('/') + QLatin1StringView(names[root]);

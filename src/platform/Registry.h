@@ -23,7 +23,6 @@
 // Key and value names of these are matched without regard to letter case.
 
 #include <QtCore/QString>
-
 #include <optional>
 
 namespace pintaro {

@@ -24,7 +24,7 @@ enum class SecretBackend { Keyring, File };
 
 bool StoreSecret(const QString &name, const QString &value);
 QString ReadSecret(const QString &name); // empty when there is none
-bool DeleteSecret(const QString &name);  // true when it is gone now
+bool DeleteSecret(const QString &name); // true when it is gone now
 
 SecretBackend ActiveSecretBackend();
 QString SecretFilePath();

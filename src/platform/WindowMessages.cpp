@@ -10,27 +10,27 @@
 namespace pintaro {
 namespace {
 
-struct TargetRegistry
-{
-    QMutex mutex;
-    QWaitCondition handlerDone;
-    QHash<WindowHandle, MessageTarget *> targets;
-    QHash<WindowHandle, int> runningHandlers;
-    WindowHandle lastHandle = 0;
-};
+    struct TargetRegistry
+    {
+        QMutex mutex;
+        QWaitCondition handlerDone;
+        QHash<WindowHandle, MessageTarget *> targets;
+        QHash<WindowHandle, int> runningHandlers;
+        WindowHandle lastHandle = 0;
+    };
 
-// Never destroyed: targets may outlive static destruction at exit.
-TargetRegistry &Registry()
-{
-    static TargetRegistry *registry = new TargetRegistry;
-    return *registry;
-}
+    // Never destroyed: targets may outlive static destruction at exit.
+    TargetRegistry &Registry()
+    {
+        static TargetRegistry *registry = new TargetRegistry;
+        return *registry;
+    }
 
-bool OnUiThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app == nullptr || QThread::currentThread() == app->thread();
-}
+    bool OnUiThread()
+    {
+        const QCoreApplication *app = QCoreApplication::instance();
+        return app == nullptr || QThread::currentThread() == app->thread();
+    }
 
 } // namespace
 

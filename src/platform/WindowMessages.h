@@ -14,7 +14,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
-
 #include <functional>
 #include <utility>
 
@@ -35,10 +34,13 @@ constexpr quint32 WM_INJECT_INCOMING = 2125;
 
 struct WindowMessage
 {
-    WindowMessage(quint32 msg = 0, qint64 wParam = 0, qint64 lParam = 0,
-                  QString requestText = {}, QString replyText = {})
-        : Msg(msg), WParam(wParam), LParam(lParam), RequestText(std::move(requestText)),
-          ReplyText(std::move(replyText))
+    WindowMessage(quint32 msg = 0, qint64 wParam = 0, qint64 lParam = 0, QString requestText = {},
+        QString replyText = {})
+        : Msg(msg)
+        , WParam(wParam)
+        , LParam(lParam)
+        , RequestText(std::move(requestText))
+        , ReplyText(std::move(replyText))
     {
     }
 
@@ -46,7 +48,7 @@ struct WindowMessage
     qint64 WParam = 0;
     qint64 LParam = 0;
     QString RequestText; // WM_REPLY_READY: the request (empty for pushed stanzas)
-    QString ReplyText;   // WM_REPLY_READY: the reply or pushed stanza; WM_INJECT_INCOMING: the text
+    QString ReplyText; // WM_REPLY_READY: the reply or pushed stanza; WM_INJECT_INCOMING: the text
 };
 
 // Base of everything that receives window messages. The handle is assigned

@@ -1,10 +1,10 @@
 #include "foundation/Language.h"
+
 #include "foundation/RegEdit.h"
 #include "foundation/Settings.h"
 #include "platform/Folders.h"
 
 #include <QtCore/QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -12,8 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kPlain{u"pintaro"_s};
-const QStringList kDebug{u"pintaro"_s, u"Debug"_s};
+const QStringList kPlain { u"pintaro"_s };
+const QStringList kDebug { u"pintaro"_s, u"Debug"_s };
 
 } // namespace
 
@@ -26,20 +26,20 @@ TEST(Language, TypeFollowsLocaleCountryAndDebug)
         int type;
     };
     const Case cases[] = {
-        {u"2052"_s, u"86"_s, false, LangSimplified},
-        {u"2052"_s, u"1"_s, false, LangEnglish},
-        {u"2052"_s, QString(), false, LangEnglish},
-        {u"2052"_s, u"86"_s, true, LangEnglish},
-        {u"1028"_s, u"86"_s, false, LangTaiwan},
-        {u"1028"_s, u"886"_s, false, LangEnglish},
-        {u"1028"_s, u"86"_s, true, LangTaiwan},
-        {u"3076"_s, u"86"_s, false, LangHongKong},
-        {u"5124"_s, u"86"_s, false, LangMacau},
-        {u"4100"_s, u"86"_s, false, LangSingapore},
-        {u"1042"_s, u"86"_s, false, LangKorean},
-        {u"1041"_s, u"86"_s, false, LangJapanese},
-        {u"1033"_s, u"86"_s, false, LangEnglish},
-        {u"9999"_s, u"86"_s, false, LangEnglish},
+        { u"2052"_s, u"86"_s, false, LangSimplified },
+        { u"2052"_s, u"1"_s, false, LangEnglish },
+        { u"2052"_s, QString(), false, LangEnglish },
+        { u"2052"_s, u"86"_s, true, LangEnglish },
+        { u"1028"_s, u"86"_s, false, LangTaiwan },
+        { u"1028"_s, u"886"_s, false, LangEnglish },
+        { u"1028"_s, u"86"_s, true, LangTaiwan },
+        { u"3076"_s, u"86"_s, false, LangHongKong },
+        { u"5124"_s, u"86"_s, false, LangMacau },
+        { u"4100"_s, u"86"_s, false, LangSingapore },
+        { u"1042"_s, u"86"_s, false, LangKorean },
+        { u"1041"_s, u"86"_s, false, LangJapanese },
+        { u"1033"_s, u"86"_s, false, LangEnglish },
+        { u"9999"_s, u"86"_s, false, LangEnglish },
     };
     for (const Case &c : cases) {
         const TLanguage language(c.debug ? kDebug : kPlain, c.locale, c.country);
@@ -47,7 +47,7 @@ TEST(Language, TypeFollowsLocaleCountryAndDebug)
             << c.locale.toStdString() << " " << c.country.toStdString() << " " << c.debug;
         EXPECT_EQ(language.LangId, c.locale);
     }
-    EXPECT_EQ(TLanguage(QStringList{u"Debug"_s}, u"2052"_s, u"86"_s).Type, LangSimplified)
+    EXPECT_EQ(TLanguage(QStringList { u"Debug"_s }, u"2052"_s, u"86"_s).Type, LangSimplified)
         << "the program name is not the first argument";
 }
 
@@ -79,9 +79,14 @@ TEST(Language, TextForEachType)
         QString expected;
     };
     const Case cases[] = {
-        {u"2052"_s, u"收藏网页后台设置"_s}, {u"3076"_s, traditional}, {u"5124"_s, traditional},
-        {u"1028"_s, traditional},           {u"4100"_s, traditional}, {u"1033"_s, u"Settings"_s},
-        {u"1042"_s, QString()},             {u"1041"_s, QString()},
+        { u"2052"_s, u"收藏网页后台设置"_s },
+        { u"3076"_s, traditional },
+        { u"5124"_s, traditional },
+        { u"1028"_s, traditional },
+        { u"4100"_s, traditional },
+        { u"1033"_s, u"Settings"_s },
+        { u"1042"_s, QString() },
+        { u"1041"_s, QString() },
     };
     for (const Case &c : cases) {
         const TLanguage language(kPlain, c.locale, u"86"_s);
@@ -92,17 +97,17 @@ TEST(Language, TextForEachType)
 
 TEST(Language, FontForEachType)
 {
-    const FontChoice window{u"Window Face"_s, 11, 1};
+    const FontChoice window { u"Window Face"_s, 11, 1 };
     struct Case
     {
         QString locale;
         FontChoice expected;
     };
     const Case cases[] = {
-        {u"2052"_s, {u"WenQuanYi Micro Hei"_s, 9, 134}},
-        {u"1028"_s, {u"WenQuanYi Micro Hei"_s, 9, 136}},
-        {u"1033"_s, {u"Sans Serif"_s, 9, 1}},
-        {u"1042"_s, {u"Window Face"_s, 11, 1}},
+        { u"2052"_s, { u"WenQuanYi Micro Hei"_s, 9, 134 } },
+        { u"1028"_s, { u"WenQuanYi Micro Hei"_s, 9, 136 } },
+        { u"1033"_s, { u"Sans Serif"_s, 9, 1 } },
+        { u"1042"_s, { u"Window Face"_s, 11, 1 } },
     };
     for (const Case &c : cases) {
         const FontChoice font = TLanguage(kPlain, c.locale, u"86"_s).ApplyFont(window);

@@ -1,4 +1,5 @@
 #include "foundation/RegEdit.h"
+
 #include "foundation/Settings.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
@@ -6,7 +7,6 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;

@@ -3,10 +3,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QThread>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -20,7 +18,7 @@ void EnsureApp()
     if (QCoreApplication::instance() == nullptr) {
         static int argc = 1;
         static char name[] = "link_tests";
-        static char *argv[] = {name, nullptr};
+        static char *argv[] = { name, nullptr };
         new QCoreApplication(argc, argv);
     }
 }
@@ -84,22 +82,22 @@ struct FilingCase
 {
     const char *name;
     QString stanza;
-    int answers;   // index of the request it answers, -1 for none
+    int answers; // index of the request it answers, -1 for none
     bool incoming; // filed as a new incoming entry
 };
 
 TEST_F(PostDataTest, ReceivedStanzasAreClassifiedAndMatched)
 {
     const std::vector<FilingCase> cases = {
-        {"double-quoted reply", uR"(<iq type="result" id="2"/>)"_s, 1, false},
-        {"single-quoted reply", u"<iq type='result' id='1'><q/></iq>"_s, 0, false},
-        {"unmatched reply", uR"(<iq type="result" id="9"/>)"_s, -1, true},
-        {"id compared with case", uR"(<iq type="result" id="A"/>)"_s, -1, true},
-        {"iq without id answers no blank entry", uR"(<iq type="set"><q/></iq>)"_s, -1, true},
-        {"message", uR"(<message from="b"><body>hi</body></message>)"_s, -1, true},
-        {"presence", uR"(<presence from="b"/>)"_s, -1, true},
-        {"<iq inside a message body", u"<message><body>x<iq</body></message>"_s, -1, true},
-        {"no kind is dropped", u"<stream:features/>"_s, -1, false},
+        { "double-quoted reply", uR"(<iq type="result" id="2"/>)"_s, 1, false },
+        { "single-quoted reply", u"<iq type='result' id='1'><q/></iq>"_s, 0, false },
+        { "unmatched reply", uR"(<iq type="result" id="9"/>)"_s, -1, true },
+        { "id compared with case", uR"(<iq type="result" id="A"/>)"_s, -1, true },
+        { "iq without id answers no blank entry", uR"(<iq type="set"><q/></iq>)"_s, -1, true },
+        { "message", uR"(<message from="b"><body>hi</body></message>)"_s, -1, true },
+        { "presence", uR"(<presence from="b"/>)"_s, -1, true },
+        { "<iq inside a message body", u"<message><body>x<iq</body></message>"_s, -1, true },
+        { "no kind is dropped", u"<stream:features/>"_s, -1, false },
     };
     for (const FilingCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +146,7 @@ TEST_F(PostDataTest, RepliesInAnyOrderReachTheirOwnWindows)
         ++queuedPosts;
         for (const TPostData &entry : DeliverAll(list))
             SendMessage(entry.Requester,
-                        WindowMessage{WM_REPLY_READY, 0, 0, entry.RequestText, entry.ReplyText});
+                WindowMessage { WM_REPLY_READY, 0, 0, entry.RequestText, entry.ReplyText });
     });
     list.SetMainWindow(mainWindow.Handle());
 
@@ -245,10 +243,10 @@ TEST_F(PostDataTest, ProducersWorkerAndDispatcherShareTheQueue)
         threads.emplace_back(QThread::create([&list, p] {
             for (int i = 0; i < perProducer; ++i)
                 list.PostRequest(WindowHandle(p + 1),
-                                 uR"(<iq type="get" id="%s"><q n="%1"/></iq>)"_s.arg(p * 1000 + i));
+                    uR"(<iq type="get" id="%s"><q n="%1"/></iq>)"_s.arg(p * 1000 + i));
         }));
     }
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop { false };
     threads.emplace_back(QThread::create([&] {
         int nextId = 1;
         int sent = 0;

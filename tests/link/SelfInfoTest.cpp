@@ -12,11 +12,11 @@ TEST(SelfInfo, DisplayNamePrefersFullNameThenNicknameThenUserPart)
         QString jid, nickname, fullName, expected;
     };
     const Case cases[] = {
-        {u"alice@pintaro.local"_s, u"Ally"_s, u"Alice Li"_s, u"Alice Li"_s},
-        {u"alice@pintaro.local"_s, u"Ally"_s, QString(), u"Ally"_s},
-        {u"alice@pintaro.local"_s, QString(), QString(), u"alice"_s},
-        {u"alice"_s, QString(), QString(), u"alice"_s},
-        {QString(), QString(), QString(), QString()},
+        { u"alice@pintaro.local"_s, u"Ally"_s, u"Alice Li"_s, u"Alice Li"_s },
+        { u"alice@pintaro.local"_s, u"Ally"_s, QString(), u"Ally"_s },
+        { u"alice@pintaro.local"_s, QString(), QString(), u"alice"_s },
+        { u"alice"_s, QString(), QString(), u"alice"_s },
+        { QString(), QString(), QString(), QString() },
     };
     for (const Case &c : cases) {
         TSelfInfo self;

@@ -5,7 +5,6 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -19,12 +18,12 @@ TEST(ProxyDiscovery, OnlyHttpProxiesCount)
         int port;
     };
     const Case cases[] = {
-        {u"http://proxy.corp:3128"_s, u"proxy.corp"_s, 3128},
-        {u"HTTP://10.0.0.1:8080/"_s, u"10.0.0.1"_s, 8080},
-        {u"http://proxy.corp"_s, u"proxy.corp"_s, 0},
-        {u"direct://"_s, QString(), 0},
-        {u"socks5://s:1080"_s, QString(), 0},
-        {u"garbage"_s, QString(), 0},
+        { u"http://proxy.corp:3128"_s, u"proxy.corp"_s, 3128 },
+        { u"HTTP://10.0.0.1:8080/"_s, u"10.0.0.1"_s, 8080 },
+        { u"http://proxy.corp"_s, u"proxy.corp"_s, 0 },
+        { u"direct://"_s, QString(), 0 },
+        { u"socks5://s:1080"_s, QString(), 0 },
+        { u"garbage"_s, QString(), 0 },
     };
     for (const Case &c : cases) {
         const SystemProxy proxy = HttpProxyFromUrl(c.url);
@@ -58,7 +57,8 @@ TEST(Autostart, EntryIsCreatedWithTheProgramAndRemoved)
     const QString entry = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(entry.startsWith(u"[Desktop Entry]\n"_s));
     EXPECT_TRUE(entry.contains(u"\nName=Pintaro书签\n"_s));
-    EXPECT_TRUE(entry.contains(u"\nExec=\"/opt/my \\\\\"apps\\\\\"/100%%/pintaro\"\n"_s)) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(u"\nExec=\"/opt/my \\\\\"apps\\\\\"/100%%/pintaro\"\n"_s))
+        << entry.toStdString();
     EXPECT_FALSE(CreateAutostartEntry(u"/bin/x\nExec=evil"_s));
 
     EXPECT_TRUE(RemoveAutostartEntry());
@@ -76,7 +76,7 @@ TEST(Browser, ChosenBrowserElseTheDesktopDefault)
     QList<Start> starts;
     bool browserStarts = true;
     SetProgramStarterForTests([&](const QString &program, const QStringList &arguments) {
-        starts.append({program, arguments});
+        starts.append({ program, arguments });
         return program == u"xdg-open"_s || browserStarts;
     });
     const QString url = u"http://site/a b?x=1&y=$(reboot);`id`"_s;
@@ -84,7 +84,7 @@ TEST(Browser, ChosenBrowserElseTheDesktopDefault)
     EXPECT_TRUE(OpenUrlInBrowser(url, u"/usr/bin/my browser"_s));
     ASSERT_EQ(starts.size(), 1);
     EXPECT_EQ(starts[0].program, u"/usr/bin/my browser"_s);
-    EXPECT_EQ(starts[0].arguments, QStringList{url}) << "the address is one argument, as given";
+    EXPECT_EQ(starts[0].arguments, QStringList { url }) << "the address is one argument, as given";
 
     starts.clear();
     EXPECT_TRUE(OpenUrlInBrowser(url));

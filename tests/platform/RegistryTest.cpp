@@ -1,12 +1,12 @@
-#include "platform/Folders.h"
 #include "platform/Registry.h"
+
+#include "platform/Folders.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -80,7 +80,8 @@ TEST_F(RegistryTest, DeleteValueAndRootsKeptApart)
 
 TEST_F(RegistryTest, ShellFoldersAndCountryAreAnsweredByThePlatform)
 {
-    const QString shell = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"_s;
+    const QString shell
+        = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"_s;
     EXPECT_EQ(RegReadText(RegCurrentUser, shell, u"AppData"_s), home.path() + u"/data"_s);
     EXPECT_EQ(RegReadText(RegCurrentUser, shell, u"DESKTOP"_s), home.path() + u"/Desktop"_s);
     const auto favorites = RegReadText(RegCurrentUser, shell, u"Favorites"_s);

@@ -1,10 +1,10 @@
-#include "platform/Folders.h"
 #include "platform/SecretStore.h"
+
+#include "platform/Folders.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -48,7 +48,7 @@ TEST_F(SecretStoreTest, FileKeepsSecretsForTheUserAlone)
     QFile file(SecretFilePath());
     ASSERT_TRUE(file.exists());
     EXPECT_EQ(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         << "group and others get nothing";
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 

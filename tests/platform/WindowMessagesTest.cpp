@@ -3,10 +3,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSemaphore>
 #include <QtCore/QThread>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace pintaro;
@@ -19,7 +17,7 @@ void EnsureApp()
     if (QCoreApplication::instance() == nullptr) {
         static int argc = 1;
         static char name[] = "platform_tests";
-        static char *argv[] = {name, nullptr};
+        static char *argv[] = { name, nullptr };
         new QCoreApplication(argc, argv);
     }
 }
@@ -53,8 +51,8 @@ TEST_F(WindowMessages, PostFromWorkerThreadArrivesOnUiThreadWithItsTexts)
 {
     Recorder target;
     std::unique_ptr<QThread> worker(QThread::create([handle = target.Handle()] {
-        PostMessage(handle, WindowMessage{WM_REPLY_READY, 1, 2, u"<iq id='%s'/>"_s,
-                                          u"<iq id='3'/>"_s});
+        PostMessage(
+            handle, WindowMessage { WM_REPLY_READY, 1, 2, u"<iq id='%s'/>"_s, u"<iq id='3'/>"_s });
     }));
     worker->start();
     worker->wait();
@@ -74,7 +72,7 @@ TEST_F(WindowMessages, MessageToTargetGoneBeforeDeliveryIsDropped)
 {
     auto target = std::make_unique<Recorder>();
     const WindowHandle handle = target->Handle();
-    PostMessage(handle, WindowMessage{WM_INCOMING_QUEUED});
+    PostMessage(handle, WindowMessage { WM_INCOMING_QUEUED });
     target.reset();
     EXPECT_FALSE(IsLiveHandle(handle));
 
@@ -82,20 +80,20 @@ TEST_F(WindowMessages, MessageToTargetGoneBeforeDeliveryIsDropped)
     EXPECT_NE(successor.Handle(), handle);
     Pump();
     EXPECT_TRUE(successor.received.isEmpty());
-    SendMessage(handle, WindowMessage{WM_INCOMING_QUEUED});
-    PostMessage(0, WindowMessage{WM_INCOMING_QUEUED});
+    SendMessage(handle, WindowMessage { WM_INCOMING_QUEUED });
+    PostMessage(0, WindowMessage { WM_INCOMING_QUEUED });
     Pump();
 }
 
 TEST_F(WindowMessages, SendRunsAtOnceOnUiThreadAndIsPostedFromOthers)
 {
     Recorder target;
-    SendMessage(target.Handle(), WindowMessage{WM_LOGIN_RESULT, 1});
+    SendMessage(target.Handle(), WindowMessage { WM_LOGIN_RESULT, 1 });
     ASSERT_EQ(target.received.size(), 1);
     EXPECT_EQ(target.received[0].WParam, 1);
 
     std::unique_ptr<QThread> worker(QThread::create(
-        [handle = target.Handle()] { SendMessage(handle, WindowMessage{WM_SESSION_CLOSED}); }));
+        [handle = target.Handle()] { SendMessage(handle, WindowMessage { WM_SESSION_CLOSED }); }));
     worker->start();
     worker->wait();
     EXPECT_EQ(target.received.size(), 1) << "never run a handler on a worker thread";
@@ -113,8 +111,8 @@ TEST_F(WindowMessages, TargetMayDestroyItselfInItsHandler)
         delete self;
     });
     const WindowHandle handle = self->Handle();
-    PostMessage(self->Handle(), WindowMessage{WM_POPUP_CLOSED});
-    PostMessage(self->Handle(), WindowMessage{WM_POPUP_CLOSED});
+    PostMessage(self->Handle(), WindowMessage { WM_POPUP_CLOSED });
+    PostMessage(self->Handle(), WindowMessage { WM_POPUP_CLOSED });
     Pump();
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(IsLiveHandle(handle));
@@ -123,8 +121,8 @@ TEST_F(WindowMessages, TargetMayDestroyItselfInItsHandler)
 TEST_F(WindowMessages, DestroyingOnAnotherThreadWaitsForTheRunningHandler)
 {
     QSemaphore handlerStarted;
-    std::atomic<bool> handlerFinished{false};
-    std::atomic<bool> finishedBeforeDestroyReturned{false};
+    std::atomic<bool> handlerFinished { false };
+    std::atomic<bool> finishedBeforeDestroyReturned { false };
     auto *target = new MessageCallback([&](const WindowMessage &) {
         handlerStarted.release();
         QThread::msleep(50);
@@ -136,7 +134,7 @@ TEST_F(WindowMessages, DestroyingOnAnotherThreadWaitsForTheRunningHandler)
         finishedBeforeDestroyReturned = handlerFinished.load();
     }));
     destroyer->start();
-    SendMessage(target->Handle(), WindowMessage{WM_ROW_ACTION});
+    SendMessage(target->Handle(), WindowMessage { WM_ROW_ACTION });
     destroyer->wait();
     EXPECT_TRUE(finishedBeforeDestroyReturned);
 }

@@ -1,0 +1,242 @@
+#include "app/U_Message.h"
+
+#include "app/UpdateHandoff.h"
+#include "session/U_Icons.h"
+#include "session/U_Texts.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+
+namespace pintaro {
+
+namespace {
+
+constexpr int kClientWidth = 204;
+constexpr int kClientHeight = 83;
+
+int &NoticeDelay()
+{
+    static int ms = 5000;
+    return ms;
+}
+
+int &UpdateOfferDelay()
+{
+    static int ms = 60000;
+    return ms;
+}
+
+void RestartIntoUpdate()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    for (qint64 pid : OtherRunningCopies(program))
+        EndProcess(pid);
+    QProcess::startDetached(program, {});
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
+Tfrm_Message::Tfrm_Message(QWidget *parent)
+    : TPopupWindow(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frm_Message"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(kClientWidth, kClientHeight);
+    ProgramPath = QCoreApplication::applicationFilePath();
+
+    img_Icon = new QLabel(this);
+    img_Icon->setGeometry(8, 10, 32, 32);
+    img_Icon->setPixmap(InfoPicture(32));
+
+    Panel1 = new QFrame(this);
+    Panel1->setGeometry(44, 2, kClientWidth - 48, 52);
+    lbl_Caption = new QLabel(Panel1);
+    lbl_Caption->setObjectName(QStringLiteral("lbl_Caption"));
+    lbl_Caption->setGeometry(0, 0, Panel1->width(), Panel1->height());
+    lbl_Caption->setAlignment(Qt::AlignCenter);
+    lbl_Caption->setWordWrap(true);
+
+    cmd_Yes = new QPushButton(this);
+    cmd_Yes->setObjectName(QStringLiteral("cmd_Yes"));
+    cmd_Yes->setGeometry(52, 56, 64, 23);
+    cmd_No = new QPushButton(this);
+    cmd_No->setObjectName(QStringLiteral("cmd_No"));
+    cmd_No->setGeometry(128, 56, 64, 23);
+
+    lbl_Update = new QLabel(this);
+    lbl_Update->setObjectName(QStringLiteral("lbl_Update"));
+    lbl_Update->setGeometry(44, 12, 150, 18);
+    PB1 = new QProgressBar(this);
+    PB1->setObjectName(QStringLiteral("PB1"));
+    PB1->setGeometry(44, 36, 118, 16);
+    PB1->setRange(0, 100);
+    PB1->setTextVisible(false);
+    lbl_Percent = new QLabel(QStringLiteral("0%"), this);
+    lbl_Percent->setObjectName(QStringLiteral("lbl_Percent"));
+    lbl_Percent->setGeometry(166, 35, 36, 18);
+
+    for (QWidget *hidden : {static_cast<QWidget *>(cmd_Yes), static_cast<QWidget *>(cmd_No),
+                            static_cast<QWidget *>(PB1), static_cast<QWidget *>(lbl_Update),
+                            static_cast<QWidget *>(lbl_Percent)})
+        hidden->hide();
+
+    Timer_Close.setSingleShot(true);
+    Timer_Close.setInterval(NoticeDelay());
+    connect(&Timer_Close, &QTimer::timeout, this, &QWidget::close);
+    Timer_Mouse.setInterval(200);
+    connect(&Timer_Mouse, &QTimer::timeout, this, &Tfrm_Message::Timer_MouseTimer);
+    connect(cmd_Yes, &QPushButton::clicked, this, &Tfrm_Message::cmd_YesClick);
+    connect(cmd_No, &QPushButton::clicked, this, &Tfrm_Message::cmd_NoClick);
+}
+
+Tfrm_Message::~Tfrm_Message() = default;
+
+void Tfrm_Message::SetCloseDelays(int noticeMs, int updateMs)
+{
+    NoticeDelay() = noticeMs;
+    UpdateOfferDelay() = updateMs;
+}
+
+std::function<void()> &Tfrm_Message::AfterUpdateDownloaded()
+{
+    static std::function<void()> action = RestartIntoUpdate;
+    return action;
+}
+
+QPoint Tfrm_Message::StackPosition(const QRect &workArea, const QSize &frameSize, int stackIndex)
+{
+    const int right = workArea.x() + workArea.width();
+    const int bottom = workArea.y() + workArea.height();
+    return {right - frameSize.width(), bottom - stackIndex * frameSize.height()};
+}
+
+void Tfrm_Message::ShowPopup()
+{
+    const QFont font = WindowFont();
+    setFont(font);
+    setWindowTitle(Bilingual(QStringLiteral("Pintaro提示"), QStringLiteral("Information")));
+    lbl_Update->setText(Bilingual(QStringLiteral("正在更新程序"), QStringLiteral("Updating...")));
+    cmd_Yes->setText(Bilingual(QStringLiteral("是"), QStringLiteral("Yes")));
+    cmd_No->setText(Bilingual(QStringLiteral("否"), QStringLiteral("No")));
+    lbl_Caption->setText(Text);
+    if (UpdateUrl.isEmpty()) {
+        Timer_Close.setInterval(NoticeDelay());
+    } else {
+        Timer_Close.setInterval(UpdateOfferDelay());
+        cmd_Yes->show();
+        cmd_No->show();
+    }
+
+    PlaceInStack();
+    show();
+    raise();
+    // The window manager adds its frame only once the window is mapped; place
+    // the notice again with the real frame size.
+    PlaceInStack();
+    QTimer::singleShot(150, this, &Tfrm_Message::PlaceInStack);
+    Timer_Close.start();
+    Timer_Mouse.start();
+}
+
+void Tfrm_Message::PlaceInStack()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect workArea = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    QSize frame = frameGeometry().size();
+    if (frame.height() < kClientHeight)
+        frame = size();
+    const QPoint place = StackPosition(workArea, frame, StackIndex);
+    if (pos() != place)
+        move(place);
+}
+
+bool Tfrm_Message::MouseOver() const
+{
+    return isVisible() && frameGeometry().contains(QCursor::pos());
+}
+
+void Tfrm_Message::Timer_MouseTimer()
+{
+    if (download_ && download_->IsRunning())
+        return; // a running download keeps the window open
+    if (MouseOver())
+        Timer_Close.stop();
+    else if (!Timer_Close.isActive())
+        Timer_Close.start();
+}
+
+void Tfrm_Message::cmd_NoClick()
+{
+    close();
+}
+
+void Tfrm_Message::cmd_YesClick()
+{
+    lbl_Caption->clear();
+    Panel1->hide();
+    cmd_Yes->hide();
+    cmd_No->hide();
+    lbl_Update->show();
+    lbl_Percent->setText(QStringLiteral("0%"));
+    lbl_Percent->show();
+    PB1->setValue(0);
+    PB1->show();
+    Timer_Close.stop();
+    repaint();
+
+    if (!download_) {
+        download_ = new UpdateDownload(this);
+        connect(download_, &UpdateDownload::Progress, this, &Tfrm_Message::ShowProgress);
+        connect(download_, &UpdateDownload::Finished, this, [this](bool ok, const QString &) { DownloadFinished(ok); });
+    }
+    const QString target = UpdateCopyPath(ProgramPath);
+    download_->Start(QUrl(UpdateUrl), target, NetworkProxyFor(Proxy));
+}
+
+void Tfrm_Message::ShowProgress(qint64 received, qint64 total)
+{
+    const int percent = total > 0 ? static_cast<int>(qBound(qint64(0), received * 100 / total, qint64(100))) : 0;
+    PB1->setValue(percent);
+    lbl_Percent->setText(QString::number(percent) + QLatin1Char('%'));
+}
+
+void Tfrm_Message::DownloadFinished(bool ok)
+{
+    if (ok) {
+        PB1->setValue(100);
+        lbl_Percent->setText(QStringLiteral("100%"));
+        if (AfterUpdateDownloaded())
+            AfterUpdateDownloaded()();
+        return;
+    }
+    PB1->hide();
+    lbl_Update->hide();
+    lbl_Percent->hide();
+    Panel1->show();
+    lbl_Caption->setText(Bilingual(QStringLiteral("网络错误，升级失败！"), QStringLiteral("Error of network")));
+    Timer_Close.start();
+}
+
+Tfrm_Message *ShowNoticeIn(TMessageFrmList &list, WindowHandle owner, const QString &text, const QString &updateUrl,
+                           const DownloadProxy &proxy)
+{
+    auto *notice = new Tfrm_Message;
+    notice->Text = text;
+    notice->UpdateUrl = updateUrl;
+    notice->Proxy = proxy;
+    notice->Owner = owner;
+    notice->StackIndex = list.Add(notice);
+    notice->ShowPopup();
+    return notice;
+}
+
+} // namespace pintaro

@@ -1,0 +1,80 @@
+#pragma once
+
+// The notice window: a small window in the bottom-right corner of the screen
+// that shows one short message and closes by itself, or offers a newer
+// program version and downloads it.
+
+#include "app/UpdateDownload.h"
+#include "session/U_Popup.h"
+
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QFrame;
+
+namespace pintaro {
+
+class Tfrm_Message : public TPopupWindow
+{
+    Q_OBJECT
+public:
+    explicit Tfrm_Message(QWidget *parent = nullptr);
+    ~Tfrm_Message() override;
+
+    QString Text;
+    QString UpdateUrl;      // empty for a plain notice
+    DownloadProxy Proxy;    // the connection worker's proxy record, for the download
+    QString ProgramPath;    // the running program; the update is stored beside it
+
+    void ShowPopup() override;
+
+    // Where the notice sits: bottom-right of the work area, StackIndex
+    // window heights above the bottom edge.
+    static QPoint StackPosition(const QRect &workArea, const QSize &frameSize, int stackIndex);
+
+    // Close delays (5 s for a notice, 60 s for the update offer); tests
+    // shorten them.
+    static void SetCloseDelays(int noticeMs, int updateMs);
+
+    // What follows a verified download: end the other running copies, start
+    // the program again (the start hands over to the new copy) and quit.
+    // Tests replace it.
+    static std::function<void()> &AfterUpdateDownloaded();
+
+    // Controls, by their design names.
+    QLabel *img_Icon = nullptr;
+    QFrame *Panel1 = nullptr;
+    QLabel *lbl_Caption = nullptr;
+    QPushButton *cmd_Yes = nullptr;
+    QPushButton *cmd_No = nullptr;
+    QProgressBar *PB1 = nullptr;
+    QLabel *lbl_Update = nullptr;
+    QLabel *lbl_Percent = nullptr;
+    QTimer Timer_Close;
+    QTimer Timer_Mouse;
+
+    void cmd_YesClick();
+    void cmd_NoClick();
+    void Timer_MouseTimer();
+
+private:
+    void DownloadFinished(bool ok);
+    void ShowProgress(qint64 received, qint64 total);
+    bool MouseOver() const;
+    void PlaceInStack();
+
+    UpdateDownload *download_ = nullptr;
+};
+
+// Creates a notice (or, with an address, the update offer), adds it to the
+// list under its lock, gives it its place in the stack and shows it. The
+// owner is told through WM_POPUP_CLOSED when it closes.
+Tfrm_Message *ShowNoticeIn(TMessageFrmList &list, WindowHandle owner, const QString &text,
+                           const QString &updateUrl = QString(), const DownloadProxy &proxy = {});
+
+} // namespace pintaro

@@ -1,0 +1,169 @@
+#include "app/U_Message.h"
+#include "app/UpdateDownload.h"
+#include "session/U_Texts.h"
+
+#include "../app/TinyHttpServer.h"
+#include "GuiApp.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QCursor>
+#include <QtGui/QScreen>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace pintaro;
+
+namespace {
+
+// Plays the main window: frees a notice when it reports that it closed.
+struct NoticeOwner
+{
+    TMessageFrmList list;
+    QList<WindowHandle> closed;
+    MessageCallback target{[this](const WindowMessage &message) {
+        if (message.Msg == WM_POPUP_CLOSED) {
+            closed << static_cast<WindowHandle>(message.WParam);
+            list.Remove(static_cast<WindowHandle>(message.WParam));
+        }
+    }};
+    Tfrm_Message *Show(const QString &text, const QString &url = QString())
+    {
+        return ShowNoticeIn(list, target.Handle(), text, url);
+    }
+};
+
+class NoticeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GuiApp();
+        SetWindowLanguageType(5);
+        QCursor::setPos(0, 0);
+    }
+    void TearDown() override { Tfrm_Message::SetCloseDelays(5000, 60000); }
+    QRect WorkArea() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
+};
+
+} // namespace
+
+TEST_F(NoticeTest, NoticesStackUpwardsAndKeepTheirPlaces)
+{
+    NoticeOwner owner;
+    Tfrm_Message *first = owner.Show(QStringLiteral("one"));
+    Tfrm_Message *second = owner.Show(QStringLiteral("two"));
+    Tfrm_Message *third = owner.Show(QStringLiteral("three"));
+    EXPECT_EQ(first->StackIndex, 1);
+    EXPECT_EQ(third->StackIndex, 3);
+    const QRect area = WorkArea();
+    const int h = first->frameGeometry().height();
+    EXPECT_EQ(first->frameGeometry().right(), area.right());
+    EXPECT_EQ(first->frameGeometry().bottom(), area.bottom());
+    EXPECT_EQ(second->frameGeometry().top(), area.bottom() + 1 - 2 * h);
+    EXPECT_EQ(third->frameGeometry().top(), area.bottom() + 1 - 3 * h);
+    EXPECT_EQ(first->lbl_Caption->text(), QStringLiteral("one"));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Information"));
+    EXPECT_FALSE(first->cmd_Yes->isVisible());
+
+    const QPoint secondAt = second->pos(), thirdAt = third->pos();
+    const WindowHandle lowest = first->Handle();
+    first->close();
+    ASSERT_TRUE(WaitFor([&] { return owner.list.Count() == 2; }));
+    EXPECT_EQ(owner.closed, QList<WindowHandle>{lowest});
+    EXPECT_EQ(second->pos(), secondAt);
+    EXPECT_EQ(third->pos(), thirdAt);
+}
+
+TEST_F(NoticeTest, ClosesByItselfUnlessTheMouseIsOverIt)
+{
+    Tfrm_Message::SetCloseDelays(300, 600);
+    NoticeOwner owner;
+    Tfrm_Message *hovered = owner.Show(QStringLiteral("held"));
+    const WindowHandle hoveredHandle = hovered->Handle();
+    Tfrm_Message *other = owner.Show(QStringLiteral("goes"));
+    const WindowHandle otherHandle = other->Handle();
+    QCursor::setPos(hovered->frameGeometry().center());
+    ASSERT_EQ(QCursor::pos(), hovered->frameGeometry().center());
+
+    ASSERT_TRUE(WaitFor([&] { return owner.closed.contains(otherHandle); }, 3000));
+    // Well past its delay while the mouse stays on it.
+    WaitFor([] { return false; }, 700);
+    EXPECT_FALSE(owner.closed.contains(hoveredHandle));
+
+    QCursor::setPos(0, 0);
+    EXPECT_TRUE(WaitFor([&] { return owner.closed.contains(hoveredHandle); }, 3000));
+    EXPECT_EQ(owner.list.Count(), 0);
+}
+
+TEST_F(NoticeTest, UpdateOfferShowsItsButtonsAndNoClosesIt)
+{
+    NoticeOwner owner;
+    Tfrm_Message *offer = owner.Show(QStringLiteral("Have new version, Update?"), QStringLiteral("http://127.0.0.1:1/u"));
+    EXPECT_TRUE(offer->cmd_Yes->isVisible());
+    EXPECT_TRUE(offer->cmd_No->isVisible());
+    EXPECT_EQ(offer->cmd_Yes->text(), QStringLiteral("Yes"));
+    EXPECT_EQ(offer->Timer_Close.interval(), 60000);
+    offer->cmd_No->click();
+    EXPECT_TRUE(WaitFor([&] { return owner.list.Count() == 0; }));
+}
+
+TEST_F(NoticeTest, FailedDownloadShowsTheNetworkErrorAndLeavesNoFile)
+{
+    SetWindowLanguageType(0);
+    QTemporaryDir dir;
+    const QByteArray program(5000, 'x');
+    TinyHttpServer server;
+    server.Serve("/Pintaro_update", {200, program});
+    server.Serve("/Pintaro_update.sha256", {200, QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex()});
+    bool restarted = false;
+    Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
+
+    NoticeOwner owner;
+    Tfrm_Message *offer = owner.Show(QStringLiteral("检测到新版本，是否更新？"),
+                                     QString::fromLatin1(server.BaseUrl() + "/Pintaro_update"));
+    offer->ProgramPath = dir.filePath(QStringLiteral("pintaro"));
+    offer->cmd_Yes->click();
+    EXPECT_FALSE(offer->cmd_Yes->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return offer->lbl_Caption->text() == QStringLiteral("网络错误，升级失败！"); }));
+    EXPECT_FALSE(offer->PB1->isVisible());
+    EXPECT_FALSE(restarted);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Pintaro_update"))));
+    EXPECT_TRUE(offer->isVisible()); // stays until its timer closes it
+    Tfrm_Message::AfterUpdateDownloaded() = nullptr;
+}
+
+TEST_F(NoticeTest, VerifiedDownloadHandsOverToTheRestart)
+{
+    QTemporaryDir dir;
+    const QByteArray program(300000, 'y');
+    TinyHttpServer server;
+    server.Serve("/Pintaro_update", {200, program});
+    server.Serve("/Pintaro_update.sha256", {200, QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex()});
+    bool restarted = false;
+    Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
+
+    NoticeOwner owner;
+    Tfrm_Message *offer = owner.Show(QStringLiteral("Have new version, Update?"),
+                                     QString::fromLatin1(server.BaseUrl() + "/Pintaro_update"));
+    offer->ProgramPath = dir.filePath(QStringLiteral("pintaro"));
+    offer->cmd_Yes->click();
+    ASSERT_TRUE(WaitFor([&] { return restarted; }));
+    EXPECT_EQ(offer->lbl_Percent->text(), QStringLiteral("100%"));
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("Pintaro_update"))).size(), program.size());
+    Tfrm_Message::AfterUpdateDownloaded() = nullptr;
+}
+
+TEST(UpdateCheck, ComparesVersionsAsText)
+{
+    struct Case { const char *server; bool offered; } cases[] = {
+        {"v1.1.3.0", true}, {"v1.1.2.7", true}, {"v1.1.10.0", false}, {"v1.1.2.6", false},
+        {"v1.0.9.9", false}, {"v2", true}, {"", false}, {"w0", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsNewerVersionText(QString::fromLatin1(c.server)), c.offered) << c.server;
+}

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Runs the client against a fresh local devserver with two demo friends.
+#   tools/demo.sh <build-dir>
+# Without a display the client runs on a virtual one (Xvfb) with a window
+# manager and a tray host, so its windows and tray icon behave as usual.
+# Stopping the client (tray menu "Quit", or Ctrl+C here) stops the server.
+set -euo pipefail
+BUILD=$(cd "${1:-build}" && pwd)
+shift || true
+SERVER=$BUILD/devserver/pintaro-devserver
+CLIENT=$BUILD/pintaro
+for exe in "$SERVER" "$CLIENT"; do
+  [ -x "$exe" ] || { echo "demo: $exe is missing; run ./run build" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/pintaro-demo.XXXXXX")
+PIDS=()
+cleanup() {
+  for ((i=${#PIDS[@]}-1; i>=0; i--)); do kill "${PIDS[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  echo "demo: stopped; files kept in $WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+FRIEND1=alice FRIEND1_PASSWORD=alice-demo-1
+FRIEND2=bob FRIEND2_PASSWORD=bob-demo-2
+
+"$SERVER" --data "$WORK/server-data" --domain localhost --port 0 --http-port 0 \
+  --user "$FRIEND1:$FRIEND1_PASSWORD" --user "$FRIEND2:$FRIEND2_PASSWORD" \
+  --friend "$FRIEND1:$FRIEND2" >"$WORK/server.out" 2>"$WORK/server.log" &
+PIDS+=($!)
+
+ports=""
+for _ in $(seq 1 200); do
+  ports=$(grep -m1 '^listening socket=' "$WORK/server.out" 2>/dev/null || true)
+  [ -n "$ports" ] && break
+  kill -0 "${PIDS[0]}" 2>/dev/null || { echo "demo: the devserver did not start:" >&2; cat "$WORK/server.log" >&2; exit 1; }
+  sleep 0.05
+done
+[ -n "$ports" ] || { echo "demo: the devserver did not report its ports" >&2; exit 1; }
+SOCKET_PORT=$(sed -E 's/.*socket=([0-9]+).*/\1/' <<<"$ports")
+HTTP_PORT=$(sed -E 's/.*http=([0-9]+).*/\1/' <<<"$ports")
+
+cat >"$WORK/pintaro.conf" <<CONF
+[Service]
+ServerDomain=localhost
+BriefService=brief.localhost
+UrlService=www.localhost
+NewsService=news.localhost
+NoteService=note.localhost
+EventService=event.localhost
+SmsService=sms.localhost
+SysService=sys.localhost
+NewsCommentGateway=newscomment.localhost
+HttpBindUrl=http://127.0.0.1:$HTTP_PORT/JHB/
+WebSiteUrl=http://127.0.0.1:$HTTP_PORT/
+ImageUploadUrl=http://127.0.0.1:$HTTP_PORT/upload
+ForumLoginUrl=http://127.0.0.1:$HTTP_PORT/forum/preauth.php?username=%s&password=%s
+ScrambleKey=pintarohubk
+SocketPort=$SOCKET_PORT
+HttpBindPort=$HTTP_PORT
+CONF
+
+if [ -z "${DISPLAY:-}" ]; then
+  command -v Xvfb >/dev/null || { echo "demo: no display and no Xvfb; run ./run deps" >&2; exit 1; }
+  for n in $(seq 90 130); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISPLAY_NUMBER=$n; break; }; done
+  Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  PIDS+=($!)
+  export DISPLAY=":$DISPLAY_NUMBER"
+  for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] && break; sleep 0.05; done
+  if command -v openbox >/dev/null; then openbox >"$WORK/openbox.log" 2>&1 & PIDS+=($!); fi
+  if command -v trayer >/dev/null; then
+    trayer --edge bottom --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
+    PIDS+=($!)
+  fi
+  echo "demo: running on the virtual display $DISPLAY (take a look with: DISPLAY=$DISPLAY import -window root shot.png)"
+fi
+
+echo "demo: devserver on 127.0.0.1 (stream port $SOCKET_PORT, HTTP port $HTTP_PORT), data in $WORK/server-data"
+echo "demo: two friends to sign in with:"
+echo "        $FRIEND1 / $FRIEND1_PASSWORD"
+echo "        $FRIEND2 / $FRIEND2_PASSWORD"
+
+export PINTARO_CONFIG=$WORK/pintaro.conf
+export PINTARO_HOME=$WORK/home         # the demo's own settings, not yours
+export PINTARO_SECRET_BACKEND=file
+"$CLIENT" "$@" 2>"$WORK/client.log" || true
