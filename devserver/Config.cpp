@@ -30,8 +30,10 @@ Options (repeatable where noted):
                          (hex) at the same address + ".sha256"
   --scramble-key K       the 11-letter key shared with the client for the login
                          scramble (default pintarohubk, the value of pintaro.conf)
-  --hash-cost C          password hash cost: "interactive" (default, about 70 ms a
-                         check) or "min" (lowest cost, for test runs)
+  --hash-cost C          password hash cost for passwords set from now on:
+                         "moderate" (default; Argon2id, 4 passes over 9 MiB),
+                         "interactive" (64 MiB, several times slower) or "min"
+                         (the lowest cost, for test runs)
   --auth-threads N       threads that check passwords (default 2)
   --http-timeout S       an HTTP-binding session without a request for S seconds
                          ends (default 60)
@@ -154,7 +156,7 @@ bool parseCommandLine(const QStringList &arguments, ServerConfig &config, QStrin
     if (parser.isSet(scramble))
         config.scrambleKey = parser.value(scramble);
     if (parser.isSet(cost) && !PasswordHash::parseCost(parser.value(cost), config.hashCost))
-        return fail(u"bad --hash-cost, expected interactive or min"_s);
+        return fail(u"bad --hash-cost, expected moderate, interactive or min"_s);
     if (parser.isSet(threads)) {
         config.authThreads = parser.value(threads).toInt();
         if (config.authThreads < 1 || config.authThreads > 64)

@@ -22,7 +22,7 @@ struct ServerConfig
     QString latestVersion = QStringLiteral("v1.1.2.6");
     QString updateFile;
     QString scrambleKey = QStringLiteral("pintarohubk");
-    PasswordHash::Cost hashCost = PasswordHash::Cost::Interactive;
+    PasswordHash::Cost hashCost = PasswordHash::Cost::Moderate;
     int authThreads = 2;
     int httpTimeoutSeconds = 60;
     QString publicUrl; // base of the addresses the service hands out; empty = from bind and port

@@ -13,7 +13,9 @@ bool PasswordHash::initialise()
 
 bool PasswordHash::parseCost(const QString &text, Cost &cost)
 {
-    if (text == u"interactive"_s)
+    if (text == u"moderate"_s)
+        cost = Cost::Moderate;
+    else if (text == u"interactive"_s)
         cost = Cost::Interactive;
     else if (text == u"min"_s)
         cost = Cost::Min;
@@ -24,9 +26,15 @@ bool PasswordHash::parseCost(const QString &text, Cost &cost)
 
 QByteArray PasswordHash::hash(const QByteArray &password, Cost cost)
 {
-    const unsigned long long ops =
-        cost == Cost::Min ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
-    const size_t mem = cost == Cost::Min ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    unsigned long long ops = 4;
+    size_t mem = 9u << 20;
+    if (cost == Cost::Interactive) {
+        ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+        mem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    } else if (cost == Cost::Min) {
+        ops = crypto_pwhash_OPSLIMIT_MIN;
+        mem = crypto_pwhash_MEMLIMIT_MIN;
+    }
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.constData(), static_cast<unsigned long long>(password.size()), ops, mem) != 0)
         return {};

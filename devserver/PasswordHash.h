@@ -6,12 +6,15 @@
 namespace devserver {
 
 // Salted slow hashes of account passwords (Argon2id through libsodium).
-// "interactive" is the normal cost (tens of milliseconds per check); "min" is
-// the library's lowest cost, meant for test runs with many sign-ins.
+// "moderate" (the default: 4 passes over 9 MiB) keeps a check near 20 ms on
+// an idle core, so a burst of sign-ins stays short; "interactive" is the
+// library's heavier setting (64 MiB); "min" its lowest cost, for test runs.
+// A stored hash carries its own cost, so changing the setting affects only
+// passwords set afterwards.
 class PasswordHash
 {
 public:
-    enum class Cost { Interactive, Min };
+    enum class Cost { Moderate, Interactive, Min };
 
     static bool initialise();
     static bool parseCost(const QString &text, Cost &cost);

@@ -137,7 +137,7 @@ ServerProcess::~ServerProcess()
     stop();
 }
 
-bool ServerProcess::start(const QStringList &extraArgs)
+bool ServerProcess::start(const QStringList &extraArgs, int startTimeoutMs)
 {
     stop();
     process_ = std::make_unique<QProcess>();
@@ -151,7 +151,7 @@ bool ServerProcess::start(const QStringList &extraArgs)
     QElapsedTimer timer;
     timer.start();
     QByteArray out;
-    while (!out.contains('\n') && timer.elapsed() < 30000) {
+    while (!out.contains('\n') && timer.elapsed() < startTimeoutMs) {
         if (!process_->waitForReadyRead(1000) && process_->state() != QProcess::Running)
             return false;
         out += process_->readAllStandardOutput();

@@ -50,7 +50,7 @@ public:
     ServerProcess();
     ~ServerProcess();
 
-    bool start(const QStringList &extraArgs);
+    bool start(const QStringList &extraArgs, int startTimeoutMs = 30000);
     void stop();
     QString dataDir() const { return dir_.path(); }
     quint16 streamPort() const { return streamPort_; }
