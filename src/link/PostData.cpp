@@ -48,9 +48,12 @@ namespace {
 void TPostDataList::QueueText(const QString &text, const QString &id, bool awaitsReply)
 {
     auto entry = WorkerEntry(text, id, awaitsReply);
-    QMutexLocker lock(&mutex_);
-    entry->Requester = mainWindow_;
-    entries_.push_back(std::move(entry));
+    {
+        QMutexLocker lock(&mutex_);
+        entry->Requester = mainWindow_;
+        entries_.push_back(std::move(entry));
+    }
+    NotifyWake();
 }
 
 void TPostDataList::QueueFirst(const QString &text, const QString &id, bool awaitsReply)
@@ -63,12 +66,34 @@ void TPostDataList::QueueFirst(const QString &text, const QString &id, bool awai
         ++sendCursor_;
     if (deliverCursor_ >= 0)
         ++deliverCursor_;
+    lock.unlock();
+    NotifyWake();
 }
 
 void TPostDataList::Append(std::unique_ptr<TPostData> entry)
 {
+    {
+        QMutexLocker lock(&mutex_);
+        entries_.push_back(std::move(entry));
+    }
+    NotifyWake();
+}
+
+void TPostDataList::SetWakeHook(std::function<void()> hook)
+{
     QMutexLocker lock(&mutex_);
-    entries_.push_back(std::move(entry));
+    wakeHook_ = std::move(hook);
+}
+
+void TPostDataList::NotifyWake()
+{
+    std::function<void()> hook;
+    {
+        QMutexLocker lock(&mutex_);
+        hook = wakeHook_;
+    }
+    if (hook)
+        hook();
 }
 
 void TPostDataList::FileIncoming(const QString &text)

@@ -21,6 +21,7 @@
 #include <QtCore/QList>
 #include <QtCore/QMutex>
 #include <QtCore/QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,11 @@ public:
     void DropForReconnect();
 
     int Count() const;
+
+    // Called, outside the lock, after a request or a worker entry was
+    // filed; the connection worker uses it to wake up at once instead of
+    // polling the list. An empty function removes the hook.
+    void SetWakeHook(std::function<void()> hook);
     // A copy of entry i (tests and diagnostics).
     TPostData At(int index) const;
 
@@ -99,12 +105,14 @@ private:
     void Append(std::unique_ptr<TPostData> entry);
     void FileStanzaLocked(const QString &stanza);
     void RemoveLocked(int index);
+    void NotifyWake();
 
     mutable QMutex mutex_;
     std::vector<std::unique_ptr<TPostData>> entries_;
     int deliverCursor_ = -1;
     int sendCursor_ = -1;
     WindowHandle mainWindow_ = 0;
+    std::function<void()> wakeHook_;
 };
 
 } // namespace pintaro

@@ -41,7 +41,7 @@ QString Bilingual(const QString &chinese, const QString &english)
 {
     if (const TLanguage *language = g_language.load())
         return language->TextFor(chinese, english);
-    TLanguage fixed(QStringList(), QString(), QString());
+    TLanguage fixed{QStringList(), QString(), QString()};
     fixed.Type = FallbackType().load();
     return fixed.TextFor(chinese, english);
 }
@@ -49,7 +49,7 @@ QString Bilingual(const QString &chinese, const QString &english)
 QFont WindowFont()
 {
     QFont font;
-    TLanguage fixed(QStringList(), QString(), QString());
+    TLanguage fixed{QStringList(), QString(), QString()};
     fixed.Type = WindowLanguageType();
     const FontChoice choice = fixed.ApplyFont();
     const QStringList families = QFontDatabase::families();

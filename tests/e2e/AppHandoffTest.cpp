@@ -9,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
@@ -46,6 +47,19 @@ bool CopyWithVersion(const QString &from, const QString &to, const QByteArray &v
     return out.setPermissions(in.permissions());
 }
 
+// Ends whatever still runs from the folder, so a failed hand-off leaves no
+// program waiting forever.
+void EndProgramsIn(const QString &folder)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (numeric && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget().startsWith(folder + u'/'))
+            EndProcess(pid);
+    }
+}
+
 } // namespace
 
 TEST(ProgramHandoff, NewerUpdateCopyReplacesTheRunningProgram)
@@ -56,6 +70,7 @@ TEST(ProgramHandoff, NewerUpdateCopyReplacesTheRunningProgram)
     ASSERT_EQ(FileVersionNumber(program), 1126);
 
     QTemporaryDir dir;
+    const auto cleanup = qScopeGuard([&] { EndProgramsIn(QFileInfo(dir.path()).canonicalFilePath()); });
     const QString old = dir.filePath(QStringLiteral("pintaro"));
     const QString update = UpdateCopyPath(old);
     ASSERT_TRUE(CopyWithVersion(program, old, "1.1.2.6"));
@@ -69,6 +84,7 @@ TEST(ProgramHandoff, NewerUpdateCopyReplacesTheRunningProgram)
     env.insert(QStringLiteral("PINTARO_HOME"), dir.filePath(QStringLiteral("home")));
     first.setProcessEnvironment(env);
     first.setStandardOutputFile(QProcess::nullDevice());
+    first.setStandardErrorFile(QProcess::nullDevice()); // outlives this process: no pipe to us
     first.start(old, {});
     ASSERT_TRUE(first.waitForStarted());
 

@@ -1,0 +1,733 @@
+#include "app/U_Login.h"
+
+#include "foundation/RegEdit.h"
+#include "foundation/Scramble.h"
+#include "foundation/ServiceConfig.h"
+#include "link/CommunicateThread.h"
+#include "link/SelfInfo.h"
+#include "platform/Autostart.h"
+#include "platform/Browser.h"
+#include "session/U_Icons.h"
+#include "session/U_Texts.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QUrl>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QRegion>
+#include <QtGui/QScreen>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkProxy>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <QtNetwork/QTcpSocket>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStackedWidget>
+
+namespace pintaro {
+
+namespace {
+
+constexpr int kBannerHeight = 70;
+constexpr int kAnimationDelayMs = 150;
+constexpr int kCornerRadius = 5;
+
+const QString kSocksDefaultPort = QStringLiteral("1080");
+const QString kHttpDefaultPort = QStringLiteral("80");
+
+QLabel *MakeLabel(QWidget *parent, const QRect &geometry, Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter)
+{
+    auto *label = new QLabel(parent);
+    label->setGeometry(geometry);
+    label->setAlignment(alignment);
+    return label;
+}
+
+QLineEdit *MakeEdit(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(geometry);
+    return edit;
+}
+
+bool OnlyDigits(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// A spinning ring of dots, one frame of the connecting animation.
+QPixmap AnimationFrame(int frame)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(16, 16);
+    for (int i = 0; i < 8; ++i) {
+        const int age = (frame - i + 8) % 8;
+        painter.setBrush(QColor(0x2f, 0x6f, 0xc0, 255 - age * 28));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(0, -11), 3, 3);
+        painter.rotate(45);
+    }
+    return pixmap;
+}
+
+QString StreamHeader(const QString &domain)
+{
+    return QStringLiteral("<stream:stream to=\"%1\" xmlns=\"jabber:client\" "
+                          "xmlns:stream=\"http://etherx.jabber.org/streams\" version=\"1.0\" >")
+        .arg(domain);
+}
+
+QString SessionCreationBody(const QString &domain)
+{
+    return QStringLiteral("<body content=\"text/xml; charset=utf-8\" hold=\"1\" rid=\"1\" to=\"%1\" secure=\"true\" "
+                          "wait=\"60\" xml:lang=\"en\" xmlns=\"http://jabber.org/protocol/httpbind\"/>")
+        .arg(domain);
+}
+
+} // namespace
+
+bool IsPortBoxKey(int key, const QString &text)
+{
+    if (key == Qt::Key_Backspace || key == Qt::Key_Tab || key == Qt::Key_Backtab || text.isEmpty())
+        return true; // editing and navigation keys type nothing
+    return text.size() == 1 && (text.at(0).isDigit() || text.at(0) == QLatin1Char('.')) && text.at(0).unicode() < 128;
+}
+
+LoginTarget SplitLoginName(const QString &typedName, const QString &serviceDomain)
+{
+    const QString name = typedName.trimmed();
+    const qsizetype at = name.indexOf(QLatin1Char('@'));
+    if (at < 0)
+        return {name, serviceDomain};
+    return {name.left(at), name.mid(at + 1)};
+}
+
+std::function<void(const QString &, const QString &)> &Tfrm_Login::InfoBox()
+{
+    static std::function<void(const QString &, const QString &)> box = [](const QString &caption, const QString &text) {
+        QMessageBox::information(QApplication::activeWindow(), caption, text);
+    };
+    return box;
+}
+
+std::function<void(const QString &)> &Tfrm_Login::OpenUrl()
+{
+    static std::function<void(const QString &)> open = [](const QString &url) {
+        OpenUrlInBrowser(url, TRegEdit().ReadText(QStringLiteral("GenerallyBrowser")));
+    };
+    return open;
+}
+
+Tfrm_Login::Tfrm_Login(TCommunicateThread *worker, TRegEdit *regEdit, TSelfInfo *selfInfo, Tfrm_Main *main)
+    : TLoginWindow(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      worker_(worker), regEdit_(regEdit), selfInfo_(selfInfo), main_(main)
+{
+    setObjectName(QStringLiteral("frm_Login"));
+    setWindowOpacity(235.0 / 255.0);
+    setFixedWidth(kWidth);
+    SetHeight(kHeight);
+    ProgramPath = QCoreApplication::applicationFilePath();
+    BuildControls();
+    ApplyCaptions();
+    Timer_Animation.setInterval(kAnimationDelayMs);
+    connect(&Timer_Animation, &QTimer::timeout, this, [this] {
+        animationFrame_ = (animationFrame_ + 1) % 8;
+        img_Animation->setPixmap(AnimationFrame(animationFrame_));
+    });
+    Timer_Animation.start();
+}
+
+Tfrm_Login::~Tfrm_Login() = default;
+
+QString Tfrm_Login::Text(const QString &chinese, const QString &english) const
+{
+    return Bilingual(chinese, english);
+}
+
+void Tfrm_Login::BuildControls()
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0xee, 0xf3, 0xfa));
+    setPalette(palette);
+    setStyleSheet(QStringLiteral("QLineEdit:disabled, QComboBox:disabled { background: #e4e4e4; color: #808080; }"
+                                 "QLabel#lbl_Apply, QLabel#lbl_ProxySet { color: #1d4f91; text-decoration: underline; }"));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, kWidth, kBannerHeight);
+    Image1->setPixmap(BannerPicture(QSize(kWidth, kBannerHeight)));
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->installEventFilter(this);
+
+    lbl_Version = MakeLabel(Image1, QRect(kWidth - 90, kBannerHeight - 22, 84, 18));
+    lbl_Version->setObjectName(QStringLiteral("lbl_Version"));
+    lbl_Version->setText(QStringLiteral(PINTARO_VERSION_TEXT));
+    lbl_Version->setStyleSheet(QStringLiteral("color: white;"));
+    lbl_Version->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    Label16 = MakeLabel(this, QRect(kWidth - 26, 2, 22, 22), Qt::AlignCenter);
+    Label16->setObjectName(QStringLiteral("Label16"));
+    Label16->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 14pt; } QLabel:hover { color: #a8d8ff; }"));
+    Label16->setCursor(Qt::PointingHandCursor);
+    Label16->installEventFilter(this);
+
+    TopPages = new QStackedWidget(this);
+    TopPages->setGeometry(0, kBannerHeight, kWidth, kHeight - kBannerHeight);
+
+    // Page "Login".
+    Page_Login = new QWidget;
+    Page_Login->setObjectName(QStringLiteral("Login"));
+    Page_Login->installEventFilter(this);
+    lbl_Name = MakeLabel(Page_Login, QRect(40, 22, 96, 24));
+    cmbx_Name = new QComboBox(Page_Login);
+    cmbx_Name->setObjectName(QStringLiteral("cmbx_Name"));
+    cmbx_Name->setEditable(true);
+    cmbx_Name->setGeometry(142, 22, 210, 26);
+    lbl_Pwd = MakeLabel(Page_Login, QRect(40, 58, 96, 24));
+    edt_Pwd = MakeEdit(Page_Login, "edt_Pwd", QRect(142, 58, 210, 26));
+    edt_Pwd->setEchoMode(QLineEdit::Password);
+    ckb_RememberPWD = new QCheckBox(Page_Login);
+    ckb_RememberPWD->setObjectName(QStringLiteral("ckb_RememberPWD"));
+    ckb_RememberPWD->setGeometry(142, 92, 104, 22);
+    ckb_AutoStart = new QCheckBox(Page_Login);
+    ckb_AutoStart->setObjectName(QStringLiteral("ckb_AutoStart"));
+    ckb_AutoStart->setGeometry(250, 92, 110, 22);
+    img_Login = new QPushButton(Page_Login);
+    img_Login->setObjectName(QStringLiteral("img_Login"));
+    img_Login->setGeometry(142, 124, 210, 32);
+    lbl_Apply = MakeLabel(Page_Login, QRect(16, 178, 190, 22), Qt::AlignLeft | Qt::AlignVCenter);
+    lbl_Apply->setObjectName(QStringLiteral("lbl_Apply"));
+    lbl_Apply->setCursor(Qt::PointingHandCursor);
+    lbl_Apply->installEventFilter(this);
+    lbl_ProxySet = MakeLabel(Page_Login, QRect(kWidth - 176, 178, 160, 22));
+    lbl_ProxySet->setObjectName(QStringLiteral("lbl_ProxySet"));
+    lbl_ProxySet->setCursor(Qt::PointingHandCursor);
+    lbl_ProxySet->installEventFilter(this);
+    TopPages->addWidget(Page_Login);
+
+    // Page "Connecting".
+    Page_Connecting = new QWidget;
+    Page_Connecting->setObjectName(QStringLiteral("Connecting"));
+    Page_Connecting->installEventFilter(this);
+    img_Animation = new QLabel(Page_Connecting);
+    img_Animation->setGeometry((kWidth - 32) / 2, 26, 32, 32);
+    img_Animation->setPixmap(AnimationFrame(0));
+    lbl_Process = MakeLabel(Page_Connecting, QRect(16, 68, kWidth - 32, 24), Qt::AlignCenter);
+    lbl_Process->setObjectName(QStringLiteral("lbl_Process"));
+    lbl_Wait = MakeLabel(Page_Connecting, QRect(16, 94, kWidth - 32, 24), Qt::AlignCenter);
+    btn_Cancel = new QPushButton(Page_Connecting);
+    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
+    btn_Cancel->setGeometry((kWidth - 110) / 2, 138, 110, 30);
+    TopPages->addWidget(Page_Connecting);
+
+    // Page "Proxy", below the others while the window is 500 pixels high.
+    Page_Proxy = new QWidget(this);
+    Page_Proxy->setObjectName(QStringLiteral("Proxy"));
+    Page_Proxy->setGeometry(0, kHeight, kWidth, kProxyHeight - kHeight);
+    Page_Proxy->installEventFilter(this);
+    auto *rule = new QFrame(Page_Proxy);
+    rule->setGeometry(12, 0, kWidth - 24, 2);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    RadioButton_Browser = new QRadioButton(Page_Proxy);
+    RadioButton_Browser->setObjectName(QStringLiteral("RadioButton_Browser"));
+    RadioButton_Browser->setGeometry(24, 10, 186, 24);
+    RadioButton_UserDef = new QRadioButton(Page_Proxy);
+    RadioButton_UserDef->setObjectName(QStringLiteral("RadioButton_UserDef"));
+    RadioButton_UserDef->setGeometry(214, 10, 190, 24);
+    lbl_Type = MakeLabel(Page_Proxy, QRect(8, 44, 104, 24));
+    ComboBox_Type = new QComboBox(Page_Proxy);
+    ComboBox_Type->setObjectName(QStringLiteral("ComboBox_Type"));
+    ComboBox_Type->setGeometry(118, 44, 286, 26);
+    ComboBox_Type->addItems({QString(), QString(), QString()});
+    lbl_Address = MakeLabel(Page_Proxy, QRect(8, 78, 104, 24));
+    edt_ProxyAddress = MakeEdit(Page_Proxy, "edt_ProxyAddress", QRect(118, 78, 170, 26));
+    lbl_Port = MakeLabel(Page_Proxy, QRect(290, 78, 44, 24));
+    edt_ProxyPort = MakeEdit(Page_Proxy, "edt_ProxyPort", QRect(338, 78, 66, 26));
+    edt_ProxyPort->installEventFilter(this);
+    lbl_ProxyUser = MakeLabel(Page_Proxy, QRect(8, 112, 104, 24));
+    edt_ProxyUserName = MakeEdit(Page_Proxy, "edt_ProxyUserName", QRect(118, 112, 110, 26));
+    lbl_ProxyPwd = MakeLabel(Page_Proxy, QRect(230, 112, 50, 24));
+    edt_ProxyPwd = MakeEdit(Page_Proxy, "edt_ProxyPwd", QRect(284, 112, 120, 26));
+    edt_ProxyPwd->setEchoMode(QLineEdit::Password);
+    lbl_Domain = MakeLabel(Page_Proxy, QRect(8, 146, 104, 24));
+    edt_ProxyDemain = MakeEdit(Page_Proxy, "edt_ProxyDemain", QRect(118, 146, 286, 26));
+    btn_Test = new QPushButton(Page_Proxy);
+    btn_Test->setObjectName(QStringLiteral("btn_Test"));
+    btn_Test->setGeometry(kWidth - 126, 182, 110, 30);
+
+    connect(img_Login, &QPushButton::clicked, this, &Tfrm_Login::LoginClick);
+    connect(cmbx_Name->lineEdit(), &QLineEdit::returnPressed, this, &Tfrm_Login::LoginClick);
+    connect(edt_Pwd, &QLineEdit::returnPressed, this, &Tfrm_Login::LoginClick);
+    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Login::Cancel);
+    connect(btn_Test, &QPushButton::clicked, this, &Tfrm_Login::btn_TestClick);
+    connect(ckb_AutoStart, &QCheckBox::clicked, this, &Tfrm_Login::ckb_AutoStartClick);
+    connect(ComboBox_Type, &QComboBox::currentIndexChanged, this, &Tfrm_Login::ComboBox_TypeChange);
+    connect(RadioButton_Browser, &QRadioButton::clicked, this, &Tfrm_Login::RadioButtonClick);
+    connect(RadioButton_UserDef, &QRadioButton::clicked, this, &Tfrm_Login::RadioButtonClick);
+    connect(edt_ProxyAddress, &QLineEdit::textChanged, this, [this](const QString &text) { worker_->Proxy.Address = text; });
+    connect(edt_ProxyUserName, &QLineEdit::textChanged, this, [this](const QString &text) { worker_->Proxy.User = text; });
+    connect(edt_ProxyPwd, &QLineEdit::textChanged, this, [this](const QString &text) { worker_->Proxy.PasswordText = text; });
+    connect(edt_ProxyDemain, &QLineEdit::textChanged, this, [this](const QString &text) { worker_->Proxy.Domain = text; });
+    connect(edt_ProxyPort, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // The box's number becomes the worker's port whenever the box holds one.
+        bool ok = false;
+        const int port = text.trimmed().toInt(&ok);
+        if (ok)
+            worker_->Proxy.Port = port;
+    });
+}
+
+void Tfrm_Login::ApplyCaptions()
+{
+    setFont(WindowFont());
+    setWindowTitle(Text(QStringLiteral("Pintaro书签"), QStringLiteral("Pintaro Bookmarks")));
+    lbl_Name->setText(Text(QStringLiteral("用户名"), QStringLiteral("    User")));
+    lbl_ProxyUser->setText(Text(QStringLiteral("用户名"), QStringLiteral("    User")));
+    lbl_Pwd->setText(Text(QStringLiteral("密码"), QStringLiteral("Pass")));
+    lbl_ProxyPwd->setText(Text(QStringLiteral("密码"), QStringLiteral("Pass")));
+    ComboBox_Type->setItemText(0, Text(QStringLiteral("不使用代理设置"), QStringLiteral("Don't use the proxy settings")));
+    ComboBox_Type->setItemText(1, Text(QStringLiteral("SOCKS5代理"), QStringLiteral("Socks5")));
+    ComboBox_Type->setItemText(2, Text(QStringLiteral("Http代理服务器"), QStringLiteral("Http Proxy")));
+    lbl_Wait->setText(Text(QStringLiteral("请稍后：－)"), QStringLiteral("Please wait......")));
+    btn_Cancel->setText(Text(QStringLiteral("取消"), QStringLiteral("Cancel")));
+    ckb_RememberPWD->setText(Text(QStringLiteral("记住密码"), QStringLiteral("Remember")));
+    ckb_AutoStart->setText(Text(QStringLiteral("自动登录"), QStringLiteral("Auto Login")));
+    img_Login->setText(Text(QStringLiteral("登录"), QStringLiteral("Login")));
+    lbl_Apply->setText(Text(QStringLiteral("申请新Pintaro"), QStringLiteral("New Account")));
+    lbl_ProxySet->setText(Text(QStringLiteral("代理设置"), QStringLiteral("Proxy Set")));
+    RadioButton_Browser->setText(Text(QStringLiteral("使用浏览器设置"), QStringLiteral("Use Broswer Setting")));
+    RadioButton_UserDef->setText(Text(QStringLiteral("使用自定义设置"), QStringLiteral("Use Custom Setting")));
+    lbl_Type->setText(Text(QStringLiteral("类型"), QStringLiteral("Type")));
+    lbl_Address->setText(Text(QStringLiteral("地址"), QStringLiteral("Address")));
+    lbl_Port->setText(Text(QStringLiteral("端口"), QStringLiteral("Port")));
+    lbl_Domain->setText(Text(QStringLiteral("域(可不填)"), QStringLiteral("Domain(Option)")));
+    btn_Test->setText(Text(QStringLiteral("测试"), QStringLiteral("Test")));
+    Image1->setToolTip(Text(QStringLiteral("Pintaro官方网站"), QStringLiteral("Official website")));
+    Label16->setText(Text(QStringLiteral("×"), QStringLiteral("X")));
+}
+
+void Tfrm_Login::SetHeight(int height)
+{
+    setFixedHeight(height);
+}
+
+void Tfrm_Login::showEvent(QShowEvent *event)
+{
+    TLoginWindow::showEvent(event);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + (area.width() - kWidth) / 2, area.y() + (area.height() - kHeight) / 2);
+    }
+    ShowWindow();
+}
+
+void Tfrm_Login::ShowWindow()
+{
+    ComboBox_Type->setCurrentIndex(0);
+    SetHeight(kHeight);
+    TopPages->setCurrentWidget(Page_Login);
+    cmbx_Name->setFocus();
+
+    worker_->FirstRun = !regEdit_->ReadBool(QStringLiteral("FirstRun"));
+
+    ckb_AutoStart->setChecked(regEdit_->ReadBool(QStringLiteral("AutoRun")));
+    ckb_RememberPWD->setChecked(regEdit_->ReadBool(QStringLiteral("Remember")));
+    cmbx_Name->setEditText(DecodeStoredCredential(regEdit_->ReadText(QStringLiteral("Name"))));
+    edt_Pwd->setText(DecodeStoredCredential(regEdit_->ReadText(QStringLiteral("Password"))));
+
+    LoadProxyPage();
+
+    if (AutoLoginAllowed && ckb_RememberPWD->isChecked() && ckb_AutoStart->isChecked())
+        LoginClick();
+
+    setFixedWidth(kWidth);
+    ApplyCaptions();
+}
+
+void Tfrm_Login::LoadProxyPage()
+{
+    loadingProxyPage_ = true;
+    const bool useBrowser = regEdit_->ReadBool(QStringLiteral("UseBrowserProxyInfo"));
+    RadioButton_Browser->setChecked(useBrowser);
+    RadioButton_UserDef->setChecked(!useBrowser);
+
+    int type = 0;
+    const QString stored = regEdit_->ReadText(QStringLiteral("ProxyType")).trimmed();
+    if (!stored.isEmpty()) {
+        bool ok = false;
+        type = stored.toInt(&ok);
+        if (!ok || type < 0 || type > 2)
+            type = 0; // unreadable values fall back to no proxy
+    }
+    if (ComboBox_Type->currentIndex() == type)
+        ComboBox_TypeChange(); // the change handling runs even when the entry stays
+    else
+        ComboBox_Type->setCurrentIndex(type);
+    EnableProxyFields();
+
+    if (type == 1 || type == 2) {
+        edt_ProxyAddress->setText(regEdit_->ReadText(QStringLiteral("ProxyAddress")));
+        const QString port = regEdit_->ReadText(QStringLiteral("ProxyPort"));
+        if (type == 1 || !port.trimmed().isEmpty())
+            edt_ProxyPort->setText(port);
+        edt_ProxyUserName->setText(regEdit_->ReadText(QStringLiteral("ProxyUserName")));
+        edt_ProxyPwd->setText(regEdit_->ReadText(QStringLiteral("ProxyPassword")));
+        edt_ProxyDemain->setText(type == 2 ? regEdit_->ReadText(QStringLiteral("ProxyDomain")) : QString());
+    }
+    loadingProxyPage_ = false;
+}
+
+void Tfrm_Login::EnableProxyFields()
+{
+    const bool custom = RadioButton_UserDef->isChecked();
+    const int type = ComboBox_Type->currentIndex();
+    ComboBox_Type->setEnabled(custom);
+    const bool proxyBoxes = custom && (type == 1 || type == 2);
+    edt_ProxyAddress->setEnabled(proxyBoxes);
+    edt_ProxyPort->setEnabled(proxyBoxes);
+    edt_ProxyUserName->setEnabled(proxyBoxes);
+    edt_ProxyPwd->setEnabled(proxyBoxes);
+    edt_ProxyDemain->setEnabled(custom && type == 2);
+    btn_Test->setEnabled(proxyBoxes);
+}
+
+void Tfrm_Login::ComboBox_TypeChange()
+{
+    const int type = ComboBox_Type->currentIndex();
+    if (type == 0)
+        edt_ProxyPort->clear();
+    else
+        edt_ProxyPort->setText(type == 1 ? kSocksDefaultPort : kHttpDefaultPort);
+    worker_->Proxy.ProxyType = static_cast<quint8>(qMax(0, type));
+    EnableProxyFields();
+}
+
+void Tfrm_Login::RadioButtonClick()
+{
+    worker_->Proxy.UseBrowser = RadioButton_Browser->isChecked();
+    EnableProxyFields();
+}
+
+void Tfrm_Login::lbl_ProxySetClick()
+{
+    SetHeight(ProxyPageOpen() ? kHeight : kProxyHeight);
+}
+
+void Tfrm_Login::ckb_AutoStartClick()
+{
+    if (ckb_AutoStart->isChecked())
+        ckb_RememberPWD->setChecked(true);
+}
+
+int Tfrm_Login::PortFromBox(int fallback) const
+{
+    const QString text = edt_ProxyPort->text();
+    return OnlyDigits(text) ? text.toInt() : fallback;
+}
+
+void Tfrm_Login::ShowConnectingPage(const QString &progress)
+{
+    lbl_Process->setText(progress);
+    TopPages->setCurrentWidget(Page_Connecting);
+}
+
+void Tfrm_Login::LoginClick()
+{
+    if (cmbx_Name->currentText().trimmed().isEmpty()) {
+        ShowNotice(Text(QStringLiteral("请输入用户名！"), QStringLiteral("Please enter the user name")));
+        return;
+    }
+    if (edt_Pwd->text().trimmed().isEmpty()) {
+        ShowNotice(Text(QStringLiteral("请输入密码！"), QStringLiteral("Please enter the password")));
+        return;
+    }
+    SetHeight(kHeight);
+    if (main_)
+        main_->StartTrayAnimation();
+
+    TProxyInfo &proxy = worker_->Proxy;
+    if (RadioButton_Browser->isChecked()) {
+        worker_->ProxyAutodetect();
+    } else {
+        const int type = ComboBox_Type->currentIndex();
+        proxy.ProxyType = static_cast<quint8>(qMax(0, type));
+        if (type <= 0) {
+            proxy.Address.clear();
+            proxy.Port = 0;
+            proxy.User.clear();
+            proxy.PasswordText.clear();
+            proxy.Domain.clear();
+        } else {
+            proxy.Address = edt_ProxyAddress->text().trimmed();
+            proxy.Port = PortFromBox(0);
+            proxy.User = edt_ProxyUserName->text().trimmed();
+            proxy.PasswordText = edt_ProxyPwd->text().trimmed();
+            proxy.Domain = type == 2 ? edt_ProxyDemain->text().trimmed() : QString();
+        }
+    }
+
+    ShowConnectingPage(Text(QStringLiteral("正在检测连接"), QStringLiteral("Connection is being tested")));
+    ShowConnectingPage(Text(QStringLiteral("正在连接服务器"), QStringLiteral("Connecting")));
+    StartLogin();
+}
+
+void Tfrm_Login::StartLogin()
+{
+    selfInfo_->Reset();
+    cmbx_Name->setEditText(cmbx_Name->currentText().toLower());
+    TopPages->setCurrentWidget(Page_Connecting);
+
+    const QString domain = Service().ServerDomain;
+    const LoginTarget target = SplitLoginName(cmbx_Name->currentText(), domain);
+    const QString user = target.User.trimmed();
+    const QString password = edt_Pwd->text().trimmed();
+
+    worker_->Jid = user + QLatin1Char('@') + domain;
+    selfInfo_->Jid = worker_->Jid;
+    selfInfo_->FullName = user;
+    worker_->ServerHost = target.Host;
+    worker_->UserName = user;
+    worker_->Password = password;
+    selfInfo_->Password = password;
+    worker_->LoginWindow = Handle();
+    worker_->SetState(Start);
+}
+
+void Tfrm_Login::Cancel()
+{
+    if (main_)
+        main_->StopTrayAnimation();
+    worker_->SetState(Paused);
+    worker_->LinkStatus = Disconnected;
+    TopPages->setCurrentWidget(Page_Login);
+}
+
+void Tfrm_Login::ShowLoginPage()
+{
+    TopPages->setCurrentWidget(Page_Login);
+}
+
+void Tfrm_Login::SaveSettings()
+{
+    const bool autoRun = ckb_AutoStart->isChecked();
+    regEdit_->WriteBool(QStringLiteral("AutoRun"), autoRun);
+    if (autoRun)
+        CreateAutostartEntry(ProgramPath);
+    else
+        RemoveAutostartEntry();
+
+    if (ckb_RememberPWD->isChecked()) {
+        regEdit_->WriteBool(QStringLiteral("Remember"), true);
+        regEdit_->WriteText(QStringLiteral("Name"), EncodeStoredCredential(cmbx_Name->currentText().trimmed()));
+        regEdit_->WriteText(QStringLiteral("Password"), EncodeStoredCredential(edt_Pwd->text().trimmed()));
+    } else {
+        regEdit_->WriteBool(QStringLiteral("Remember"), false);
+        regEdit_->WriteText(QStringLiteral("Name"), QString());
+        regEdit_->WriteText(QStringLiteral("Password"), QString());
+    }
+
+    const TProxyInfo &proxy = worker_->Proxy;
+    regEdit_->WriteBool(QStringLiteral("UseBrowserProxyInfo"), RadioButton_Browser->isChecked());
+    regEdit_->WriteText(QStringLiteral("ProxyType"), QString::number(proxy.ProxyType));
+    regEdit_->WriteText(QStringLiteral("ProxyAddress"), proxy.Address);
+    regEdit_->WriteText(QStringLiteral("ProxyPort"), QString::number(proxy.Port));
+    regEdit_->WriteText(QStringLiteral("ProxyUserName"), proxy.User);
+    regEdit_->WriteText(QStringLiteral("ProxyPassword"), proxy.PasswordText);
+    regEdit_->WriteText(QStringLiteral("ProxyDomain"), proxy.Domain);
+}
+
+void Tfrm_Login::CloseClick()
+{
+    SaveSettings();
+    const WindowHandle mainWindow = main_ ? main_->Handle() : worker_->MainWindow;
+    PostMessage(mainWindow, WindowMessage{WM_LOGIN_CLOSED});
+    hide();
+}
+
+void Tfrm_Login::BannerClick()
+{
+    OpenUrl()(Service().WebSiteUrl);
+}
+
+void Tfrm_Login::lbl_ApplyClick()
+{
+    OpenUrl()(Service().WebSiteUrl + QStringLiteral("register"));
+}
+
+bool Tfrm_Login::TestSocketPath(int timeoutMs)
+{
+    const ServiceConfig &service = Service();
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    socket.connectToHost(service.ServerDomain, static_cast<quint16>(service.SocketPort));
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(StreamHeader(service.ServerDomain).toUtf8());
+    socket.waitForBytesWritten(timeoutMs);
+    QByteArray received;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 500) {
+        socket.waitForReadyRead(static_cast<int>(qMax<qint64>(1, 500 - timer.elapsed())));
+        received += socket.readAll();
+    }
+    const QString text = QString::fromUtf8(received);
+    const bool passed = socket.state() == QAbstractSocket::ConnectedState
+                        && text.contains(QStringLiteral("?xml version='1.0'?")) && text.contains(service.ServerDomain);
+    if (passed) {
+        socket.write("</stream:stream>");
+        socket.waitForBytesWritten(timeoutMs);
+    }
+    socket.close();
+    return passed;
+}
+
+bool Tfrm_Login::TestHttpProxy(const QString &address, const QString &portText, const QString &user,
+                               const QString &password, int timeoutMs)
+{
+    const ServiceConfig &service = Service();
+    QNetworkAccessManager network;
+    QNetworkProxy proxy(QNetworkProxy::HttpProxy, address.trimmed(),
+                        static_cast<quint16>(OnlyDigits(portText) ? portText.toInt() : 80));
+    if (!user.isEmpty() && !password.isEmpty()) {
+        proxy.setUser(user);
+        proxy.setPassword(password);
+    }
+    network.setProxy(proxy);
+    QNetworkRequest request{QUrl(service.HttpBindUrl)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml; charset=utf-8"));
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply *reply = network.post(request, SessionCreationBody(service.ServerDomain).toUtf8());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    return status >= 200 && status <= 299;
+}
+
+void Tfrm_Login::btn_TestClick()
+{
+    const QString caption = Text(QStringLiteral("系统信息"), QStringLiteral("System information"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (edt_ProxyAddress->text().trimmed().isEmpty()) {
+        QApplication::restoreOverrideCursor();
+        InfoBox()(caption, Text(QStringLiteral("请输入地址！"), QStringLiteral("Please input the addresses")));
+        return;
+    }
+    if (edt_ProxyPort->text().trimmed().isEmpty()) {
+        QApplication::restoreOverrideCursor();
+        InfoBox()(caption, Text(QStringLiteral("请输入端口！"), QStringLiteral("Please input port!")));
+        return;
+    }
+    btn_Test->setEnabled(false);
+    bool passed = false;
+    if (ComboBox_Type->currentIndex() == 1)
+        passed = TestSocketPath();
+    else if (ComboBox_Type->currentIndex() == 2)
+        passed = TestHttpProxy(edt_ProxyAddress->text(), edt_ProxyPort->text(), edt_ProxyUserName->text(),
+                               edt_ProxyPwd->text());
+    btn_Test->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    InfoBox()(caption, passed ? Text(QStringLiteral("测试通过！"), QStringLiteral("Test successfully"))
+                              : Text(QStringLiteral("测试失败！"), QStringLiteral("Test with failure")));
+}
+
+void Tfrm_Login::HandleMessage(const WindowMessage &message)
+{
+    if (message.Msg != WM_LOGIN_RESULT || !main_)
+        return;
+    main_->StopTrayAnimation();
+    if (message.WParam == 1) {
+        const QString name = SplitLoginName(cmbx_Name->currentText(), QString()).User;
+        main_->SetTrayHint(name + Text(QStringLiteral("的"), QStringLiteral(" of "))
+                           + Text(QStringLiteral("Pintaro书签"), QStringLiteral("Pintaro Bookmarks")));
+    }
+}
+
+void Tfrm_Login::resizeEvent(QResizeEvent *event)
+{
+    TLoginWindow::resizeEvent(event);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void Tfrm_Login::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        StartLogin();
+        return;
+    }
+    TLoginWindow::keyPressEvent(event);
+}
+
+bool Tfrm_Login::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edt_ProxyPort && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!IsPortBoxKey(key->key(), key->text())) {
+            QApplication::beep();
+            return true;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool moved = (mouse->globalPosition().toPoint() - pressGlobal_).manhattanLength() > 3;
+        dragging_ = false;
+        if (mouse->button() == Qt::LeftButton && !moved) {
+            if (watched == Label16)
+                CloseClick();
+            else if (watched == lbl_ProxySet)
+                lbl_ProxySetClick();
+            else if (watched == lbl_Apply)
+                lbl_ApplyClick();
+            else if (watched == Image1)
+                BannerClick();
+        }
+        return watched == Label16 || watched == lbl_ProxySet || watched == lbl_Apply;
+    }
+    const bool dragArea = watched == Image1 || watched == Page_Login || watched == Page_Connecting || watched == Page_Proxy;
+    if (dragArea && event->type() == QEvent::MouseButtonPress) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        pressGlobal_ = mouse->globalPosition().toPoint();
+        if (mouse->button() == Qt::LeftButton) {
+            dragging_ = true;
+            dragStart_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+        }
+    } else if (dragArea && event->type() == QEvent::MouseMove && dragging_) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        move(mouse->globalPosition().toPoint() - dragStart_);
+    } else if (event->type() == QEvent::MouseButtonPress
+               && (watched == Label16 || watched == lbl_ProxySet || watched == lbl_Apply)) {
+        pressGlobal_ = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        return true;
+    }
+    return TLoginWindow::eventFilter(watched, event);
+}
+
+} // namespace pintaro

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "link/LinkHost.h"
+#include "platform/WindowMessages.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QTimer;
+
+namespace pintaro {
+
+class TMirvexHttp;
+class TMirvexSocket;
+class TPostData;
+class TPostDataList;
+
+enum TLinkState : quint8 {
+    Idle = 0,
+    Start = 2,
+    LogOff = 3,
+    SendFailed = 4,
+    Paused = 5,
+    Retry = 6,
+    Connecting = 7,
+    Online = 8,
+};
+
+enum TLinkStatusValue : quint8 { SignedIn = 0, Connected = 1, Disconnected = 2 };
+
+// Proxy settings shared by the worker and the login window.
+struct TProxyInfo {
+    bool UseBrowser = false;
+    quint8 ProxyType = 0; // 0 none, 1 SOCKS5, 2 HTTP proxy
+    QString Address;
+    qint32 Port = 0;
+    QString User;
+    QString PasswordText;
+    QString Domain;
+
+    bool Configured() const { return !Address.isEmpty() || Port != 0; }
+};
+
+// Queues a keep-alive after a silence. On a socket that is a blank; on HTTP
+// binding an empty body, which is also the poll that collects pushed
+// stanzas. Sleeps on a condition until the silence is over, so an idle
+// connection costs no processor time.
+class THeartbeat {
+public:
+    explicit THeartbeat(class TCommunicateThread *owner);
+    ~THeartbeat();
+
+    void SetEnabled(bool enabled);
+    bool Enabled() const { return m_enabled; }
+    void SetInterval(int ms);
+    int Interval() const { return m_interval; }
+    // Marks activity: the silence starts again from now.
+    void Touch();
+    qint64 LastActivity() const { return m_lastActivity; }
+    // Wakes the thread to look again (state of the worker changed).
+    void Nudge();
+
+private:
+    void Loop();
+
+    TCommunicateThread *m_owner;
+    std::atomic_bool m_enabled{false};
+    std::atomic_int m_interval;
+    std::atomic<qint64> m_lastActivity{0};
+    std::atomic_bool m_stop{false};
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_nudged = false;
+    std::thread m_thread;
+};
+
+// The one long-lived thread that owns the connection to the server: picks
+// the transport, connects and signs in, sends the queued stanzas in order,
+// files what comes back, notices lost connections and reconnects, and
+// closes the session on log-out and exit.
+class TCommunicateThread : public TLinkHost, public MessageTarget {
+public:
+    // Starts the worker at once, paused. Create it on the user-interface
+    // thread: the silence watchdog runs there.
+    TCommunicateThread(TPostDataList *queue, WindowHandle mainWindow);
+    ~TCommunicateThread() override;
+
+    // Account and connection fields, set by the user-interface thread
+    // before SetState(Start).
+    QString UserName;
+    QString Password;
+    QString ServerHost;
+    QString Jid;
+    std::atomic<quint8> LinkStatus{Connected};
+    std::atomic_bool CloseOnPause{false};
+    std::atomic_bool UseHttp{false};
+    std::atomic_bool FirstRun{false};
+    std::atomic_bool TryOther{false};
+    std::atomic<WindowHandle> LoginWindow{0};
+    WindowHandle MainWindow;
+    TProxyInfo Proxy;
+    std::atomic<quint8> State{Paused};
+    std::atomic_bool NotOnline{true};
+    std::atomic<quint32> LastTick{0};
+    QTimer *WatchTimer;
+    std::atomic_bool SentSinceKeepAlive{false};
+    THeartbeat Heartbeat;
+
+    TPostDataList *Queue() const { return m_queue; }
+
+    void SetState(quint8 state);
+    void QueueText(const QString &text, const QString &id, bool awaitsReply);
+    void FileIncoming(const QString &text) override;
+    void ConnectionLost() override;
+    void MarkSignedIn();
+    void SendOfflinePresence();
+    void CloseSession(bool notify);
+    void LogOff();
+    QString GetRandKey() const;
+    QString GetScrambledPassword() const;
+    QString GetResource() const;
+    QString TransportName() const;
+    void ProxyAutodetect();
+    void SaveProxySettings();
+
+    // TLinkHost
+    bool IsOnline() const override { return State == Online; }
+    void TouchKeepAlive() override { Heartbeat.Touch(); }
+
+    // Wakes the worker to look at the queue again. The queue calls it when
+    // a request is filed.
+    void Wake();
+
+protected:
+    void HandleMessage(const WindowMessage &message) override;
+
+private:
+    void Run();
+    void RunFirstRun();
+    void ConnectAttempt();
+    bool OpenTransport();
+    void OnlinePass();
+    bool SendCurrent();
+    void SendPendingDirect();
+    void AuthWatchdog();
+    void ReleaseTransport();
+    void WaitForWork(int maxMs);
+    void SleepInState(quint8 state, int ms);
+    void EnableWatchTimer();
+    void WatchTimerTick();
+    QString ReadSession(QString (*read)(const TMirvexSocket &), QString (*readHttp)(const TMirvexHttp &)) const;
+
+    TPostDataList *m_queue;
+    mutable QMutex m_transportLock; // guards the two transport pointers
+    std::unique_ptr<TMirvexSocket> m_socket;
+    std::unique_ptr<TMirvexHttp> m_http;
+    QMutex m_proxyLock;
+    std::atomic<qint64> m_connectedAt{0};
+    std::atomic_bool m_authSent{false};
+    std::atomic_bool m_watchEnabled{false};
+    std::mutex m_directLock;
+    QString m_directText; // sent at once, ahead of the queue
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeCondition;
+    bool m_wakePending = false;
+    std::atomic_bool m_stop{false};
+    std::thread m_thread;
+};
+
+// Monotonic milliseconds of the link's clocks.
+qint64 LinkNow();
+quint32 TickCount();
+
+} // namespace pintaro

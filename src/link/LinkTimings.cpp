@@ -1,0 +1,11 @@
+#include "link/LinkTimings.h"
+
+namespace pintaro {
+
+TLinkTimings &LinkTimings()
+{
+    static TLinkTimings timings;
+    return timings;
+}
+
+} // namespace pintaro

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "link/Base.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace pintaro {
+
+class TLinkHost;
+class TPostData;
+class TPostDataList;
+class TTcpClient;
+
+// Header values of a binding request.
+struct TMirvexRequest {
+    QString ContentType = QStringLiteral("text/xml; charset=utf-8");
+};
+
+// The session over HTTP binding: every exchange is one POST written by hand
+// over a fresh TCP connection, directly to the binding host or through an
+// HTTP proxy. Used from the worker thread only.
+class TMirvexHttp {
+public:
+    TBase Session;
+    TMirvexRequest Request;
+    QString Path;
+    QString Alias;
+    qint32 ContentLength = 0;
+    int ReadTimeout;
+    int RecvBufferSize = 15360;
+    int SendBufferSize = 1024;
+    QString Host;
+    int Port = 0;
+    int StatusCode = 0;
+
+    explicit TMirvexHttp(TLinkHost *host);
+
+    void Configure(const QString &path, const QString &userName, int port, const QString &host,
+                   const QString &password);
+    bool CreateSession();
+    QString BuildAuthStanza();
+    // Sends an entry the caller owns; its ReplyText receives the stanzas
+    // of the response.
+    bool SendEntry(TPostData *entry, bool terminate = false);
+    // Sends the queue's entry at its send cursor; the response's stanzas
+    // are in LastReplyText().
+    bool SendCurrent(TPostDataList &queue, bool terminate = false);
+    void CloseStream();
+
+    QString BuildHttpRequest(const QString &body, bool countCharacters) const;
+    QString WrapBody(const QString &stanzas, bool terminate);
+    static QString BodyContent(const QString &response);
+    bool Exchange(const QString &request, QString &response);
+
+    // The body content of the last successful SendEntry: the stanzas the
+    // server sent back, for the worker to file.
+    QString LastReplyText() const { return m_lastReply; }
+
+    QString GetUserName() const { return Session.UserName; }
+    QString GetResource() const { return Session.Resource; }
+    QString GetRandKey() const { return Session.RandKey; }
+    QString GetScrambledPassword() const { return Session.ScrambledPassword; }
+
+    // Ends a running exchange and every later one at once (shutdown).
+    void Abort();
+
+private:
+    bool Deliver(const QString &text, bool terminate, bool &exchanged);
+    bool PauseBetweenTries(int ms);
+    void WriteConnectError(const QString &message) const;
+
+    TLinkHost *m_host;
+    QString m_lastReply;
+    std::atomic_bool m_aborted{false};
+    std::mutex m_clientLock;
+    TTcpClient *m_client = nullptr; // the exchange in progress, for Abort
+    std::condition_variable m_abortWake;
+};
+
+// The binding namespace of the body element.
+extern const QString HttpBindNamespace;
+
+} // namespace pintaro

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "link/Base.h"
+#include "link/TcpClient.h"
+
+#include <QString>
+#include <QStringDecoder>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace pintaro {
+
+class TLinkHost;
+class TPostData;
+class TPostDataList;
+
+// One session over a direct TCP connection: opens the stream, sends queued
+// entries and runs a reader thread that cuts the received text into
+// stanzas for the worker. Text on the wire is UTF-8.
+class TMirvexSocket {
+public:
+    TTcpClient Client;
+    TBase Session;
+    QString Alias;
+    QString InBuffer;
+    std::atomic_bool StreamOpen{false};
+    std::atomic_bool Paused{true};
+    int ReadTimeout;
+    int RecvBufferSize = 15360;
+    int SendBufferSize = 1024;
+
+    // Starts the reader thread at once; it idles until the stream is open.
+    explicit TMirvexSocket(TLinkHost *host);
+    ~TMirvexSocket(); // ends the reader thread and closes the connection
+
+    bool Connect(const QString &userName, const QString &password, int port, const QString &host);
+    bool SendAndWait(const QString &text, QString &reply);
+    bool OpenStream();
+    QString BuildAuthStanza();
+    // Sends an entry the caller owns.
+    bool SendEntry(TPostData *entry);
+    // Sends the queue's entry at its send cursor.
+    bool SendCurrent(TPostDataList &queue);
+    bool SendRaw(const QString &text);
+    void CloseStream();
+
+    QString GetUserName() const { return Session.UserName; }
+    QString GetResource() const { return Session.Resource; }
+    QString GetRandKey() const { return Session.RandKey; }
+    QString GetScrambledPassword() const { return Session.ScrambledPassword; }
+
+    void SetPaused(bool paused);
+    // Asks the reader thread to end and waits for it.
+    void Terminate();
+
+    static QString StreamHeader();
+
+private:
+    bool WriteWithRetries(const QString &text);
+    void ReaderLoop();
+    void TakeChunk(bool &peerClosed);
+    void FileBuffer();
+    bool PauseBetweenTries(int ms);
+    void WriteConnectError(const QString &message, const QString &host, int port);
+
+    TLinkHost *m_host;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    std::mutex m_writeLock;
+    std::mutex m_pauseLock;
+    std::condition_variable m_pauseWake;
+    std::atomic_bool m_stop{false};
+    bool m_streamEnded = false; // reader thread only
+    std::thread m_reader;
+};
+
+} // namespace pintaro

@@ -1,0 +1,110 @@
+#include "app/U_AppWindows.h"
+#include "app/U_Login.h"
+#include "app/U_Message.h"
+#include "link/CommunicateThread.h"
+#include "platform/Folders.h"
+#include "platform/SecretStore.h"
+#include "session/U_Main.h"
+#include "session/U_Texts.h"
+
+#include "GuiApp.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+using namespace pintaro;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GuiApp();
+        qputenv("PINTARO_SECRET_BACKEND", "file");
+        SetPintaroHome(home.path());
+        ResetSecretBackendChoice();
+        qputenv("LC_ALL", "en_US.UTF-8");
+        InstallAppWindows();
+        quits = 0;
+        Tfrm_Main::QuitApplication() = [this] { ++quits; };
+    }
+    void TearDown() override { SetPintaroHome(QString()); }
+
+    QTemporaryDir home;
+    int quits = 0;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, StartsHiddenWithTheTrayAndAFirstLoginWindow)
+{
+    Tfrm_Main main;
+    main.SecondInit();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(Tfrm_Main::Instance(), &main);
+    EXPECT_EQ(main.TrayHint(), QStringLiteral("Pintaro Bookmarks"));
+    EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Login"));
+    EXPECT_EQ(main.N_Exit->text(), QStringLiteral("Quit"));
+
+    main.ShowLoginWindow(true);
+    ASSERT_NE(main.LoginWindow(), nullptr);
+    EXPECT_TRUE(main.LoginWindow()->AutoLoginAllowed);
+    EXPECT_TRUE(main.LoginWindow()->isVisible());
+
+    // Closing the first login window ends the start.
+    auto *login = static_cast<Tfrm_Login *>(main.LoginWindow());
+    login->CloseClick();
+    EXPECT_TRUE(WaitFor([&] { return main.StartOutcome.load() == 2; }));
+}
+
+TEST_F(MainWindowTest, LogOffOpensALoginWindowThatDoesNotSignInByItself)
+{
+    Tfrm_Main main;
+    main.SecondInit();
+    main.ShowLoginWindow(true);
+    main.N_LogoutClick(); // the login window is still open
+    EXPECT_EQ(main.MessageFrmList.Count(), 1);
+
+    main.LoginWindow()->hide();
+    main.N_LogoutClick();
+    ASSERT_NE(main.LoginWindow(), nullptr);
+    EXPECT_FALSE(main.LoginWindow()->AutoLoginAllowed);
+    EXPECT_EQ(main.Worker->State.load(), Paused);
+    EXPECT_EQ(main.Worker->LinkStatus.load(), Disconnected);
+}
+
+TEST_F(MainWindowTest, NoticesGoToTheListAndLeaveItWhenTheyClose)
+{
+    Tfrm_Main main;
+    main.ShowNotice(QStringLiteral("first"));
+    ShowNotice(QStringLiteral("second")); // the process-wide entry reaches the same list
+    ASSERT_EQ(main.MessageFrmList.Count(), 2);
+    const QList<TPopupWindow *> windows = main.MessageFrmList.Windows();
+    EXPECT_EQ(windows[0]->StackIndex, 1);
+    EXPECT_EQ(windows[1]->StackIndex, 2);
+    EXPECT_EQ(windows[1]->Owner, main.Handle());
+    EXPECT_EQ(static_cast<Tfrm_Message *>(windows[1])->lbl_Caption->text(), QStringLiteral("second"));
+    windows[0]->close();
+    EXPECT_TRUE(WaitFor([&] { return main.MessageFrmList.Count() == 1; }));
+    EXPECT_EQ(main.MessageFrmList.Windows().first(), windows[1]);
+}
+
+TEST_F(MainWindowTest, TrayAnimationRunsWhileConnectingAndExitQuitsWhenSignedOut)
+{
+    Tfrm_Main main;
+    main.SecondInit();
+    main.StartTrayAnimation();
+    EXPECT_TRUE(main.TrayAnimating());
+    main.Timer_StatusTimer(); // not signed in: the animation goes on
+    EXPECT_TRUE(main.TrayAnimating());
+    main.StopTrayAnimation();
+    EXPECT_FALSE(main.TrayAnimating());
+    main.N_ExitClick();
+    EXPECT_EQ(quits, 1);
+}

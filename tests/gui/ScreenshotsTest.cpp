@@ -1,0 +1,105 @@
+// Pictures of the windows for a human to look at: runs only when
+// PINTARO_SCREENSHOT_DIR names a folder (tools/screenshots.sh sets it and
+// provides an X display); otherwise every case is skipped.
+
+#include "app/U_Login.h"
+#include "app/U_Message.h"
+#include "foundation/RegEdit.h"
+#include "foundation/Scramble.h"
+#include "link/CommunicateThread.h"
+#include "link/PostData.h"
+#include "link/SelfInfo.h"
+#include "platform/Folders.h"
+#include "session/U_Texts.h"
+
+#include "GuiApp.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QRadioButton>
+
+#include <gtest/gtest.h>
+
+using namespace pintaro;
+
+namespace {
+
+class Screenshots : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = qEnvironmentVariable("PINTARO_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            GTEST_SKIP() << "PINTARO_SCREENSHOT_DIR not set";
+        GuiApp();
+        QDir().mkpath(folder);
+        qputenv("PINTARO_SECRET_BACKEND", "file");
+        SetPintaroHome(home.path());
+        const bool chinese = qEnvironmentVariable("LANG").startsWith(QStringLiteral("zh_CN"));
+        SetWindowLanguageType(chinese ? 0 : 5);
+        suffix = chinese ? QStringLiteral("zh") : QStringLiteral("en");
+        QApplication::setFont(WindowFont());
+    }
+    void TearDown() override { SetPintaroHome(QString()); }
+
+    // Lets the window manager map and paint, then takes the whole screen.
+    void Take(const QString &name)
+    {
+        WaitFor([] { return false; }, 800);
+        const QString file = folder + u'/' + name + u'-' + suffix + QStringLiteral(".png");
+        const int rc = QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+        EXPECT_EQ(rc, 0) << file.toStdString();
+    }
+
+    QString folder, suffix;
+    QTemporaryDir home;
+};
+
+} // namespace
+
+TEST_F(Screenshots, LoginWindowBothPages)
+{
+    TPostDataList queue;
+    TCommunicateThread worker(&queue, 0);
+    TRegEdit regEdit;
+    regEdit.WriteBool(QStringLiteral("Remember"), true);
+    regEdit.WriteText(QStringLiteral("Name"), EncodeStoredCredential(QStringLiteral("alice")));
+    regEdit.WriteText(QStringLiteral("Password"), EncodeStoredCredential(QStringLiteral("secret")));
+    TSelfInfo self;
+    Tfrm_Login window(&worker, &regEdit, &self);
+    window.show();
+    Take(QStringLiteral("login"));
+    window.lbl_ProxySetClick();
+    window.RadioButton_UserDef->click();
+    window.ComboBox_Type->setCurrentIndex(2);
+    window.edt_ProxyAddress->setText(QStringLiteral("proxy.example.lan"));
+    Take(QStringLiteral("login-proxy"));
+    window.lbl_ProxySetClick();
+    window.LoginClick();
+    Take(QStringLiteral("login-connecting"));
+    window.Cancel();
+}
+
+TEST_F(Screenshots, NoticesAndUpdateOffer)
+{
+    TMessageFrmList list;
+    MessageCallback owner([&](const WindowMessage &message) {
+        if (message.Msg == WM_POPUP_CLOSED)
+            list.Remove(static_cast<WindowHandle>(message.WParam));
+    });
+    const bool chinese = suffix == QStringLiteral("zh");
+    ShowNoticeIn(list, owner.Handle(), chinese ? QStringLiteral("请输入用户名！") : QStringLiteral("Please enter the user name"));
+    ShowNoticeIn(list, owner.Handle(), chinese ? QStringLiteral("用户名和密码不匹配！")
+                                               : QStringLiteral("The user name or password is not true"));
+    Tfrm_Message *offer = ShowNoticeIn(list, owner.Handle(),
+                                       chinese ? QStringLiteral("检测到新版本，是否更新？") : QStringLiteral("Have new version, Update?"),
+                                       QStringLiteral("http://127.0.0.1:9/update/Pintaro_update"));
+    Take(QStringLiteral("notices"));
+    // "Yes" with no service behind the address: the download fails.
+    offer->cmd_YesClick();
+    Take(QStringLiteral("update-failed"));
+}

@@ -1,0 +1,196 @@
+#include "LinkTestSupport.h"
+
+#include "foundation/ServiceConfig.h"
+#include "link/TrafficLog.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace linktest {
+
+void EnsureApp()
+{
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "link_tests";
+        static char *argv[] = {name, nullptr};
+        static QTemporaryDir home;
+        qputenv("PINTARO_HOME", home.path().toUtf8());
+        new QCoreApplication(argc, argv);
+    }
+}
+
+bool PumpUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void Pump(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+void UseServer(int socketPort, int httpPort)
+{
+    pintaro::ServiceConfig config = pintaro::Service();
+    config.ServerDomain = QStringLiteral("localhost");
+    config.SocketPort = socketPort;
+    config.HttpBindPort = httpPort;
+    config.HttpBindUrl = QStringLiteral("http://127.0.0.1:%1/JHB/").arg(httpPort);
+    pintaro::SetService(config);
+}
+
+// ---------------------------------------------------------------- devserver
+
+DevServer::~DevServer() { Kill(); }
+
+bool DevServer::Start(const QStringList &extra)
+{
+    m_extra = extra;
+    return Launch({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--http-port"), QStringLiteral("0")});
+}
+
+bool DevServer::Restart()
+{
+    Kill();
+    return Launch({QStringLiteral("--port"), QString::number(SocketPort), QStringLiteral("--http-port"),
+                   QString::number(HttpPort)});
+}
+
+bool DevServer::Launch(const QStringList &ports)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments{QStringLiteral("--data"), m_data.path(), QStringLiteral("--domain"),
+                          QStringLiteral("localhost")};
+    arguments << ports << m_extra;
+    m_process->start(QStringLiteral(PINTARO_DEVSERVER_PATH), arguments);
+    if (!m_process->waitForStarted(10000))
+        return false;
+    static const QRegularExpression ready(QStringLiteral("listening socket=(\\d+) http=(\\d+)"));
+    QByteArray output;
+    const QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        if (!m_process->waitForReadyRead(int(deadline.remainingTime())) && m_process->state() != QProcess::Running)
+            return false;
+        output += m_process->readAllStandardOutput();
+        const auto match = ready.match(QString::fromUtf8(output));
+        if (match.hasMatch()) {
+            SocketPort = match.captured(1).toInt();
+            HttpPort = match.captured(2).toInt();
+            return true;
+        }
+    }
+    return false;
+}
+
+void DevServer::Kill()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_process.reset();
+}
+
+int UnusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return int(probe.serverPort());
+}
+
+// ------------------------------------------------------------ recording host
+
+void RecordingHost::FileIncoming(const QString &text)
+{
+    std::lock_guard guard(m_lock);
+    m_filed << text;
+}
+
+QStringList RecordingHost::Filed() const
+{
+    std::lock_guard guard(m_lock);
+    return m_filed;
+}
+
+// ------------------------------------------------------------ scripted peer
+
+ScriptedPeer::ScriptedPeer()
+{
+    EnsureApp();
+    m_server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            ++m_accepted;
+            m_pending << socket;
+            if (m_answerHeaders) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    const QByteArray data = socket->readAll();
+                    if (data.contains("<stream:stream"))
+                        socket->write("<stream:stream from='localhost' id='silent1' xmlns='jabber:client' "
+                                      "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>");
+                });
+            }
+        }
+    });
+}
+
+QTcpSocket *ScriptedPeer::NextConnection(int timeoutMs)
+{
+    PumpUntil([this] { return !m_pending.isEmpty(); }, timeoutMs);
+    return m_pending.isEmpty() ? nullptr : m_pending.takeFirst();
+}
+
+QByteArray ScriptedPeer::ReadUntil(QTcpSocket *socket, const QByteArray &marker, int timeoutMs)
+{
+    QByteArray data;
+    PumpUntil(
+        [&] {
+            data += socket->readAll();
+            return data.contains(marker);
+        },
+        timeoutMs);
+    return data;
+}
+
+void ScriptedPeer::Write(QTcpSocket *socket, const QByteArray &data)
+{
+    socket->write(data);
+    socket->flush();
+    Pump(20);
+}
+
+// ---------------------------------------------------------- traffic capture
+
+TrafficCapture::TrafficCapture()
+{
+    m_path = m_dir.filePath(QStringLiteral("traffic.log"));
+    pintaro::trafficlog::SetFile(m_path);
+}
+
+TrafficCapture::~TrafficCapture() { pintaro::trafficlog::SetFile(QString()); }
+
+QString TrafficCapture::Text() const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace linktest
