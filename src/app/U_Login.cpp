@@ -144,7 +144,8 @@ Tfrm_Login::Tfrm_Login(TCommunicateThread *worker, TRegEdit *regEdit, TSelfInfo 
 {
     setObjectName(QStringLiteral("frm_Login"));
     setWindowOpacity(235.0 / 255.0);
-    setFixedWidth(kWidth);
+    setMinimumSize(kWidth, kHeight);
+    setMaximumSize(kWidth, kProxyHeight);
     SetHeight(kHeight);
     ProgramPath = QCoreApplication::applicationFilePath();
     BuildControls();
@@ -330,7 +331,9 @@ void Tfrm_Login::ApplyCaptions()
 
 void Tfrm_Login::SetHeight(int height)
 {
-    setFixedHeight(height);
+    // Only the height changes, within limits set once: changing the limits
+    // of a shown window lets some window managers place it anew.
+    resize(kWidth, height);
 }
 
 void Tfrm_Login::showEvent(QShowEvent *event)
@@ -362,7 +365,7 @@ void Tfrm_Login::ShowWindow()
     if (AutoLoginAllowed && ckb_RememberPWD->isChecked() && ckb_AutoStart->isChecked())
         LoginClick();
 
-    setFixedWidth(kWidth);
+    resize(kWidth, height());
     ApplyCaptions();
 }
 

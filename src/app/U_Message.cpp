@@ -46,7 +46,8 @@ void RestartIntoUpdate()
 } // namespace
 
 Tfrm_Message::Tfrm_Message(QWidget *parent)
-    : TPopupWindow(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+    : TPopupWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                               | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frm_Message"));
     setAttribute(Qt::WA_ShowWithoutActivating);

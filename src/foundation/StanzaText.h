@@ -87,6 +87,7 @@ public:
     QString toString() const { return Text(); }
 
     bool isEmpty() const { return m_pos >= m_text.size(); }
+    void clear() { *this = QString(); }
     qsizetype size() const { return m_text.size() - m_pos; }
     qsizetype length() const { return size(); }
     bool contains(QStringView s, Qt::CaseSensitivity cs = Qt::CaseSensitive) const

@@ -20,7 +20,8 @@ QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
-const QString ShippedFile = QDir::cleanPath(QStringLiteral(PINTARO_TEST_DATA "/../../pintaro.conf"));
+const QString ShippedFile =
+    QDir::cleanPath(QStringLiteral(PINTARO_TEST_DATA "/../../pintaro.conf"));
 
 } // namespace
 
@@ -73,7 +74,8 @@ TEST(ServiceConfig, BadValuesKeepWhatWasThere)
     ServiceConfig base; // a key read from an earlier file
     base.ScrambleKey = u"abcdefghijk"_s;
     for (const char *key : {"ABCDEFGHIJK", "abcdefghij", "abcdefghijkl", "abcdefghij1", ""}) {
-        const QString path = WriteFile(dir, u"k.conf"_s, QByteArray("[Service]\nScrambleKey=") + key + "\n");
+        const QString path =
+            WriteFile(dir, u"k.conf"_s, QByteArray("[Service]\nScrambleKey=") + key + "\n");
         EXPECT_EQ(ServiceConfig::FromFile(path, base).ScrambleKey, u"abcdefghijk"_s) << key;
     }
     const QString path =

@@ -1,0 +1,59 @@
+#pragma once
+
+// Which friends are online, and the handler of pushed presences: friends
+// coming online or going offline, and notices that the roster groups, a
+// friend's profile or a group list changed on the server.
+
+#include "platform/WindowMessages.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace pintaro {
+
+class TGroupList;
+class TPostDataList;
+class TRosterGroupList;
+class TRosterList;
+
+class TRosterOnLine
+{
+public:
+    QString Jid;           // bare JID
+    QStringList Resources; // a resource may appear more than once
+};
+
+class TRosterOnLineSet
+{
+public:
+    void SetOnline(const QString &jid, const QString &resource);
+    void SetOffline(const QString &jid, const QString &resource);
+    bool IsOnline(const QString &jid) const { return FindOnline(jid); }
+    TRosterOnLine *FindOnline(const QString &jid) const;
+    void RemoveOnline(const QString &jid);
+    void Clear() { m_records.clear(); }
+    int Count() const { return int(m_records.size()); }
+
+private:
+    std::vector<std::unique_ptr<TRosterOnLine>> m_records;
+};
+
+// What the presence handler works on.
+struct PresenceContext
+{
+    TRosterList &Roster;
+    TRosterGroupList &RosterGroups;
+    TGroupList &BriefGroups;
+    TGroupList &WwwGroups;
+    TPostDataList &Queue;
+    WindowHandle MainWindow = 0; // receives the replies of requests sent here
+    QString FullJid;             // the session's own JID with resource
+    QString OwnJid;              // the user's bare JID
+};
+
+void HandlePresence(const QString &presence, PresenceContext &context);
+
+} // namespace pintaro
