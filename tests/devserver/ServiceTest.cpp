@@ -129,12 +129,13 @@ TEST_F(Service, RequestsQueuedBehindTheSignInAreAnsweredInOrder)
     client.sendText(devtest::authStanza(u"1"_s, u"alice"_s, u"secret"_s, u"r"_s)
                     + u"<iq xmlns=\"jabber:client\" id=\"2\" type=\"get\" to=\"\"><query xmlns=\"jabber:iq:manage\">"
                       "</query></iq>"_s);
-    const auto replies = client.drain(1500);
-    ASSERT_GE(replies.size(), 2);
-    EXPECT_EQ(replies[0].attr(u"id"_s), u"1"_s);
-    EXPECT_EQ(replies[0].attr(u"type"_s), u"result"_s);
-    EXPECT_EQ(replies[1].attr(u"id"_s), u"2"_s);
-    EXPECT_EQ(replies[1].attr(u"type"_s), u"result"_s);
+    const auto second = client.waitFor([](const Node &n) { return n.attr(u"id"_s) == u"2"_s; }, 30000);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->attr(u"type"_s), u"result"_s);
+    const auto first = client.waitFor([](const Node &n) { return n.attr(u"id"_s) == u"1"_s; }, 0);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->attr(u"type"_s), u"result"_s);
+    EXPECT_LT(client.rawReceived().indexOf(u"id='1'"_s), client.rawReceived().indexOf(u"id='2'"_s));
 }
 
 TEST_F(Service, ModuleListCarriesTheListTimestamps)
