@@ -558,3 +558,30 @@ TEST_F(Service, UpdateCheckAndDownload)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HttpBinding, MessagesTheClientNeverCollectedAreKept)
+{
+    server.stop();
+    ASSERT_TRUE(server.start(Accounts + QStringList{u"--http-timeout"_s, u"1"_s}));
+    const auto created = post(u"<body rid=\"1\" to=\"localhost\" xmlns=\"http://jabber.org/protocol/httpbind\"/>"_s);
+    sid = devtest::parseDocument(created.body).attr(u"sid"_s);
+    ASSERT_EQ(devtest::parseDocument(post(wrap(2, devtest::authStanza(u"1"_s, u"bob"_s, u"hunter2"_s, u"web"_s))).body)
+                  .child(u"iq"_s)
+                  ->attr(u"type"_s),
+              u"result"_s);
+    post(wrap(3, u"<presence type=\"offline\"/>"_s));
+
+    auto alice = session(u"alice"_s, u"secret"_s);
+    alice->sendText(Headline.arg(u"bob@localhost"_s));
+    alice->request(groupRequest(u"get"_s)); // handled, so the message waits in bob's HTTP session
+    QThread::msleep(1600);                  // bob never polls: his session ends
+
+    auto bob = session(u"bob"_s, u"hunter2"_s);
+    const auto msg = bob->waitFor([](const Node &n) { return n.name == u"message"_s; });
+    ASSERT_TRUE(msg.has_value());
+    EXPECT_EQ(msg->childText(u"briefName"_s), u"A & B"_s);
+}
+
+} // namespace
