@@ -5,6 +5,7 @@
 #include "link/CommunicateThread.h"
 #include "link/PostData.h"
 #include "link/SelfInfo.h"
+#include "foundation/StanzaText.h"
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
 
@@ -239,9 +240,62 @@ void Tfrm_Main::N_ExitClick()
     QuitApplication()();
 }
 
+void Tfrm_Main::DrainQueue()
+{
+    Queue->ResetDelivery();
+    while (Queue->NextDelivery()) {
+        const TPostData entry = Queue->TakeDelivery();
+        const QString request = entry.Incoming ? QString() : entry.RequestText;
+        const QString reply = entry.ReplyText;
+        const QString space = AttributeIn(request, u"query", u"xmlns");
+        const QString outcome = AttributeIn(reply, u"iq", u"type");
+        if (space == QLatin1StringView("jabber:iq:auth") && outcome == QLatin1StringView("result")) {
+            SignInCompleted();
+            break; // the queue was emptied
+        }
+        if (space == QLatin1StringView("jabber:iq:auth") && outcome == QLatin1StringView("error")) {
+            SignInRefused();
+            continue;
+        }
+        if (!entry.Incoming && reply.contains(QLatin1StringView("<iq")) && entry.Requester != 0)
+            SendMessage(entry.Requester, WindowMessage{WM_REPLY_READY, 0, 0, request, reply});
+    }
+    Queue->PurgeDelivered();
+}
+
+void Tfrm_Main::SignInCompleted()
+{
+    Queue->ClearAll();
+    Worker->MarkSignedIn();
+    Worker->SendOfflinePresence();
+    SetTrayHint(SelfInfo->GetDisplayName() + TextFor(QStringLiteral("的"), QStringLiteral(" of ")) + TitleText());
+    StopTrayAnimation();
+    RzTrayIcon->setIcon(StatusIcon(1));
+    UpdateCaptions();
+    if (loginWindow_)
+        loginWindow_->SaveSettings();
+    const WindowHandle login = Worker->LoginWindow.load();
+    FreeLoginWindow();
+    StartOutcome = 1;
+    PostMessage(login, WindowMessage{WM_LOGIN_RESULT, 1});
+}
+
+void Tfrm_Main::SignInRefused()
+{
+    Worker->SetState(Paused);
+    Worker->LinkStatus = Disconnected;
+    StopTrayAnimation();
+    if (loginWindow_)
+        loginWindow_->ShowLoginPage();
+    ShowNotice(TextFor(QStringLiteral("用户名和密码不匹配！"), QStringLiteral("The user name or password is not true")));
+}
+
 void Tfrm_Main::HandleMessage(const WindowMessage &message)
 {
     switch (message.Msg) {
+    case WM_INCOMING_QUEUED:
+        DrainQueue();
+        break;
     case WM_POPUP_CLOSED:
         MessageFrmList.Remove(static_cast<WindowHandle>(message.WParam));
         break;

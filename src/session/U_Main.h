@@ -121,6 +121,12 @@ public:
 protected:
     void HandleMessage(const WindowMessage &message) override;
 
+    // Received stanzas: replies go back to the windows that asked; the sign-in
+    // result completes or refuses the sign-in.
+    void DrainQueue();
+    void SignInCompleted();
+    void SignInRefused();
+
 private:
     void BuildTray();
     void UpdateCaptions();

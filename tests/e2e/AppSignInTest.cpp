@@ -1,0 +1,207 @@
+// The program's windows against the real devserver: signing in through the
+// login window, a refused password, and the update download with its digest.
+
+#include "app/U_AppWindows.h"
+#include "app/U_Login.h"
+#include "app/UpdateDownload.h"
+#include "foundation/ServiceConfig.h"
+#include "link/CommunicateThread.h"
+#include "platform/Folders.h"
+#include "platform/SecretStore.h"
+#include "session/U_Main.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace pintaro;
+
+namespace {
+
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "e2e_tests";
+    static char *argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    return *qApp;
+}
+
+bool Await(const std::function<bool()> &condition, int ms = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// A devserver on free ports with a fresh data folder.
+class Devserver
+{
+public:
+    bool Start(const QString &dataDir, const QStringList &extra)
+    {
+        process_.setProgram(QStringLiteral(PINTARO_DEVSERVER_PATH));
+        process_.setArguments(QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--port"), QStringLiteral("0"),
+                                          QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--hash-cost"),
+                                          QStringLiteral("min")}
+                              + extra);
+        process_.start();
+        if (!process_.waitForStarted(5000))
+            return false;
+        QByteArray out;
+        QElapsedTimer timer;
+        timer.start();
+        while (!out.contains('\n') && timer.elapsed() < 15000 && process_.state() == QProcess::Running) {
+            process_.waitForReadyRead(200);
+            out += process_.readAllStandardOutput();
+        }
+        const QByteArray line = out.left(out.indexOf('\n'));
+        if (!line.startsWith("listening ")) {
+            NotBuilt = process_.readAllStandardError().contains("not built yet");
+            return false;
+        }
+        for (const QByteArray &part : line.split(' ')) {
+            if (part.startsWith("socket="))
+                SocketPort = part.mid(7).toInt();
+            if (part.startsWith("http="))
+                HttpPort = part.mid(5).toInt();
+        }
+        return SocketPort > 0 && HttpPort > 0;
+    }
+    ~Devserver()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(3000))
+            process_.kill();
+    }
+    ServiceConfig Config() const
+    {
+        ServiceConfig config;
+        config.ServerDomain = QStringLiteral("localhost");
+        config.SocketPort = SocketPort;
+        config.HttpBindPort = HttpPort;
+        config.HttpBindUrl = QStringLiteral("http://127.0.0.1:%1/JHB/").arg(HttpPort);
+        config.WebSiteUrl = QStringLiteral("http://127.0.0.1:%1/").arg(HttpPort);
+        config.ScrambleKey = QStringLiteral("pintarohubk");
+        return config;
+    }
+    int SocketPort = 0;
+    int HttpPort = 0;
+    bool NotBuilt = false; // the placeholder program of a tree without the service
+
+private:
+    QProcess process_;
+};
+
+class AppSignIn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        qputenv("PINTARO_SECRET_BACKEND", "file");
+        qputenv("LC_ALL", "en_US.UTF-8");
+        SetPintaroHome(home.path());
+        ResetSecretBackendChoice();
+        const bool started = server.Start(home.filePath(QStringLiteral("server")),
+                                          {QStringLiteral("--user"), QStringLiteral("alice:wonder"),
+                                           QStringLiteral("--update-file"), UpdateFile()});
+        if (!started && server.NotBuilt)
+            GTEST_SKIP() << "the devserver is not part of this tree yet";
+        ASSERT_TRUE(started) << "the devserver did not report its ports";
+        SetService(server.Config());
+        InstallAppWindows();
+        Tfrm_Main::QuitApplication() = [] {};
+        notices.clear();
+        NoticeFallback() = [this](const QString &text) { notices << text; };
+        Tfrm_Main::NoticeWindows() = nullptr; // notices go to the list above
+    }
+    void TearDown() override { SetPintaroHome(QString()); }
+
+    QString UpdateFile()
+    {
+        const QString path = home.filePath(QStringLiteral("Pintaro_update"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(UpdateBytes());
+        return path;
+    }
+    static QByteArray UpdateBytes() { return QByteArray(70000, 'u') + "PINTARO-FILE-VERSION:v1.1.3.0"; }
+
+    Tfrm_Login *SignInWith(Tfrm_Main &main, const QString &name, const QString &password)
+    {
+        main.SecondInit();
+        main.ShowLoginWindow(true);
+        auto *login = static_cast<Tfrm_Login *>(main.LoginWindow());
+        login->cmbx_Name->setEditText(name);
+        login->edt_Pwd->setText(password);
+        login->img_Login->click();
+        return login;
+    }
+
+    QTemporaryDir home;
+    Devserver server;
+    QStringList notices;
+};
+
+} // namespace
+
+TEST_F(AppSignIn, LoginWindowSignsInAndGoesAway)
+{
+    Tfrm_Main main;
+    SignInWith(main, QStringLiteral("Alice"), QStringLiteral("wonder"));
+    ASSERT_TRUE(Await([&] { return main.StartOutcome.load() == 1; }));
+    EXPECT_EQ(main.LoginWindow(), nullptr);
+    EXPECT_TRUE(main.SignedIn());
+    EXPECT_EQ(main.TrayHint(), QStringLiteral("alice of Pintaro Bookmarks"));
+    EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Logout"));
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(AppSignIn, WrongPasswordShowsTheNoticeAndTheLoginPageAgain)
+{
+    Tfrm_Main main;
+    Tfrm_Login *login = SignInWith(main, QStringLiteral("alice"), QStringLiteral("wrong"));
+    ASSERT_TRUE(Await([&] { return !notices.isEmpty(); }));
+    EXPECT_EQ(notices.first(), QStringLiteral("The user name or password is not true"));
+    EXPECT_EQ(main.StartOutcome.load(), 0);
+    EXPECT_EQ(login->TopPages->currentWidget(), login->Page_Login);
+    EXPECT_EQ(main.Worker->State.load(), Paused);
+}
+
+TEST_F(AppSignIn, UpdateFromTheServiceIsVerifiedAndStored)
+{
+    QTemporaryDir target;
+    UpdateDownload download;
+    bool done = false, ok = false;
+    QObject::connect(&download, &UpdateDownload::Finished, [&](bool success, const QString &) {
+        done = true;
+        ok = success;
+    });
+    const QString stored = target.filePath(QStringLiteral("Pintaro_update"));
+    download.Start(QUrl(QStringLiteral("http://127.0.0.1:%1/update/Pintaro_update").arg(server.HttpPort)), stored,
+                   QNetworkProxy(QNetworkProxy::NoProxy));
+    ASSERT_TRUE(Await([&] { return done; }));
+    EXPECT_TRUE(ok);
+    QFile file(stored);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), UpdateBytes());
+}
