@@ -332,8 +332,10 @@ void TCommunicateThread::RunFirstRun()
 
 void TCommunicateThread::Run()
 {
-    LinkStatus = Disconnected;
-    SetState(Paused);
+    // The worker starts paused (constructor); a Start set by the login
+    // window before this thread ran is kept.
+    if (State == Paused)
+        LinkStatus = Disconnected;
     RunFirstRun();
     while (!m_stop) {
         try {

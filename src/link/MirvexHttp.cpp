@@ -121,6 +121,12 @@ bool TMirvexHttp::Deliver(const QString &text, bool terminate, bool &exchanged)
         return false;
     if (StatusCode == 400 || StatusCode == 401 || StatusCode == 403)
         return false;
+    // A proxy that could not reach the server answers for it; the request
+    // never arrived, so this is no delivery.
+    if (StatusCode == 502 || StatusCode == 503 || StatusCode == 504) {
+        exchanged = false;
+        return false;
+    }
     m_lastReply = BodyContent(response);
     if (EndsSession(response)) {
         if (m_host->IsOnline())

@@ -69,6 +69,27 @@ bool DevServer::Restart()
                    QString::number(HttpPort)});
 }
 
+namespace {
+
+QString DevServerProgram()
+{
+    return qEnvironmentVariableIsSet("PINTARO_DEVSERVER_OVERRIDE") ? qEnvironmentVariable("PINTARO_DEVSERVER_OVERRIDE")
+                                                                   : QStringLiteral(PINTARO_DEVSERVER_PATH);
+}
+
+} // namespace
+
+bool DevServer::Placeholder()
+{
+    static const bool placeholder = [] {
+        QProcess probe;
+        probe.start(DevServerProgram(), {QStringLiteral("--help")});
+        probe.waitForFinished(10000);
+        return (probe.readAllStandardOutput() + probe.readAllStandardError()).contains("not built yet");
+    }();
+    return placeholder;
+}
+
 bool DevServer::Launch(const QStringList &ports)
 {
     m_process = std::make_unique<QProcess>();
@@ -76,7 +97,7 @@ bool DevServer::Launch(const QStringList &ports)
     QStringList arguments{QStringLiteral("--data"), m_data.path(), QStringLiteral("--domain"),
                           QStringLiteral("localhost")};
     arguments << ports << m_extra;
-    m_process->start(QStringLiteral(PINTARO_DEVSERVER_PATH), arguments);
+    m_process->start(DevServerProgram(), arguments);
     if (!m_process->waitForStarted(10000))
         return false;
     static const QRegularExpression ready(QStringLiteral("listening socket=(\\d+) http=(\\d+)"));
@@ -105,6 +126,48 @@ void DevServer::Kill()
         m_process->waitForFinished(5000);
     }
     m_process.reset();
+}
+
+// -------------------------------------------------------------- HTTP proxy
+
+HttpProxy::~HttpProxy()
+{
+    if (m_process) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+bool HttpProxy::Start()
+{
+    Port = UnusedPort();
+    const QString config = m_dir.filePath(QStringLiteral("proxy.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nLogFile \"%2\"\nLogLevel Info\n"
+                              "MaxClients 20\nAllow 127.0.0.1\n")
+                   .arg(Port)
+                   .arg(m_dir.filePath(QStringLiteral("proxy.log")))
+                   .toUtf8());
+    file.close();
+    m_process = std::make_unique<QProcess>();
+    m_process->start(QStringLiteral("tinyproxy"), {QStringLiteral("-d"), QStringLiteral("-c"), config});
+    if (!m_process->waitForStarted(5000))
+        return false;
+    return PumpUntil(
+        [this] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(Port));
+            return probe.waitForConnected(100);
+        },
+        5000);
+}
+
+QString HttpProxy::Log() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("proxy.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 int UnusedPort()
@@ -138,14 +201,13 @@ ScriptedPeer::ScriptedPeer()
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             ++m_accepted;
             m_pending << socket;
-            if (m_answerHeaders) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    const QByteArray data = socket->readAll();
-                    if (data.contains("<stream:stream"))
-                        socket->write("<stream:stream from='localhost' id='silent1' xmlns='jabber:client' "
-                                      "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>");
-                });
-            }
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                const QByteArray data = socket->readAll();
+                m_received[socket] += data;
+                if (m_answerHeaders && data.contains("<stream:stream"))
+                    socket->write("<stream:stream from='localhost' id='silent1' xmlns='jabber:client' "
+                                  "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>");
+            });
         }
     });
 }
@@ -158,14 +220,8 @@ QTcpSocket *ScriptedPeer::NextConnection(int timeoutMs)
 
 QByteArray ScriptedPeer::ReadUntil(QTcpSocket *socket, const QByteArray &marker, int timeoutMs)
 {
-    QByteArray data;
-    PumpUntil(
-        [&] {
-            data += socket->readAll();
-            return data.contains(marker);
-        },
-        timeoutMs);
-    return data;
+    PumpUntil([&] { return m_received.value(socket).contains(marker); }, timeoutMs);
+    return m_received.value(socket);
 }
 
 void ScriptedPeer::Write(QTcpSocket *socket, const QByteArray &data)

@@ -3,6 +3,7 @@
 #include "link/LinkHost.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -40,6 +41,8 @@ public:
     // Starts again on the ports it had, with the same data.
     bool Restart();
     void Kill();
+    // True while the build holds only the placeholder of the server.
+    static bool Placeholder();
     int SocketPort = 0;
     int HttpPort = 0;
 
@@ -47,6 +50,19 @@ private:
     bool Launch(const QStringList &arguments);
     QTemporaryDir m_data;
     QStringList m_extra;
+    std::unique_ptr<QProcess> m_process;
+};
+
+// An HTTP proxy (tinyproxy) on a free loopback port, with its own log.
+class HttpProxy {
+public:
+    ~HttpProxy();
+    bool Start();
+    int Port = 0;
+    QString Log() const;
+
+private:
+    QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
 };
 
@@ -80,8 +96,10 @@ public:
     // Waits for the next connection (any not yet taken).
     QTcpSocket *NextConnection(int timeoutMs = 5000);
     int ConnectionCount() const { return m_accepted; }
-    // Reads until the data received on the connection contains the marker.
+    // Waits until the data received on the connection contains the marker;
+    // returns everything received on it so far.
     QByteArray ReadUntil(QTcpSocket *socket, const QByteArray &marker, int timeoutMs = 5000);
+    QByteArray Received(QTcpSocket *socket) const { return m_received.value(socket); }
     void Write(QTcpSocket *socket, const QByteArray &data);
     // Answers every connection's stream header with an id, then stays silent.
     void AnswerStreamHeaders(bool enabled) { m_answerHeaders = enabled; }
@@ -89,6 +107,7 @@ public:
 private:
     QTcpServer m_server;
     QList<QTcpSocket *> m_pending;
+    QHash<QTcpSocket *, QByteArray> m_received;
     int m_accepted = 0;
     bool m_answerHeaders = false;
 };

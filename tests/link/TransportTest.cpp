@@ -240,7 +240,7 @@ TEST_F(SocketTransport, QueuedEntriesGetIdsFromOneAndKeepTheTextAsSent)
     });
     const QByteArray wire = peer.ReadUntil(server, "</stream:stream>");
     ASSERT_TRUE(sent.get());
-    EXPECT_EQ(wire, QByteArray(R"(<iq id="1" type="get"/><iq id="2" type="set"/></stream:stream>)"));
+    EXPECT_TRUE(wire.endsWith(R"( ><iq id="1" type="get"/><iq id="2" type="set"/></stream:stream>)")) << wire.constData();
     EXPECT_EQ(queue.At(1).RequestText, QStringLiteral("<iq id=\"2\" type=\"set\"/>"));
     EXPECT_EQ(queue.At(1).Id, QStringLiteral("2"));
     EXPECT_TRUE(queue.At(1).Sent);

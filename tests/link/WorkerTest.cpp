@@ -1,0 +1,384 @@
+#include "LinkTestSupport.h"
+
+#include "foundation/RegEdit.h"
+#include "foundation/ServiceConfig.h"
+#include "link/CommunicateThread.h"
+#include "link/LinkTimings.h"
+#include "link/PostData.h"
+#include "link/TrafficLog.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace pintaro;
+using namespace linktest;
+
+namespace {
+
+// What the main window's dispatcher does with the worker's traffic, cut
+// down to what the link needs: the sign-in result, replies and pushes.
+class Dispatcher {
+public:
+    explicit Dispatcher(TPostDataList &queue)
+        : m_queue(queue), Window([this](const WindowMessage &message) { OnMessage(message); })
+    {
+        m_queue.SetMainWindow(Window.Handle());
+    }
+
+    TCommunicateThread *Worker = nullptr;
+    int SignIns = 0;
+    int SessionsClosed = 0;
+    QList<TPostData> Replies;
+    QStringList Pushed;
+
+private:
+    void OnMessage(const WindowMessage &message)
+    {
+        if (message.Msg == WM_SESSION_CLOSED)
+            ++SessionsClosed;
+        if (message.Msg != WM_INCOMING_QUEUED)
+            return;
+        m_queue.ResetDelivery();
+        while (m_queue.NextDelivery()) {
+            const TPostData entry = m_queue.TakeDelivery();
+            if (entry.RequestText.contains(QStringLiteral("jabber:iq:auth"))) {
+                if (entry.ReplyText.contains(QStringLiteral("type=\"result\""))
+                    || entry.ReplyText.contains(QStringLiteral("type='result'"))) {
+                    m_queue.DropForReconnect();
+                    Worker->MarkSignedIn();
+                    Worker->SendOfflinePresence();
+                    ++SignIns;
+                }
+            } else if (entry.Incoming) {
+                Pushed << entry.ReplyText;
+            } else {
+                Replies << entry;
+            }
+        }
+        m_queue.PurgeDelivered();
+    }
+
+    TPostDataList &m_queue;
+
+public:
+    MessageCallback Window;
+};
+
+// One client: queue, dispatcher and worker, signed in as the given user.
+struct Client {
+    Client(const QString &user, const QString &password, bool http = false)
+    {
+        Worker = std::make_unique<TCommunicateThread>(&Queue, Events.Window.Handle());
+        Events.Worker = Worker.get();
+        Worker->UserName = user;
+        Worker->Password = password;
+        Worker->ServerHost = QStringLiteral("127.0.0.1");
+        Worker->Jid = user + QStringLiteral("@localhost");
+        Worker->TryOther = http;
+    }
+    ~Client() { Worker.reset(); }
+
+    bool SignIn(int count = 1, int timeoutMs = 15000)
+    {
+        if (Worker->State == Paused)
+            Worker->SetState(Start);
+        return PumpUntil([&] { return Events.SignIns >= count && Worker->LinkStatus == SignedIn; }, timeoutMs);
+    }
+
+    WindowHandle Requester() const { return Events.Window.Handle(); }
+
+    TPostDataList Queue;
+    Dispatcher Events{Queue};
+    std::unique_ptr<TCommunicateThread> Worker;
+};
+
+const QString ModuleListRequest = QStringLiteral(
+    "<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\"><query xmlns=\"jabber:iq:manage\"></query></iq>");
+
+QString MessageTo(const QString &user, const QString &text)
+{
+    return QStringLiteral("<message to=\"%1@localhost\" type=\"headline\"><body>%2</body></message>").arg(user, text);
+}
+
+// Short intervals so that every path of the worker runs in a test's time.
+void ShortenTimings()
+{
+    TLinkTimings &t = LinkTimings();
+    t.SendRetryPause = 20;
+    t.RetryPause = 100;
+    t.FailedAttemptPause = 150;
+    t.ProbeTimeout = 300;
+    t.SocketReadTimeout = 1000;
+    t.HttpReadTimeout = 2000;
+    t.StreamReplyWait = 1000;
+    t.BrowserProxyLookup = false;
+}
+
+class WorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        ShortenTimings();
+    }
+
+    bool StartServer()
+    {
+        if (DevServer::Placeholder())
+            return false;
+        if (!server.Start({QStringLiteral("--user"), QStringLiteral("alice:secret"), QStringLiteral("--user"),
+                           QStringLiteral("bob:pw2"), QStringLiteral("--friend"), QStringLiteral("alice:bob")}))
+            return false;
+        UseServer(server.SocketPort, server.HttpPort);
+        return true;
+    }
+
+    ScopedLinkTimings timings;
+    TrafficCapture traffic;
+    DevServer server;
+};
+
+// ------------------------------------------------------ without a server
+
+TEST_F(WorkerTest, AttemptsAlternateBetweenSocketAndHttpWhileUnreachable)
+{
+    UseServer(UnusedPort(), UnusedPort());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    alice.Worker->SetState(Start);
+    static const QRegularExpression kind(QStringLiteral("ClientType: ?(ctSocket|ctHttp)"));
+    QStringList attempts;
+    PumpUntil(
+        [&] {
+            attempts.clear();
+            for (const auto &match : kind.globalMatch(traffic.Text())) {
+                if (attempts.isEmpty() || attempts.last() != match.captured(1))
+                    attempts << match.captured(1);
+            }
+            return attempts.size() >= 5;
+        },
+        20000);
+    alice.Worker->SetState(Paused);
+    ASSERT_GE(attempts.size(), 5);
+    EXPECT_EQ(attempts.mid(0, 5), (QStringList{QStringLiteral("ctSocket"), QStringLiteral("ctHttp"),
+                                               QStringLiteral("ctSocket"), QStringLiteral("ctHttp"),
+                                               QStringLiteral("ctSocket")}));
+    EXPECT_NE(alice.Worker->LinkStatus, SignedIn);
+    // Proxy detection ran after the failures and found nothing.
+    TRegEdit settings;
+    EXPECT_EQ(settings.ReadText(QStringLiteral("ProxyType")), QStringLiteral("2"));
+    EXPECT_TRUE(settings.ReadText(QStringLiteral("ProxyAddress")).isEmpty());
+    EXPECT_FALSE(settings.ReadBool(QStringLiteral("UseBrowserProxyInfo")));
+}
+
+TEST_F(WorkerTest, UnansweredSignInReconnectsAfterTheWatchdogInterval)
+{
+    LinkTimings().AuthWatchdog = 400;
+    ScriptedPeer peer;
+    peer.AnswerStreamHeaders(true);
+    UseServer(peer.Port(), UnusedPort());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    alice.Worker->SetState(Start);
+    QTcpSocket *first = peer.NextConnection();
+    ASSERT_NE(first, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    peer.ReadUntil(first, "</iq>");
+    QTcpSocket *second = peer.NextConnection(5000);
+    const qint64 elapsed = clock.elapsed();
+    alice.Worker->SetState(Paused);
+    ASSERT_NE(second, nullptr);
+    EXPECT_GE(elapsed, 300);
+    // Only the sign-in stanza went out on the first connection, with id 1.
+    const QByteArray sent = peer.Received(first);
+    const QByteArray afterHeader = sent.mid(sent.indexOf(" >") + 2);
+    EXPECT_TRUE(afterHeader.startsWith("<iq id=\"1\" type=\"set\" version=\"v1.1.2.6\"><query xmlns=\"jabber:iq:auth\">"))
+        << sent.constData();
+    EXPECT_TRUE(afterHeader.endsWith("</query></iq>")) << sent.constData();
+    // The new connection starts its ids again.
+    EXPECT_TRUE(peer.ReadUntil(second, "</iq>").contains("<iq id=\"1\" type=\"set\""));
+}
+
+// ------------------------------------------------------- with the server
+
+// The ids of the iq stanzas written to the server, in order, over either
+// transport.
+QStringList SentIqIds(const QString &log)
+{
+    static const QRegularExpression sent(QStringLiteral("---->>\\[[^\\]]*\\]\\[Alias:[^\\]]*\\](?:POST [^<]*)?(?:<body[^>]*>)?<iq\\b[^>]*?\\bid=\"(\\d+)\""));
+    QStringList ids;
+    for (const auto &match : sent.globalMatch(log))
+        ids << match.captured(1);
+    return ids;
+}
+
+#define REQUIRE_SERVER()                                                                                      \
+    if (DevServer::Placeholder())                                                                            \
+        GTEST_SKIP() << "pintaro-devserver is not built yet";                                                  \
+    ASSERT_TRUE(StartServer())
+
+TEST_F(WorkerTest, SocketSignInRepliesAndPushes)
+{
+    REQUIRE_SERVER();
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    Client bob(QStringLiteral("bob"), QStringLiteral("pw2"));
+    ASSERT_TRUE(alice.SignIn());
+    ASSERT_TRUE(bob.SignIn());
+    EXPECT_EQ(alice.Worker->TransportName(), QStringLiteral("ctSocket"));
+
+    alice.Queue.PostRequest(alice.Requester(), ModuleListRequest);
+    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Replies.isEmpty(); }));
+    const TPostData reply = alice.Events.Replies.first();
+    EXPECT_EQ(reply.Requester, alice.Requester());
+    EXPECT_TRUE(reply.ReplyText.contains(QStringLiteral("jabber:iq:manage"))) << reply.ReplyText.toStdString();
+    EXPECT_TRUE(reply.ReplyText.contains(QStringLiteral("id=\"") + reply.Id + u'"')
+                || reply.ReplyText.contains(QStringLiteral("id='") + reply.Id + u'\''));
+
+    // Pushed message from a friend, with a word that once ended sessions.
+    bob.Queue.PostRequest(bob.Requester(), MessageTo(QStringLiteral("alice"), QStringLiteral("terminate? 书签")),
+                          false, false);
+    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Pushed.filter(QStringLiteral("书签")).isEmpty(); }));
+    Pump(200);
+    EXPECT_EQ(alice.Events.SignIns, 1);
+    EXPECT_EQ(alice.Worker->LinkStatus, SignedIn);
+
+    // The password never reaches the traffic log.
+    EXPECT_FALSE(traffic.Text().contains(alice.Worker->GetScrambledPassword()));
+}
+
+TEST_F(WorkerTest, HttpSignInUsesRidsFromOneAndPollsForPushes)
+{
+    LinkTimings().HttpKeepAlive = 150;
+    REQUIRE_SERVER();
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"), true);
+    Client bob(QStringLiteral("bob"), QStringLiteral("pw2"));
+    ASSERT_TRUE(alice.SignIn());
+    ASSERT_TRUE(bob.SignIn());
+    EXPECT_EQ(alice.Worker->TransportName(), QStringLiteral("ctHttp"));
+    const QString log = traffic.Text();
+    const qsizetype creation = log.indexOf(QStringLiteral("<body content=\"text/xml; charset=utf-8\" hold=\"1\" rid=\"1\""));
+    const qsizetype auth = log.indexOf(QStringLiteral("<body rid=\"2\" sid=\""));
+    ASSERT_GE(creation, 0);
+    ASSERT_GT(auth, creation);
+    EXPECT_TRUE(log.mid(auth, 400).contains(QStringLiteral("><iq id=\"1\" type=\"set\""))) << log.mid(auth, 400).toStdString();
+
+    bob.Queue.PostRequest(bob.Requester(), MessageTo(QStringLiteral("alice"), QStringLiteral("polled")), false, false);
+    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Pushed.filter(QStringLiteral("polled")).isEmpty(); }));
+
+    alice.Queue.PostRequest(alice.Requester(), ModuleListRequest);
+    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Replies.isEmpty(); }));
+    EXPECT_TRUE(alice.Events.Replies.first().ReplyText.contains(QStringLiteral("jabber:iq:manage")));
+}
+
+TEST_F(WorkerTest, SocketKeepAliveFollowsSilence)
+{
+    LinkTimings().SocketKeepAlive = 200;
+    REQUIRE_SERVER();
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    ASSERT_TRUE(alice.SignIn());
+    static const QRegularExpression blank(QStringLiteral("\\[Alias:Socket_\\d+\\] (?=<<----|---->>|\\*|$)"));
+    ASSERT_TRUE(PumpUntil([&] { return traffic.Text().count(blank) >= 2; }, 5000));
+    // Keep-alives answer nothing and stay out of the queue.
+    Pump(100);
+    EXPECT_EQ(alice.Queue.Count(), 0);
+    EXPECT_EQ(alice.Worker->LinkStatus, SignedIn);
+}
+
+TEST_F(WorkerTest, RequestFiledDuringAnOutageIsDeliveredAfterReconnect)
+{
+    REQUIRE_SERVER();
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    ASSERT_TRUE(alice.SignIn());
+    server.Kill();
+    ASSERT_TRUE(PumpUntil([&] { return alice.Worker->LinkStatus != SignedIn; }));
+    alice.Queue.PostRequest(alice.Requester(), ModuleListRequest);
+    Pump(300);
+    ASSERT_TRUE(server.Restart());
+    ASSERT_TRUE(alice.SignIn(2, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Replies.isEmpty(); }));
+    EXPECT_TRUE(alice.Events.Replies.first().ReplyText.contains(QStringLiteral("jabber:iq:manage")));
+    // On the new connection the sign-in took id 1 again and the kept
+    // request went out after it.
+    const QStringList ids = SentIqIds(traffic.Text());
+    ASSERT_GE(ids.size(), 2) << traffic.Text().toStdString();
+    EXPECT_EQ(ids.at(ids.size() - 2), QStringLiteral("1"));
+    EXPECT_EQ(ids.last(), alice.Events.Replies.first().Id);
+}
+
+TEST_F(WorkerTest, LogOffClosesTheSession)
+{
+    struct Case {
+        bool http;
+        const char *closing;
+    } cases[] = {
+        {false, "</stream:stream>"},
+        {true, "type=\"terminate\" xmlns=\"http://jabber.org/protocol/httpbind\"><presence type=\"unavailable\" "
+               "xmlns=\"jabber:client\"/></body>"},
+    };
+    REQUIRE_SERVER();
+    for (const Case &c : cases) {
+        Client alice(QStringLiteral("alice"), QStringLiteral("secret"), c.http);
+        ASSERT_TRUE(alice.SignIn());
+        alice.Queue.PostRequest(alice.Requester(), ModuleListRequest);
+        alice.Worker->LogOff();
+        ASSERT_TRUE(PumpUntil([&] { return alice.Events.SessionsClosed == 1; })) << c.closing;
+        EXPECT_EQ(alice.Worker->State, Idle);
+        EXPECT_TRUE(traffic.Text().contains(QString::fromUtf8(c.closing))) << c.closing;
+        EXPECT_EQ(alice.Queue.Count(), 0);
+    }
+}
+
+TEST_F(WorkerTest, LoggingOutClosesTheSessionBeforePausing)
+{
+    REQUIRE_SERVER();
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    ASSERT_TRUE(alice.SignIn());
+    alice.Worker->CloseOnPause = true;
+    alice.Worker->SetState(Paused);
+    alice.Worker->LinkStatus = Disconnected;
+    ASSERT_TRUE(PumpUntil([&] { return traffic.Text().contains(QStringLiteral("</stream:stream>")); }));
+    Pump(100);
+    EXPECT_EQ(alice.Worker->State, Paused);
+    EXPECT_FALSE(alice.Worker->CloseOnPause);
+    EXPECT_EQ(alice.Events.SessionsClosed, 0);
+}
+
+TEST_F(WorkerTest, SilenceOfTheUserInterfaceThreadReconnects)
+{
+    LinkTimings().WatchTimerInterval = 50;
+    LinkTimings().SilenceLimit = 300;
+    REQUIRE_SERVER();
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    ASSERT_TRUE(alice.SignIn());
+    Pump(200);
+    EXPECT_EQ(alice.Events.SignIns, 1); // ticking timer keeps the session
+    QThread::msleep(500);              // as if the computer had slept
+    ASSERT_TRUE(alice.SignIn(2));
+}
+
+TEST_F(WorkerTest, EveryAttemptGoesThroughTheConfiguredHttpProxy)
+{
+    HttpProxy proxy;
+    ASSERT_TRUE(proxy.Start());
+    REQUIRE_SERVER();
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    alice.Worker->Proxy.ProxyType = 2;
+    alice.Worker->Proxy.Address = QStringLiteral("127.0.0.1");
+    alice.Worker->Proxy.Port = proxy.Port;
+    ASSERT_TRUE(alice.SignIn());
+    alice.Worker->SetState(Connecting); // a second attempt
+    ASSERT_TRUE(alice.SignIn(2));
+    EXPECT_EQ(alice.Worker->TransportName(), QStringLiteral("ctHttp"));
+
+    const QString log = traffic.Text();
+    const QString target = QStringLiteral("POST http://127.0.0.1:%1/JHB/ HTTP/1.1").arg(server.HttpPort);
+    EXPECT_GE(log.count(target), 4) << log.left(2000).toStdString(); // two session creations, two sign-ins
+    EXPECT_FALSE(log.contains(QStringLiteral("POST /JHB/")));
+    EXPECT_FALSE(log.contains(QStringLiteral("ClientType:ctSocket")));
+    EXPECT_GE(proxy.Log().count(QStringLiteral("POST http://127.0.0.1:%1/JHB/").arg(server.HttpPort)), 4);
+}
+
+} // namespace
