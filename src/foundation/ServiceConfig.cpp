@@ -161,6 +161,9 @@ ServiceConfig ServiceConfig::Locate()
     const QString userFile = QDir(configHome).filePath(u"Pintaro/"_s + ConfigFileName);
     if (!configHome.isEmpty() && QFileInfo::exists(userFile))
         config = FromFile(userFile, config);
+    if (config.ScrambleKey.isEmpty())
+        qWarning().noquote() << "pintaro.conf: no ScrambleKey found beside the program or in"
+                             << userFile << "- signing in will fail";
     return config;
 }
 

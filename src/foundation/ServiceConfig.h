@@ -8,7 +8,9 @@ namespace pintaro {
 // the HTTP endpoints, the password scrambling key shared with the server and
 // the two ports. Read from the [Service] section of pintaro.conf.
 // The built-in values are those of the shipped file, except the ports, which
-// default to the service's standard ones.
+// default to the service's standard ones, and the scrambling key, which only
+// a configuration file provides (the build puts the shipped file beside
+// every program it makes).
 struct ServiceConfig
 {
     QString ServerDomain = QStringLiteral("localhost");
@@ -25,7 +27,7 @@ struct ServiceConfig
     QString ImageUploadUrl = QStringLiteral("http://127.0.0.1:5280/upload");
     QString ForumLoginUrl =
         QStringLiteral("http://127.0.0.1:5280/forum/preauth.php?username=%s&password=%s");
-    QString ScrambleKey = QStringLiteral("pintarohubk"); // shared with the server
+    QString ScrambleKey; // shared with the server; empty until a file sets it
     int SocketPort = 5222;
     int HttpBindPort = 80;
 

@@ -5,6 +5,7 @@
 #include "link/CommunicateThread.h"
 #include "link/PostData.h"
 #include "link/SelfInfo.h"
+#include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
@@ -278,6 +279,24 @@ void Tfrm_Main::SignInCompleted()
     FreeLoginWindow();
     StartOutcome = 1;
     PostMessage(login, WindowMessage{WM_LOGIN_RESULT, 1});
+    Queue->PostRequest(Handle(), VersionCheckRequest());
+}
+
+QString Tfrm_Main::VersionCheckRequest()
+{
+    return QStringLiteral("<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"%1\">"
+                          "<query xmlns=\"jabber:iq:versionCtl\"><item><type>Pintaro</type><page>1</page>"
+                          "<pages>1</pages><version order=\"1\"></version></item></query></iq>")
+        .arg(EscapeText(Service().SysService));
+}
+
+void Tfrm_Main::VersionCheckReply(const QString &reply)
+{
+    // Versions compare as texts, character by character.
+    const QString version = ChildTextIn(reply, u"version");
+    if (QString::compare(version, QStringLiteral(PINTARO_VERSION_TEXT)) > 0)
+        ShowUpdatePrompt(TextFor(QStringLiteral("检测到新版本，是否更新？"), QStringLiteral("Have new version, Update?")),
+                         ChildTextIn(reply, u"url"));
 }
 
 void Tfrm_Main::SignInRefused()
@@ -295,6 +314,11 @@ void Tfrm_Main::HandleMessage(const WindowMessage &message)
     switch (message.Msg) {
     case WM_INCOMING_QUEUED:
         DrainQueue();
+        break;
+    case WM_REPLY_READY:
+        if (AttributeIn(message.RequestText, u"query", u"xmlns") == QLatin1StringView("jabber:iq:versionCtl")
+            && AttributeIn(message.ReplyText, u"iq", u"type") == QLatin1StringView("result"))
+            VersionCheckReply(message.ReplyText);
         break;
     case WM_POPUP_CLOSED:
         MessageFrmList.Remove(static_cast<WindowHandle>(message.WParam));

@@ -126,6 +126,9 @@ protected:
     void DrainQueue();
     void SignInCompleted();
     void SignInRefused();
+    // The update check after sign-in: a newer version text offers the update.
+    static QString VersionCheckRequest();
+    void VersionCheckReply(const QString &reply);
 
 private:
     void BuildTray();

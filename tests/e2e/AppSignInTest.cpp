@@ -122,8 +122,9 @@ protected:
         SetPintaroHome(home.path());
         ResetSecretBackendChoice();
         const bool started = server.Start(home.filePath(QStringLiteral("server")),
-                                          {QStringLiteral("--user"), QStringLiteral("alice:wonder"),
-                                           QStringLiteral("--update-file"), UpdateFile()});
+                                          QStringList{QStringLiteral("--user"), QStringLiteral("alice:wonder"),
+                                                      QStringLiteral("--update-file"), UpdateFile()}
+                                              + ExtraServerArguments());
         if (!started && server.NotBuilt)
             GTEST_SKIP() << "the devserver is not part of this tree yet";
         ASSERT_TRUE(started) << "the devserver did not report its ports";
@@ -135,6 +136,7 @@ protected:
         Tfrm_Main::NoticeWindows() = nullptr; // notices go to the list above
     }
     void TearDown() override { SetPintaroHome(QString()); }
+    virtual QStringList ExtraServerArguments() const { return {}; }
 
     QString UpdateFile()
     {
@@ -205,3 +207,34 @@ TEST_F(AppSignIn, UpdateFromTheServiceIsVerifiedAndStored)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), UpdateBytes());
 }
+
+namespace {
+
+// The service offers a version chosen by the test.
+class AppUpdateOffer : public AppSignIn, public ::testing::WithParamInterface<std::pair<const char *, bool>>
+{
+protected:
+    QStringList ExtraServerArguments() const override
+    {
+        return {QStringLiteral("--latest-version"), QString::fromLatin1(GetParam().first)};
+    }
+};
+
+} // namespace
+
+TEST_P(AppUpdateOffer, NewerVersionTextOffersTheUpdate)
+{
+    Tfrm_Main main;
+    SignInWith(main, QStringLiteral("alice"), QStringLiteral("wonder"));
+    ASSERT_TRUE(Await([&] { return main.StartOutcome.load() == 1; }));
+    const bool offered = Await([&] { return !notices.isEmpty(); }, GetParam().second ? 15000 : 1500);
+    EXPECT_EQ(offered, GetParam().second) << GetParam().first;
+    if (offered) {
+        EXPECT_EQ(notices.first(), QStringLiteral("Have new version, Update?"));
+    }
+}
+
+// "v1.1.10.0" sorts before "v1.1.2.6" as text, so it is not offered.
+INSTANTIATE_TEST_SUITE_P(Versions, AppUpdateOffer,
+                         ::testing::Values(std::make_pair("v1.1.3.0", true), std::make_pair("v1.1.10.0", false),
+                                           std::make_pair("v1.1.2.6", false)));

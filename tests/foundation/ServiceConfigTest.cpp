@@ -42,8 +42,8 @@ TEST(ServiceConfig, ShippedFileMatchesTheBuiltInValuesExceptThePorts)
     EXPECT_EQ(shipped.WebSiteUrl, builtIn.WebSiteUrl);
     EXPECT_EQ(shipped.ImageUploadUrl, builtIn.ImageUploadUrl);
     EXPECT_EQ(shipped.ForumLoginUrl, builtIn.ForumLoginUrl);
-    EXPECT_EQ(shipped.ScrambleKey, builtIn.ScrambleKey);
-    EXPECT_TRUE(ServiceConfig::IsValidScrambleKey(builtIn.ScrambleKey));
+    EXPECT_TRUE(ServiceConfig::IsValidScrambleKey(shipped.ScrambleKey));
+    EXPECT_TRUE(builtIn.ScrambleKey.isEmpty()) << "the key comes from a configuration file only";
     EXPECT_EQ(shipped.SocketPort, 5222);
     EXPECT_EQ(shipped.HttpBindPort, 5280);
     EXPECT_EQ(builtIn.SocketPort, 5222);
