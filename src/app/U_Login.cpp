@@ -204,6 +204,7 @@ void Tfrm_Login::BuildControls()
     cmbx_Name = new QComboBox(Page_Login);
     cmbx_Name->setObjectName(QStringLiteral("cmbx_Name"));
     cmbx_Name->setEditable(true);
+    cmbx_Name->setInsertPolicy(QComboBox::NoInsert);
     cmbx_Name->setGeometry(142, 22, 210, 26);
     lbl_Pwd = MakeLabel(Page_Login, QRect(40, 58, 96, 24));
     edt_Pwd = MakeEdit(Page_Login, "edt_Pwd", QRect(142, 58, 210, 26));
@@ -682,7 +683,11 @@ void Tfrm_Login::resizeEvent(QResizeEvent *event)
 void Tfrm_Login::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        StartLogin();
+        // Enter in the name or password box is the Login button (it reaches
+        // the window too, once the box has handled it).
+        QWidget *focus = focusWidget();
+        if (focus != cmbx_Name->lineEdit() && focus != cmbx_Name && focus != edt_Pwd)
+            StartLogin();
         return;
     }
     TLoginWindow::keyPressEvent(event);
