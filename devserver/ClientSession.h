@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Element.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace devserver {
+
+struct Services;
+
+// One client connection, whatever carries it (stream socket or HTTP
+// binding). Received stanzas are handled strictly in order: while one waits
+// for a result (the password check), those behind it wait too.
+class ClientSession : public QObject
+{
+    Q_OBJECT
+public:
+    ClientSession(Services &services, const QString &peer, QObject *parent = nullptr);
+    ~ClientSession() override;
+
+    const QString &user() const { return user_; }
+    const QString &resource() const { return resource_; }
+    const QString &peer() const { return peer_; }
+    QString fullJid() const;
+    bool isSignedIn() const { return !user_.isEmpty(); }
+
+    // Set once the client is past its sign-in steps (its first presence or its
+    // module-list request): messages can go to it without being dropped.
+    bool takesMessages() const { return takesMessages_; }
+    // Set once the client fetched its module list and so knows its lists.
+    bool hasLists() const { return hasLists_; }
+    void markTakesMessages();
+    void markHasLists();
+
+    // Output: to the client now (socket) or with the next answer (HTTP).
+    virtual void send(const QString &stanza) = 0;
+    // Protocol violation: report it the transport's way and end the session.
+    virtual void fail(const QString &condition, const QString &detail) = 0;
+
+    void enqueue(Element stanza);
+    bool isIdle() const { return pending_.isEmpty() && !waiting_; }
+
+    // Used by the dispatcher.
+    void beginWait() { waiting_ = true; }
+    void endWait();
+    void signIn(const QString &user, const QString &resource);
+
+signals:
+    void idle();
+
+protected:
+    // Ends the signed-in state (unavailable presences to friends). Safe to call twice.
+    void signOut();
+    // The connection is over: sign out and refuse a sign-in still under way.
+    void endSession();
+    bool ended() const { return ended_; }
+    Services &services_;
+
+private:
+    void pump();
+
+    QString peer_;
+    QString user_;
+    QString resource_;
+    bool takesMessages_ = false;
+    bool hasLists_ = false;
+    QList<Element> pending_;
+    bool waiting_ = false;
+    bool pumping_ = false;
+    bool ended_ = false;
+};
+
+} // namespace devserver

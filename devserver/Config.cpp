@@ -1,0 +1,179 @@
+#include "Config.h"
+
+#include <QCommandLineParser>
+
+using namespace Qt::StringLiterals;
+
+namespace devserver {
+
+namespace {
+
+const char *HelpText = R"(pintaro-devserver: the reference service for the Pintaro client.
+
+Serves the XML stream on a TCP port, the same stanzas over HTTP binding
+("/JHB/"), the update download and a small admin interface on the HTTP port.
+Accounts and lists live in SQLite under --data and survive restarts.
+
+Options (repeatable where noted):
+  --data DIR             data folder (created when missing; default ./devserver-data)
+  --domain D             service domain, the part after "@" (default localhost)
+  --bind ADDR            address to listen on (default 127.0.0.1)
+  --port N               stream port (default 5222; 0 = any free port)
+  --http-port N          HTTP port (default 80; 0 = any free port)
+  --user NAME:PASSWORD   create the account, or set its password (repeatable).
+                         Names are lower-cased. An account that already exists
+                         keeps its password unless it is given here again.
+  --friend A:B           make A and B friends of each other (repeatable;
+                         repeating an existing friendship changes nothing)
+  --latest-version V     version offered to the client's update check (default v1.1.2.6)
+  --update-file PATH     file served at <http>/update/<file name>, with its SHA-256
+                         (hex) at the same address + ".sha256"
+  --scramble-key K       the 11-letter key shared with the client for the login
+                         scramble (default pintarohubk, the value of pintaro.conf)
+  --hash-cost C          password hash cost for passwords set from now on:
+                         "moderate" (default; Argon2id, 4 passes over 9 MiB),
+                         "interactive" (64 MiB, several times slower) or "min"
+                         (the lowest cost, for test runs)
+  --auth-threads N       threads that check passwords (default 2)
+  --http-timeout S       an HTTP-binding session without a request for S seconds
+                         ends (default 60)
+  --public-url URL       base of the addresses handed out (default http://<bind>:<http-port>/)
+  --no-admin             disable the admin interface
+  --help                 this text
+
+Once both ports listen, one line "listening socket=<port> http=<port>" goes to
+standard output. Logs (one line per connection and per error) go to stderr.
+
+Sign-in: only the "jabber:iq:auth" stanza is served before a session signed in;
+any other iq gets an error "not-authorized", messages and presences are dropped.
+Stanzas of a connection are handled strictly in order.
+
+Presence: a signed-in user is online for his friends. The presence the client
+sends after signing in is accepted and otherwise ignored; the service itself
+announces sign-ins and sign-outs. Messages are routed only between friends;
+messages to a user who is not signed in are kept and delivered after his next
+sign-in, once his session sent its first presence or asked for its module list.
+
+HTTP binding: an unknown sid gets 404, a request id outside the session's
+window gets 400; both answer with a terminating body. A repeated request id
+gets the previous answer again.
+
+Admin interface (HTTP, loopback peers only; parameters in the query string or
+an application/x-www-form-urlencoded POST body; answers "ok ..." or 4xx):
+  POST /admin/user?name=N&password=P            create an account or set its password
+  POST /admin/friend?a=A&b=B[&group=G]          make friends (roster push to both);
+                                                G files B in A's roster group G
+  POST /admin/unfriend?a=A&b=B                  end a friendship (roster push to both)
+  POST /admin/group?user=U&kind=1|2&name=N[&parent=P]   add a brief/www group; "ok <id>"
+  POST /admin/group?kind=6&name=N&enName=E      add a news group; "ok <id>"
+  POST /admin/rename-group?user=U&kind=K&id=I&name=N    rename a group
+  POST /admin/delete-group?user=U&kind=K&id=I   delete a group
+  POST /admin/profile?user=U&nickName=N&name=F  change a user's names (pushed to friends)
+)";
+
+bool parsePair(const QString &text, QPair<QString, QString> &pair)
+{
+    const qsizetype colon = text.indexOf(u':');
+    if (colon <= 0)
+        return false;
+    pair = {text.left(colon), text.mid(colon + 1)};
+    return true;
+}
+
+bool parsePort(const QString &text, quint16 &port)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || value > 65535)
+        return false;
+    port = static_cast<quint16>(value);
+    return true;
+}
+
+} // namespace
+
+QString normalisedUser(const QString &name)
+{
+    return name.trimmed().toLower();
+}
+
+bool parseCommandLine(const QStringList &arguments, ServerConfig &config, QString &message, bool &isError)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption data(u"data"_s, {}, u"DIR"_s), domain(u"domain"_s, {}, u"D"_s),
+        bind(u"bind"_s, {}, u"ADDR"_s), port(u"port"_s, {}, u"N"_s), httpPort(u"http-port"_s, {}, u"N"_s),
+        user(u"user"_s, {}, u"NAME:PASSWORD"_s), friendOpt(u"friend"_s, {}, u"A:B"_s),
+        latest(u"latest-version"_s, {}, u"V"_s), update(u"update-file"_s, {}, u"PATH"_s),
+        scramble(u"scramble-key"_s, {}, u"K"_s), cost(u"hash-cost"_s, {}, u"C"_s),
+        threads(u"auth-threads"_s, {}, u"N"_s), timeout(u"http-timeout"_s, {}, u"S"_s),
+        publicUrl(u"public-url"_s, {}, u"URL"_s), noAdmin(u"no-admin"_s), help(u"help"_s);
+    parser.addOptions({data, domain, bind, port, httpPort, user, friendOpt, latest, update, scramble, cost,
+                       threads, timeout, publicUrl, noAdmin, help});
+
+    isError = true;
+    message = QString::fromUtf8(HelpText);
+    if (!parser.parse(arguments)) {
+        message = parser.errorText() + u"\n\n"_s + message;
+        return false;
+    }
+    if (parser.isSet(help)) {
+        isError = false;
+        return false;
+    }
+    auto fail = [&](const QString &why) {
+        message = why + u"\n\n"_s + QString::fromUtf8(HelpText);
+        return false;
+    };
+    if (!parser.positionalArguments().isEmpty())
+        return fail(u"unexpected argument: "_s + parser.positionalArguments().first());
+
+    config.dataDir = parser.isSet(data) ? parser.value(data) : u"devserver-data"_s;
+    if (parser.isSet(domain))
+        config.domain = parser.value(domain).trimmed().toLower();
+    if (parser.isSet(bind) && !config.bind.setAddress(parser.value(bind)))
+        return fail(u"not an address: "_s + parser.value(bind));
+    if (parser.isSet(port) && !parsePort(parser.value(port), config.port))
+        return fail(u"bad --port"_s);
+    if (parser.isSet(httpPort) && !parsePort(parser.value(httpPort), config.httpPort))
+        return fail(u"bad --http-port"_s);
+    for (const QString &value : parser.values(user)) {
+        QPair<QString, QString> pair;
+        if (!parsePair(value, pair) || normalisedUser(pair.first).contains(u'@'))
+            return fail(u"bad --user, expected NAME:PASSWORD"_s);
+        config.users.append({normalisedUser(pair.first), pair.second});
+    }
+    for (const QString &value : parser.values(friendOpt)) {
+        QPair<QString, QString> pair;
+        if (!parsePair(value, pair))
+            return fail(u"bad --friend, expected A:B"_s);
+        config.friends.append({normalisedUser(pair.first), normalisedUser(pair.second)});
+    }
+    if (parser.isSet(latest))
+        config.latestVersion = parser.value(latest);
+    if (parser.isSet(update))
+        config.updateFile = parser.value(update);
+    if (parser.isSet(scramble))
+        config.scrambleKey = parser.value(scramble);
+    if (parser.isSet(cost) && !PasswordHash::parseCost(parser.value(cost), config.hashCost))
+        return fail(u"bad --hash-cost, expected moderate, interactive or min"_s);
+    if (parser.isSet(threads)) {
+        config.authThreads = parser.value(threads).toInt();
+        if (config.authThreads < 1 || config.authThreads > 64)
+            return fail(u"bad --auth-threads"_s);
+    }
+    if (parser.isSet(timeout)) {
+        config.httpTimeoutSeconds = parser.value(timeout).toInt();
+        if (config.httpTimeoutSeconds < 1)
+            return fail(u"bad --http-timeout"_s);
+    }
+    if (parser.isSet(publicUrl)) {
+        config.publicUrl = parser.value(publicUrl);
+        if (!config.publicUrl.endsWith(u'/'))
+            config.publicUrl += u'/';
+    }
+    config.admin = !parser.isSet(noAdmin);
+    return true;
+}
+
+} // namespace devserver

@@ -1,0 +1,217 @@
+#include "Dispatcher.h"
+
+#include "ClientSession.h"
+#include "Config.h"
+#include "PasswordHash.h"
+#include "Router.h"
+#include "Scramble.h"
+#include "Services.h"
+#include "Store.h"
+#include "Xml.h"
+
+#include <QPointer>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace devserver {
+
+namespace {
+
+const QString AuthNs = u"jabber:iq:auth"_s;
+
+int errorCode(const QString &condition)
+{
+    static const QHash<QString, int> codes{
+        {u"bad-request"_s, 400},     {u"not-authorized"_s, 401}, {u"forbidden"_s, 403},
+        {u"item-not-found"_s, 404},  {u"not-allowed"_s, 405},    {u"internal-server-error"_s, 500},
+        {u"feature-not-implemented"_s, 501}, {u"service-unavailable"_s, 503},
+    };
+    return codes.value(condition, 400);
+}
+
+QString errorType(const QString &condition)
+{
+    if (condition == u"not-authorized"_s)
+        return u"auth"_s;
+    if (condition == u"bad-request"_s)
+        return u"modify"_s;
+    return u"cancel"_s;
+}
+
+void logLine(const QString &text)
+{
+    QTextStream(stderr) << text << '\n';
+}
+
+} // namespace
+
+Jid parseJid(const QString &text)
+{
+    Jid jid;
+    QString rest = text.trimmed();
+    const qsizetype slash = rest.indexOf(u'/');
+    if (slash >= 0) {
+        jid.resource = rest.mid(slash + 1);
+        rest = rest.left(slash);
+    }
+    const qsizetype at = rest.indexOf(u'@');
+    if (at >= 0) {
+        jid.user = rest.left(at).toLower();
+        jid.domain = rest.mid(at + 1).toLower();
+    } else {
+        jid.domain = rest.toLower();
+    }
+    return jid;
+}
+
+IqRequest::IqRequest(Services &services, ClientSession &session, const Element &iq, const Element &query)
+    : services(services), session(session), iq(iq), query(query)
+{
+}
+
+const QString &IqRequest::user() const
+{
+    return session.user();
+}
+
+void IqRequest::result(const QString &queryInner, const QStringList &queryAttrs, const QStringList &iqAttrs)
+{
+    if (answered_)
+        return;
+    answered_ = true;
+    QStringList attrs{u"id"_s, iq.attr(u"id"_s), u"type"_s, u"result"_s};
+    attrs += iqAttrs;
+    if (!iq.attr(u"to"_s).isEmpty())
+        attrs += QStringList{u"from"_s, iq.attr(u"to"_s)};
+    QStringList qAttrs{u"xmlns"_s, ns()};
+    qAttrs += queryAttrs;
+    session.send(startTag(u"iq"_s, attrs) + startTag(u"query"_s, qAttrs) + queryInner + u"</query></iq>"_s);
+}
+
+void IqRequest::error(const QString &condition)
+{
+    if (answered_)
+        return;
+    answered_ = true;
+    session.send(Dispatcher::iqError(iq.attr(u"id"_s), ns(), condition));
+}
+
+QString Dispatcher::iqError(const QString &id, const QString &ns, const QString &condition)
+{
+    // The id comes first: the client takes the first "id=" of the reply.
+    return startTag(u"iq"_s, {u"id"_s, id, u"type"_s, u"error"_s})
+        + (ns.isEmpty() ? QString() : startTag(u"query"_s, {u"xmlns"_s, ns}, true))
+        + startTag(u"error"_s, {u"code"_s, QString::number(errorCode(condition)), u"type"_s, errorType(condition)})
+        + startTag(condition, {u"xmlns"_s, u"urn:ietf:params:xml:ns:xmpp-stanzas"_s}, true) + u"</error></iq>"_s;
+}
+
+Dispatcher::Dispatcher(Services &services, int authThreads) : services_(services)
+{
+    authPool_.setMaxThreadCount(authThreads);
+    registerManageHandler(*this);
+    registerGroupHandlers(*this);
+    registerRosterHandlers(*this);
+    registerUrlHistoryHandler(*this);
+    registerVersionHandler(*this);
+}
+
+Dispatcher::~Dispatcher()
+{
+    authPool_.waitForDone();
+}
+
+void Dispatcher::registerHandler(const QString &ns, IqHandler handler)
+{
+    handlers_.insert(ns, std::move(handler));
+}
+
+bool Dispatcher::handle(ClientSession &session, const Element &stanza)
+{
+    if (stanza.name == u"iq"_s) {
+        handleIq(session, stanza);
+        return true;
+    }
+    if (stanza.name == u"message"_s) {
+        if (session.isSignedIn())
+            services_.router.routeMessage(session, stanza);
+        return true;
+    }
+    if (stanza.name == u"presence"_s) {
+        // Presence is derived from the sign-in; what the client announces
+        // only tells that it is past its sign-in steps.
+        session.markTakesMessages();
+        return true;
+    }
+    session.fail(u"unsupported-stanza-type"_s, u"unknown element <"_s + stanza.name + u'>');
+    return false;
+}
+
+void Dispatcher::handleIq(ClientSession &session, const Element &iq)
+{
+    const Element *query = iq.child(u"query"_s);
+    const QString ns = query ? query->attr(u"xmlns"_s) : QString();
+    const QString type = iq.attr(u"type"_s);
+    if (type == u"result"_s || type == u"error"_s)
+        return; // answers to nothing the service asked; dropped
+    if (ns == AuthNs) {
+        handleAuth(session, iq, *query);
+        return;
+    }
+    if (!session.isSignedIn()) {
+        session.send(iqError(iq.attr(u"id"_s), ns, u"not-authorized"_s));
+        return;
+    }
+    const auto handler = handlers_.constFind(ns);
+    if (!query || handler == handlers_.cend()) {
+        session.send(iqError(iq.attr(u"id"_s), ns, u"feature-not-implemented"_s));
+        return;
+    }
+    IqRequest request(services_, session, iq, *query);
+    (*handler)(request);
+    request.error(u"bad-request"_s); // a handler that answered nothing met a request it cannot serve
+}
+
+void Dispatcher::handleAuth(ClientSession &session, const Element &iq, const Element &query)
+{
+    const QString id = iq.attr(u"id"_s);
+    const QString name = normalisedUser(query.childText(u"username"_s));
+    const QString resource = query.childText(u"resource"_s).trimmed();
+    const auto account = services_.store.user(name);
+    const auto password = unscramblePassword(query.childText(u"password"_s).trimmed(),
+                                             query.childText(u"randKey"_s).trimmed(),
+                                             services_.config.scrambleKey);
+    if (!account || !password || name.isEmpty()) {
+        logLine(session.peer() + u": sign-in refused for \""_s + name + u'"');
+        session.send(iqError(id, AuthNs, u"not-authorized"_s));
+        return;
+    }
+
+    // The slow check runs on the pool; this session's later stanzas wait.
+    session.beginWait();
+    QPointer<ClientSession> target(&session);
+    const QByteArray hash = account->passwordHash;
+    const QByteArray plain = *password;
+    authPool_.start([this, target, hash, plain, id, name, resource]() {
+        const bool ok = PasswordHash::verify(hash, plain);
+        QMetaObject::invokeMethod(
+            &mainThread_,
+            [target, ok, id, name, resource]() {
+                if (!target)
+                    return;
+                if (ok) {
+                    const QString res = resource.isEmpty() ? u"pintaro"_s : resource;
+                    target->signIn(name, res);
+                    target->send(startTag(u"iq"_s, {u"id"_s, id, u"type"_s, u"result"_s}) + u"</iq>"_s);
+                    logLine(target->peer() + u": signed in as "_s + target->fullJid());
+                } else {
+                    logLine(target->peer() + u": sign-in refused for \""_s + name + u'"');
+                    target->send(iqError(id, AuthNs, u"not-authorized"_s));
+                }
+                target->endWait();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace devserver

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace devserver {
+
+class ClientSession;
+struct Element;
+struct Services;
+
+// Who is signed in, and what goes to whom: presences, pushes, messages and
+// the messages kept for users who are away.
+class Router
+{
+public:
+    explicit Router(Services &services);
+
+    void signedIn(ClientSession *session);
+    void signedOut(ClientSession *session);
+
+    QList<ClientSession *> sessionsOf(const QString &user) const;
+    int sessionCount() const { return sessionCount_; }
+
+    // The session can take messages now: hand it what was kept for its user.
+    void deliverKept(ClientSession *session);
+    // The session has its lists: tell it which friends are online.
+    void sendFriendPresences(ClientSession *session);
+
+    void routeMessage(ClientSession &from, const Element &message);
+
+    // Sends to every signed-in session of the user.
+    void pushToUser(const QString &user, const QString &stanza);
+
+    // Roster change between two users, in both directions.
+    void friendshipAdded(const QString &a, const QString &b);
+    void friendshipRemoved(const QString &a, const QString &b);
+
+    // List change notices of the user's own lists.
+    // `except` (the session that made the change) is not told.
+    void groupListChanged(const QString &user, const QString &list, qint64 stamp, ClientSession *except = nullptr);
+    void rosterGroupChanged(const QString &user, const QString &group, const QString &member, bool added);
+    void profileChanged(const QString &user);
+
+    QString bareJid(const QString &user) const;
+
+private:
+    QString statusPresence(ClientSession *about, const QString &toUser) const;
+    QString unavailablePresence(ClientSession *about, const QString &toUser) const;
+    QString nextPushId();
+
+    Services &services_;
+    QHash<QString, QList<ClientSession *>> online_;
+    int sessionCount_ = 0;
+    quint64 pushCounter_ = 0;
+};
+
+} // namespace devserver

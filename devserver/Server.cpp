@@ -1,0 +1,152 @@
+#include "Server.h"
+
+#include "AdminRoutes.h"
+#include "Dispatcher.h"
+#include "HttpBinding.h"
+#include "HttpServer.h"
+#include "PasswordHash.h"
+#include "Router.h"
+#include "Scramble.h"
+#include "Store.h"
+#include "StreamSession.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+#include <deque>
+#include <future>
+
+using namespace Qt::StringLiterals;
+
+namespace devserver {
+
+// The parts that refer to each other through Services. References to the
+// members are bound before the members are built; nothing uses them earlier.
+struct Server::Core
+{
+    Services services;
+    Router router;
+    Dispatcher dispatcher;
+
+    Core(const ServerConfig &config, Store &store)
+        : services{config, store, router, dispatcher, {}}, router(services), dispatcher(services, config.authThreads)
+    {
+    }
+};
+
+Server::Server(ServerConfig config, QObject *parent) : QObject(parent), config_(std::move(config)) {}
+
+Server::~Server()
+{
+    // Sessions sign out through the router and the store: end them first.
+    httpServer_.reset();
+    const auto sessions = findChildren<StreamSession *>();
+    qDeleteAll(sessions);
+    core_.reset();
+}
+
+quint16 Server::httpPort() const
+{
+    return httpServer_ ? httpServer_->port() : 0;
+}
+
+bool Server::start(QString &error)
+{
+    if (!PasswordHash::initialise()) {
+        error = u"the password hash library failed to start"_s;
+        return false;
+    }
+    store_ = std::make_unique<Store>();
+    if (!store_->open(config_.dataDir, &error))
+        return false;
+    if (!applyCommandLineData(error))
+        return false;
+    seedNewsGroups();
+    core_ = std::make_unique<Core>(config_, *store_);
+
+    if (!streamServer_.listen(config_.bind, config_.port)) {
+        error = u"cannot listen on the stream port: "_s + streamServer_.errorString();
+        return false;
+    }
+    connect(&streamServer_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = streamServer_.nextPendingConnection())
+            new StreamSession(core_->services, socket, this);
+    });
+
+    httpServer_ = std::make_unique<HttpServer>();
+    if (!httpServer_->listen(config_.bind, config_.httpPort)) {
+        error = u"cannot listen on the HTTP port: "_s + httpServer_->errorString();
+        return false;
+    }
+    if (!config_.publicUrl.isEmpty()) {
+        core_->services.httpBaseUrl = config_.publicUrl;
+    } else {
+        const bool anyAddress = config_.bind == QHostAddress::Any || config_.bind == QHostAddress::AnyIPv4
+            || config_.bind == QHostAddress::AnyIPv6;
+        QString host = anyAddress ? u"127.0.0.1"_s : config_.bind.toString();
+        if (config_.bind.protocol() == QAbstractSocket::IPv6Protocol && !anyAddress)
+            host = u'[' + host + u']';
+        core_->services.httpBaseUrl = u"http://"_s + host + u':' + QString::number(httpServer_->port()) + u'/';
+    }
+    new HttpBinding(core_->services, *httpServer_);
+    addUpdateRoutes(*httpServer_, core_->services);
+    if (config_.admin)
+        addAdminRoutes(*httpServer_, core_->services);
+    return true;
+}
+
+bool Server::applyCommandLineData(QString &error)
+{
+    // Hashing is slow on purpose: the accounts of the command line are
+    // hashed in parallel, and only when new or when their password changed.
+    std::deque<std::pair<QString, std::future<QByteArray>>> pending;
+    for (const auto &[name, password] : config_.users) {
+        const auto existing = store_->user(name);
+        const QByteArray bytes = passwordBytes(password);
+        const PasswordHash::Cost cost = config_.hashCost;
+        pending.emplace_back(name, std::async(std::launch::async, [existing, bytes, cost]() {
+                            if (existing && PasswordHash::verify(existing->passwordHash, bytes))
+                                return QByteArray();
+                            return PasswordHash::hash(bytes, cost);
+                        }));
+        if (static_cast<int>(pending.size()) >= std::max(2, config_.authThreads)) {
+            auto &[pendingName, future] = pending.front();
+            const QByteArray hash = future.get();
+            if (!hash.isEmpty() && !store_->putUser(pendingName, hash)) {
+                error = u"cannot store the account "_s + pendingName;
+                return false;
+            }
+            pending.pop_front();
+        }
+    }
+    for (auto &[name, future] : pending) {
+        const QByteArray hash = future.get();
+        if (!hash.isEmpty() && !store_->putUser(name, hash)) {
+            error = u"cannot store the account "_s + name;
+            return false;
+        }
+    }
+    for (const auto &[a, b] : config_.friends) {
+        if (a == b || !store_->userExists(a) || !store_->userExists(b)) {
+            error = u"--friend "_s + a + u':' + b + u" needs two different existing users"_s;
+            return false;
+        }
+        store_->addFriend(a, b);
+        store_->addFriend(b, a);
+    }
+    return true;
+}
+
+void Server::seedNewsGroups()
+{
+    if (store_->newsSeeded())
+        return;
+    const QList<QPair<QString, QString>> news{
+        {u"国内"_s, u"China"_s},       {u"国际"_s, u"World"_s}, {u"科技"_s, u"Technology"_s},
+        {u"财经"_s, u"Business"_s},    {u"体育"_s, u"Sports"_s}, {u"娱乐"_s, u"Entertainment"_s},
+    };
+    for (const auto &[chinese, english] : news)
+        store_->addGroup(QString(), 6, u"0"_s, chinese, english);
+    store_->markNewsSeeded();
+}
+
+} // namespace devserver

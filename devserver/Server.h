@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Config.h"
+#include "Services.h"
+
+#include <QObject>
+#include <QTcpServer>
+#include <memory>
+
+namespace devserver {
+
+class Dispatcher;
+class HttpBinding;
+class HttpServer;
+class Router;
+class Store;
+
+// The whole service: data, routing, the stream listener and the HTTP side.
+class Server : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Server(ServerConfig config, QObject *parent = nullptr);
+    ~Server() override;
+
+    // Opens the data, applies the accounts and friends of the command line
+    // and starts listening. On failure `error` says why.
+    bool start(QString &error);
+
+    quint16 streamPort() const { return streamServer_.serverPort(); }
+    quint16 httpPort() const;
+
+private:
+    bool applyCommandLineData(QString &error);
+    void seedNewsGroups();
+
+    ServerConfig config_;
+    struct Core;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Core> core_;
+    QTcpServer streamServer_;
+    std::unique_ptr<HttpServer> httpServer_;
+};
+
+} // namespace devserver

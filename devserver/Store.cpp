@@ -1,0 +1,423 @@
+#include "Store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace devserver {
+
+namespace {
+
+QSqlQuery prepared(QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const auto &v : values) {
+        // An empty owner (the service's own lists) is stored as "", not NULL.
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            q.addBindValue(QStringLiteral(""));
+        else
+            q.addBindValue(v);
+    }
+    return q;
+}
+
+void logError(const QSqlQuery &q)
+{
+    QTextStream(stderr) << "store error: " << q.lastError().text() << '\n';
+}
+
+} // namespace
+
+Store::Store() : connectionName_(u"devserver-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+Store::~Store()
+{
+    if (db_.isValid()) {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+    }
+}
+
+qint64 Store::nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+QString Store::kindList(int kind)
+{
+    switch (kind) {
+    case 1: return Lists::Brief;
+    case 2: return Lists::Www;
+    case 6: return Lists::News;
+    default: return {};
+    }
+}
+
+bool Store::exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = prepared(db_, sql, values);
+    if (!q.exec()) {
+        logError(q);
+        return false;
+    }
+    return true;
+}
+
+bool Store::open(const QString &folder, QString *error)
+{
+    if (!QDir().mkpath(folder)) {
+        *error = u"cannot create the data folder "_s + folder;
+        return false;
+    }
+    db_ = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName_);
+    db_.setDatabaseName(QDir(folder).filePath(u"devserver.sqlite"_s));
+    if (!db_.open()) {
+        *error = db_.lastError().text();
+        return false;
+    }
+    const char *schema[] = {
+        "PRAGMA journal_mode=WAL",
+        "PRAGMA synchronous=NORMAL",
+        "CREATE TABLE IF NOT EXISTS users(name TEXT PRIMARY KEY, pwhash TEXT NOT NULL,"
+        " nick TEXT NOT NULL DEFAULT '', fullname TEXT NOT NULL DEFAULT '')",
+        "CREATE TABLE IF NOT EXISTS list_stamps(owner TEXT NOT NULL, list TEXT NOT NULL,"
+        " stamp INTEGER NOT NULL, PRIMARY KEY(owner, list))",
+        "CREATE TABLE IF NOT EXISTS groups(id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
+        " kind INTEGER NOT NULL, parent TEXT NOT NULL, name TEXT NOT NULL, en_name TEXT NOT NULL,"
+        " created INTEGER NOT NULL, stamp INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)",
+        "CREATE INDEX IF NOT EXISTS groups_owner ON groups(owner, kind)",
+        "CREATE TABLE IF NOT EXISTS roster(owner TEXT NOT NULL, member TEXT NOT NULL, name TEXT NOT NULL,"
+        " created INTEGER NOT NULL, stamp INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0,"
+        " PRIMARY KEY(owner, member))",
+        "CREATE TABLE IF NOT EXISTS roster_groups(owner TEXT NOT NULL, grp TEXT NOT NULL, member TEXT NOT NULL,"
+        " created INTEGER NOT NULL, stamp INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0,"
+        " PRIMARY KEY(owner, grp, member))",
+        "CREATE TABLE IF NOT EXISTS url_history(id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
+        " url TEXT NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS offline(id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
+        " stanza TEXT NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    };
+    for (const char *sql : schema) {
+        QSqlQuery q(db_);
+        if (!q.exec(QString::fromLatin1(sql))) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<UserRow> Store::user(const QString &name)
+{
+    QSqlQuery q = prepared(db_, u"SELECT name, pwhash, nick, fullname FROM users WHERE name = ?"_s, {name});
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return UserRow{q.value(0).toString(), q.value(1).toString().toLatin1(), q.value(2).toString(),
+                   q.value(3).toString()};
+}
+
+bool Store::userExists(const QString &name)
+{
+    return user(name).has_value();
+}
+
+bool Store::putUser(const QString &name, const QByteArray &passwordHash)
+{
+    return exec(u"INSERT INTO users(name, pwhash, nick) VALUES(?, ?, ?)"
+                " ON CONFLICT(name) DO UPDATE SET pwhash = excluded.pwhash"_s,
+                {name, QString::fromLatin1(passwordHash), name});
+}
+
+bool Store::setProfile(const QString &name, const QString &nickName, const QString &fullName)
+{
+    return exec(u"UPDATE users SET nick = ?, fullname = ? WHERE name = ?"_s, {nickName, fullName, name});
+}
+
+qint64 Store::listStamp(const QString &owner, const QString &list)
+{
+    QSqlQuery q = prepared(db_, u"SELECT stamp FROM list_stamps WHERE owner = ? AND list = ?"_s, {owner, list});
+    if (q.exec() && q.next())
+        return q.value(0).toLongLong();
+    return 0;
+}
+
+qint64 Store::bumpStamp(const QString &owner, const QString &list)
+{
+    const qint64 stamp = std::max(nowSeconds(), listStamp(owner, list) + 1);
+    exec(u"INSERT INTO list_stamps(owner, list, stamp) VALUES(?, ?, ?)"
+         " ON CONFLICT(owner, list) DO UPDATE SET stamp = excluded.stamp"_s,
+         {owner, list, stamp});
+    return stamp;
+}
+
+QList<GroupRow> Store::groups(const QString &owner, int kind, qint64 since)
+{
+    const QString sql = since < 0
+        ? u"SELECT id, parent, name, en_name, created, stamp, deleted FROM groups"
+          " WHERE owner = ? AND kind = ? AND deleted = 0 ORDER BY id"_s
+        : u"SELECT id, parent, name, en_name, created, stamp, deleted FROM groups"
+          " WHERE owner = ? AND kind = ? AND stamp > ? ORDER BY stamp, id"_s;
+    QVariantList values{owner, kind};
+    if (since >= 0)
+        values.append(since);
+    QSqlQuery q = prepared(db_, sql, values);
+    QList<GroupRow> rows;
+    if (!q.exec()) {
+        logError(q);
+        return rows;
+    }
+    while (q.next())
+        rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toBool()});
+    return rows;
+}
+
+std::optional<GroupRow> Store::addGroup(const QString &owner, int kind, const QString &parentId,
+                                        const QString &name, const QString &enName)
+{
+    const QString list = kindList(kind);
+    if (list.isEmpty())
+        return std::nullopt;
+    db_.transaction();
+    const qint64 stamp = bumpStamp(owner, list);
+    QSqlQuery q = prepared(db_,
+                           u"INSERT INTO groups(owner, kind, parent, name, en_name, created, stamp)"
+                           " VALUES(?, ?, ?, ?, ?, ?, ?)"_s,
+                           {owner, kind, parentId, name, enName, stamp, stamp});
+    if (!q.exec()) {
+        logError(q);
+        db_.rollback();
+        return std::nullopt;
+    }
+    db_.commit();
+    return GroupRow{q.lastInsertId().toLongLong(), parentId, name, enName, stamp, stamp, false};
+}
+
+std::optional<GroupRow> Store::renameGroup(const QString &owner, int kind, qint64 id, const QString &name)
+{
+    db_.transaction();
+    const qint64 stamp = bumpStamp(owner, kindList(kind));
+    QSqlQuery q = prepared(db_,
+                           u"UPDATE groups SET name = ?, stamp = ? WHERE owner = ? AND kind = ? AND id = ?"
+                           " AND deleted = 0"_s,
+                           {name, stamp, owner, kind, id});
+    if (!q.exec() || q.numRowsAffected() != 1) {
+        db_.rollback();
+        return std::nullopt;
+    }
+    db_.commit();
+    for (const auto &g : groups(owner, kind, stamp - 1))
+        if (g.id == id)
+            return g;
+    return std::nullopt;
+}
+
+bool Store::deleteGroup(const QString &owner, int kind, qint64 id)
+{
+    db_.transaction();
+    const qint64 stamp = bumpStamp(owner, kindList(kind));
+    QSqlQuery q = prepared(db_,
+                           u"UPDATE groups SET deleted = 1, stamp = ? WHERE owner = ? AND kind = ? AND id = ?"
+                           " AND deleted = 0"_s,
+                           {stamp, owner, kind, id});
+    if (!q.exec() || q.numRowsAffected() != 1) {
+        db_.rollback();
+        return false;
+    }
+    db_.commit();
+    return true;
+}
+
+bool Store::newsSeeded()
+{
+    QSqlQuery q = prepared(db_, u"SELECT value FROM meta WHERE key = 'news-seeded'"_s, {});
+    return q.exec() && q.next();
+}
+
+void Store::markNewsSeeded()
+{
+    exec(u"INSERT OR REPLACE INTO meta(key, value) VALUES('news-seeded', '1')"_s);
+}
+
+bool Store::areFriends(const QString &a, const QString &b)
+{
+    QSqlQuery q = prepared(db_, u"SELECT 1 FROM roster WHERE owner = ? AND member = ? AND deleted = 0"_s, {a, b});
+    return q.exec() && q.next();
+}
+
+QStringList Store::friendsOf(const QString &user)
+{
+    QStringList out;
+    QSqlQuery q = prepared(db_, u"SELECT member FROM roster WHERE owner = ? AND deleted = 0 ORDER BY member"_s, {user});
+    if (q.exec())
+        while (q.next())
+            out.append(q.value(0).toString());
+    return out;
+}
+
+QList<FriendRow> Store::roster(const QString &owner, qint64 since)
+{
+    const QString sql = since < 0
+        ? u"SELECT member, name, created, stamp, deleted FROM roster WHERE owner = ? AND deleted = 0"
+          " ORDER BY created, member"_s
+        : u"SELECT member, name, created, stamp, deleted FROM roster WHERE owner = ? AND stamp > ?"
+          " ORDER BY stamp, member"_s;
+    QVariantList values{owner};
+    if (since >= 0)
+        values.append(since);
+    QSqlQuery q = prepared(db_, sql, values);
+    QList<FriendRow> rows;
+    if (q.exec())
+        while (q.next())
+            rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
+                         q.value(3).toLongLong(), q.value(4).toBool()});
+    return rows;
+}
+
+std::optional<qint64> Store::addFriend(const QString &owner, const QString &friendUser)
+{
+    if (owner == friendUser || areFriends(owner, friendUser))
+        return std::nullopt;
+    db_.transaction();
+    const qint64 stamp = bumpStamp(owner, Lists::Roster);
+    const bool ok = exec(u"INSERT INTO roster(owner, member, name, created, stamp) VALUES(?, ?, ?, ?, ?)"
+                         " ON CONFLICT(owner, member) DO UPDATE SET deleted = 0, created = excluded.created,"
+                         " stamp = excluded.stamp"_s,
+                         {owner, friendUser, friendUser, stamp, stamp});
+    ok ? db_.commit() : db_.rollback();
+    return ok ? std::optional<qint64>(stamp) : std::nullopt;
+}
+
+std::optional<qint64> Store::removeFriend(const QString &owner, const QString &friendUser)
+{
+    if (!areFriends(owner, friendUser))
+        return std::nullopt;
+    db_.transaction();
+    const qint64 stamp = bumpStamp(owner, Lists::Roster);
+    const bool ok = exec(u"UPDATE roster SET deleted = 1, stamp = ? WHERE owner = ? AND member = ?"_s,
+                         {stamp, owner, friendUser});
+    ok ? db_.commit() : db_.rollback();
+    return ok ? std::optional<qint64>(stamp) : std::nullopt;
+}
+
+std::optional<qint64> Store::touchFriend(const QString &owner, const QString &friendUser)
+{
+    if (!areFriends(owner, friendUser))
+        return std::nullopt;
+    db_.transaction();
+    const qint64 stamp = bumpStamp(owner, Lists::Roster);
+    const bool ok = exec(u"UPDATE roster SET stamp = ? WHERE owner = ? AND member = ?"_s, {stamp, owner, friendUser});
+    ok ? db_.commit() : db_.rollback();
+    return ok ? std::optional<qint64>(stamp) : std::nullopt;
+}
+
+QList<RosterGroupRow> Store::rosterGroups(const QString &owner, qint64 since)
+{
+    const QString sql = since < 0
+        ? u"SELECT grp, member, created, stamp, deleted FROM roster_groups WHERE owner = ? AND deleted = 0"
+          " ORDER BY grp, created"_s
+        : u"SELECT grp, member, created, stamp, deleted FROM roster_groups WHERE owner = ? AND stamp > ?"
+          " ORDER BY stamp"_s;
+    QVariantList values{owner};
+    if (since >= 0)
+        values.append(since);
+    QSqlQuery q = prepared(db_, sql, values);
+    QList<RosterGroupRow> rows;
+    if (q.exec())
+        while (q.next())
+            rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
+                         q.value(3).toLongLong(), q.value(4).toBool()});
+    return rows;
+}
+
+bool Store::addToRosterGroup(const QString &owner, const QString &group, const QString &member)
+{
+    QSqlQuery existing = prepared(db_,
+                                  u"SELECT 1 FROM roster_groups WHERE owner = ? AND grp = ? AND member = ?"
+                                  " AND deleted = 0"_s,
+                                  {owner, group, member});
+    if (existing.exec() && existing.next())
+        return false;
+    db_.transaction();
+    const qint64 stamp = bumpStamp(owner, Lists::RosterGroup);
+    const bool ok = exec(u"INSERT INTO roster_groups(owner, grp, member, created, stamp) VALUES(?, ?, ?, ?, ?)"
+                         " ON CONFLICT(owner, grp, member) DO UPDATE SET deleted = 0,"
+                         " created = excluded.created, stamp = excluded.stamp"_s,
+                         {owner, group, member, stamp, stamp});
+    ok ? db_.commit() : db_.rollback();
+    return ok;
+}
+
+QList<RosterGroupRow> Store::removeFromRosterGroups(const QString &owner, const QString &member)
+{
+    QList<RosterGroupRow> removed;
+    for (const auto &row : rosterGroups(owner, -1))
+        if (row.user == member)
+            removed.append(row);
+    if (removed.isEmpty())
+        return removed;
+    db_.transaction();
+    const qint64 stamp = bumpStamp(owner, Lists::RosterGroup);
+    exec(u"UPDATE roster_groups SET deleted = 1, stamp = ? WHERE owner = ? AND member = ? AND deleted = 0"_s,
+         {stamp, owner, member});
+    db_.commit();
+    for (auto &row : removed) {
+        row.stamp = stamp;
+        row.deleted = true;
+    }
+    return removed;
+}
+
+std::optional<qint64> Store::addUrl(const QString &owner, const QString &url)
+{
+    QSqlQuery q = prepared(db_, u"INSERT INTO url_history(owner, url) VALUES(?, ?)"_s, {owner, url});
+    if (!q.exec()) {
+        logError(q);
+        return std::nullopt;
+    }
+    return q.lastInsertId().toLongLong();
+}
+
+QList<UrlRow> Store::urls(const QString &owner)
+{
+    QList<UrlRow> rows;
+    QSqlQuery q = prepared(db_, u"SELECT id, url FROM url_history WHERE owner = ? ORDER BY id"_s, {owner});
+    if (q.exec())
+        while (q.next())
+            rows.append({q.value(0).toLongLong(), q.value(1).toString()});
+    return rows;
+}
+
+bool Store::removeUrl(const QString &owner, qint64 id)
+{
+    QSqlQuery q = prepared(db_, u"DELETE FROM url_history WHERE owner = ? AND id = ?"_s, {owner, id});
+    return q.exec() && q.numRowsAffected() == 1;
+}
+
+bool Store::queueOffline(const QString &owner, const QString &stanza)
+{
+    return exec(u"INSERT INTO offline(owner, stanza) VALUES(?, ?)"_s, {owner, stanza});
+}
+
+QStringList Store::takeOffline(const QString &owner)
+{
+    QStringList stanzas;
+    db_.transaction();
+    QSqlQuery q = prepared(db_, u"SELECT stanza FROM offline WHERE owner = ? ORDER BY id"_s, {owner});
+    if (q.exec())
+        while (q.next())
+            stanzas.append(q.value(0).toString());
+    exec(u"DELETE FROM offline WHERE owner = ?"_s, {owner});
+    db_.commit();
+    return stanzas;
+}
+
+} // namespace devserver
