@@ -142,6 +142,10 @@ void addAdminRoutes(HttpServer &server, Services &services)
     server.addRoute("POST", u"/admin/"_s, [&services](const HttpRequest &request, const HttpRespond &respond) {
         if (!request.peer.isLoopback())
             return respond(HttpResponse::text(403, "admin commands are taken from this computer only"));
+        // A web page open in a browser on this computer could post here too;
+        // browsers name the page's origin, tools and tests do not.
+        if (request.headers.contains("origin"))
+            return respond(HttpResponse::text(403, "admin commands are not taken from web pages"));
         respond(adminCommand(request.path.mid(7), parameters(request), services));
     });
 }

@@ -42,7 +42,8 @@ Options (repeatable where noted):
   --help                 this text
 
 Once both ports listen, one line "listening socket=<port> http=<port>" goes to
-standard output. Logs (one line per connection and per error) go to stderr.
+standard output. Logs go to stderr: one line per stream connection, per
+HTTP-binding session, per other HTTP request and per error.
 
 Sign-in: only the "jabber:iq:auth" stanza is served before a session signed in;
 any other iq gets an error "not-authorized", messages and presences are dropped.
@@ -58,8 +59,9 @@ HTTP binding: an unknown sid gets 404, a request id outside the session's
 window gets 400; both answer with a terminating body. A repeated request id
 gets the previous answer again.
 
-Admin interface (HTTP, loopback peers only; parameters in the query string or
-an application/x-www-form-urlencoded POST body; answers "ok ..." or 4xx):
+Admin interface (HTTP, loopback peers only, refused when the request carries
+an Origin header as browsers send it; parameters in the query string or an
+application/x-www-form-urlencoded POST body; answers "ok ..." or 4xx):
   POST /admin/user?name=N&password=P            create an account or set its password
   POST /admin/friend?a=A&b=B[&group=G]          make friends (roster push to both);
                                                 G files B in A's roster group G

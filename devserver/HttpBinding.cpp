@@ -44,7 +44,7 @@ HttpSession::HttpSession(Services &services, HttpBinding &binding, const QString
     seenRids_.insert(rid);
     inactivity_.setSingleShot(true);
     inactivity_.setInterval(services.config.httpTimeoutSeconds * 1000);
-    connect(&inactivity_, &QTimer::timeout, this, [this] { finish(u"no request in time"_s, true); });
+    connect(&inactivity_, &QTimer::timeout, this, [this] { finish(u"no request in time"_s); });
     inactivity_.start();
     QTextStream(stderr) << this->peer() << ": HTTP-binding session\n";
 }
@@ -85,7 +85,7 @@ void HttpSession::request(qint64 rid, const QList<Element> &stanzas, bool termin
     if (rid <= lastRid_ - RidWindow || rid > lastRid_ + RidWindow) {
         QTextStream(stderr) << peer() << ": request id " << rid << " outside the window after " << lastRid_ << '\n';
         respond(xmlResponse(400, HttpBinding::terminateBody(u"bad-request"_s)));
-        finish(u"wrong request id"_s, true);
+        finish(u"wrong request id"_s);
         return;
     }
     seenRids_.insert(rid);
@@ -112,12 +112,12 @@ void HttpSession::answerWhenIdle(qint64 rid, bool terminate, const HttpRespond &
     }
     if (!failure_.isEmpty()) {
         respond(xmlResponse(200, HttpBinding::terminateBody(failure_)));
-        finish(failure_, true);
+        finish(failure_);
         return;
     }
     if (terminate) {
         respond(xmlResponse(200, HttpBinding::terminateBody()));
-        finish(u"terminated by the client"_s, false);
+        finish(u"terminated by the client"_s);
         return;
     }
     const QByteArray body = takeBody();
@@ -127,7 +127,7 @@ void HttpSession::answerWhenIdle(qint64 rid, bool terminate, const HttpRespond &
     respond(xmlResponse(200, body));
 }
 
-void HttpSession::finish(const QString &why, bool keepMessages)
+void HttpSession::finish(const QString &why)
 {
     if (finished_)
         return;
@@ -136,7 +136,7 @@ void HttpSession::finish(const QString &why, bool keepMessages)
     QTextStream(stderr) << peer() << ": session ended (" << why << ")"
                         << (isSignedIn() ? u" "_s + fullJid() : QString()) << '\n';
     // Messages the client never collected wait for its next sign-in.
-    if (keepMessages && isSignedIn())
+    if (isSignedIn())
         for (const QString &stanza : std::as_const(outbox_))
             if (stanza.startsWith(u"<message"_s))
                 services_.store.queueOffline(user(), stanza);

@@ -35,7 +35,7 @@ public:
 
 private:
     void answerWhenIdle(qint64 rid, bool terminate, const HttpRespond &respond);
-    void finish(const QString &why, bool keepMessages);
+    void finish(const QString &why);
     QByteArray takeBody();
 
     HttpBinding &binding_;

@@ -147,7 +147,9 @@ private:
             return;
         answered_ = dispatched_ = true;
         timer_.stop();
-        if (response.status >= 400)
+        // Binding exchanges come every few seconds per client: only their
+        // failures are worth a line.
+        if (response.status >= 400 || !request_.path.startsWith(u"/JHB"_s))
             QTextStream(stderr) << request_.peerText << ": HTTP " << response.status << ' ' << request_.method
                                 << ' ' << request_.target << '\n';
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + httpReason(response.status)

@@ -276,6 +276,39 @@ TEST_F(Service, ProfilesAreForFriendsOnly)
     EXPECT_EQ(alice->request(request.arg(u"carol@localhost"_s)).attr(u"type"_s), u"error"_s);
 }
 
+TEST_F(Service, ProfileChangeIsPushedAndFoundByTheNextSync)
+{
+    auto bob = session(u"bob"_s, u"hunter2"_s);
+    const QString rosterGet = u"<iq xmlns=\"jabber:client\" id=\"%ID%\" type=\"get\" to=\"localhost\">"
+                              "<query xmlns=\"jabber:iq:roster\"></query></iq>"_s;
+    const QString stamp = bob->request(rosterGet).child(u"query"_s)->attr(u"timestamp"_s);
+    ASSERT_EQ(admin(u"profile?user=alice&nickName=Ally"_s).status, 200);
+    const auto push = bob->waitFor([](const Node &n) {
+        return n.name == u"presence"_s && n.find(u"x"_s) && n.find(u"x"_s)->attr(u"xmlns"_s) == u"jabber:x:manage"_s;
+    });
+    ASSERT_TRUE(push.has_value());
+    EXPECT_GT(push->attr(u"timestamp"_s), stamp); // newer than the roster, so the client applies it
+    EXPECT_EQ(push->find(u"item"_s)->attr(u"jid"_s), u"alice@localhost"_s);
+    EXPECT_EQ(push->childText(u"nickName"_s), u"Ally"_s);
+    const Node sync = bob->request(u"<iq xmlns=\"jabber:client\" type=\"sync\" id=\"%ID%\" to=\"localhost\" "
+                                   "timestamp=\"%1\"><query xmlns=\"jabber:iq:roster\"></query></iq>"_s.arg(stamp));
+    ASSERT_EQ(sync.all(u"item"_s).size(), 1);
+    EXPECT_EQ(sync.find(u"item"_s)->attr(u"action"_s), u"set"_s);
+    EXPECT_EQ(sync.childText(u"nickName"_s), u"Ally"_s);
+}
+
+TEST_F(Service, AdminCommandsAreRefusedFromWebPages)
+{
+    const auto fromPage = devtest::httpExchange(
+        server.httpPort(), "POST /admin/user?name=alice&password=x HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "Origin: http://example.com\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(fromPage.status, 403);
+    StreamClient alice;
+    ASSERT_TRUE(alice.connectTo(server.streamPort()));
+    alice.open();
+    EXPECT_EQ(alice.signIn(u"alice"_s, u"secret"_s), u"result"_s);
+}
+
 TEST_F(Service, FriendsSeeEachOtherComeAndGo)
 {
     auto alice = session(u"alice"_s, u"secret"_s, u"home"_s);
@@ -522,6 +555,33 @@ TEST_F(Service, UpdateCheckAndDownload)
     const auto digest = devtest::httpGet(server.httpPort(), url.mid(prefix.size()) + u".sha256"_s);
     EXPECT_EQ(digest.body.trimmed(), QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
     EXPECT_EQ(devtest::httpGet(server.httpPort(), u"/update/../devserver.sqlite"_s).status, 404);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HttpBinding, MessagesTheClientNeverCollectedAreKept)
+{
+    server.stop();
+    ASSERT_TRUE(server.start(Accounts + QStringList{u"--http-timeout"_s, u"1"_s}));
+    const auto created = post(u"<body rid=\"1\" to=\"localhost\" xmlns=\"http://jabber.org/protocol/httpbind\"/>"_s);
+    sid = devtest::parseDocument(created.body).attr(u"sid"_s);
+    ASSERT_EQ(devtest::parseDocument(post(wrap(2, devtest::authStanza(u"1"_s, u"bob"_s, u"hunter2"_s, u"web"_s))).body)
+                  .child(u"iq"_s)
+                  ->attr(u"type"_s),
+              u"result"_s);
+    post(wrap(3, u"<presence type=\"offline\"/>"_s));
+
+    auto alice = session(u"alice"_s, u"secret"_s);
+    alice->sendText(Headline.arg(u"bob@localhost"_s));
+    alice->request(groupRequest(u"get"_s)); // handled, so the message waits in bob's HTTP session
+    QThread::msleep(1600);                  // bob never polls: his session ends
+
+    auto bob = session(u"bob"_s, u"hunter2"_s);
+    const auto msg = bob->waitFor([](const Node &n) { return n.name == u"message"_s; });
+    ASSERT_TRUE(msg.has_value());
+    EXPECT_EQ(msg->childText(u"briefName"_s), u"A & B"_s);
 }
 
 } // namespace
