@@ -34,6 +34,8 @@ struct NewsCommentHistoryHook
     std::function<bool(const QString &path)> Load;
     // Starts an empty history that will be saved under that path.
     std::function<void(const QString &path)> StartEmpty;
+    // Forgets the history of the previous session.
+    std::function<void()> Clear;
 };
 
 // The application-data folder: the "AppData" value of the shell folders.

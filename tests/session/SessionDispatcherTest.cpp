@@ -1,0 +1,531 @@
+#include "foundation/RegEdit.h"
+#include "foundation/StanzaText.h"
+#include "link/CommunicateThread.h"
+#include "link/SelfInfo.h"
+#include "platform/Folders.h"
+#include "session/SessionDispatcher.h"
+
+#include "SessionTestSupport.h"
+
+#include <QDir>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pintaro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FakeLink : public SessionLink
+{
+public:
+    quint8 state = Online;
+    quint8 status = TLinkStatusValue::Connected;
+    bool closeOnPause = false;
+    int markedSignedIn = 0, offlinePresences = 0, logOffs = 0;
+    WindowHandle loginWindow = 0;
+
+    quint8 State() const override { return state; }
+    quint8 LinkStatus() const override { return status; }
+    void SetState(quint8 s) override { state = s; }
+    void SetLinkStatus(quint8 s) override { status = s; }
+    void SetCloseOnPause(bool close) override { closeOnPause = close; }
+    void MarkSignedIn() override
+    {
+        ++markedSignedIn;
+        status = TLinkStatusValue::SignedIn;
+    }
+    void SendOfflinePresence() override { ++offlinePresences; }
+    void LogOff() override { ++logOffs; }
+    QString Jid() const override { return u"ann@pintaro.test"_s; }
+    QString UserName() const override { return u"ann"_s; }
+    QString ServerHost() const override { return u"pintaro.test"_s; }
+    QString GetRandKey() const override { return u"RK"_s; }
+    QString GetScrambledPassword() const override { return u"SP"_s; }
+    QString GetResource() const override { return u"res"_s; }
+    WindowHandle LoginWindow() const override { return loginWindow; }
+};
+
+class FakeWindows : public SessionWindows
+{
+public:
+    QStringList notices, urls, events;
+    QString trayHint, updateUrl;
+
+    void ShowNotice(const QString &text) override { notices << text; }
+    void ShowUpdatePrompt(const QString &text, const QString &url) override
+    {
+        notices << text;
+        updateUrl = url;
+    }
+    void SignedIn(const QString &hint) override { trayHint = hint; }
+    void ShowLoginPage() override { events << u"login page"_s; }
+    void OpenQuickLaunch() override { events << u"quick launch"_s; }
+    void StartSmsCheck() override { events << u"sms check"_s; }
+    void RefreshFriendLists() override { events << u"friends"_s; }
+    void CloseNewsCommentWindows() override { events << u"close comments"_s; }
+    void OpenUrl(const QString &url) override { urls << url; }
+};
+
+class MapTypedUrls : public TypedUrlStore
+{
+public:
+    QString ReadText(const QString &) override { return {}; }
+    void WriteText(const QString &, const QString &) override { }
+    bool DeleteValue(const QString &) override { return false; }
+};
+
+constexpr WindowHandle MainHandle = 900001;
+
+class DispatcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::EnsureApp();
+        test::UseTestService();
+        SetPintaroHome(home.path());
+        Reset();
+    }
+    void TearDown() override { SetPintaroHome({}); }
+
+    void Reset()
+    {
+        core.reset();
+        queue = std::make_unique<TPostDataList>();
+        SessionOptions options;
+        options.AppDataFolder = home.filePath(u"appdata"_s);
+        options.ProfileIntervalMs = 0;
+        options.TypedUrls = std::make_unique<MapTypedUrls>();
+        core = std::make_unique<TSessionCore>(*queue, link, windows, self, LanguageChinese,
+                                              MainHandle, std::move(options));
+    }
+
+    // Files received stanzas as the worker would, then drains.
+    void Receive(const QStringList &stanzas)
+    {
+        for (const QString &stanza : stanzas)
+            queue->FileStanza(stanza);
+        core->DrainQueue();
+    }
+
+    // The requests waiting to be sent.
+    QStringList Pending() const
+    {
+        QStringList texts;
+        for (int i = 0; i < queue->Count(); ++i) {
+            if (!queue->At(i).Sent && !queue->At(i).Incoming)
+                texts << queue->At(i).RequestText;
+        }
+        return texts;
+    }
+
+    // Marks every waiting request as sent with ids 1, 2, 3 ... in order.
+    QStringList SendAll()
+    {
+        QStringList ids;
+        queue->ResetSend();
+        while (queue->NextToSend()) {
+            QMutexLocker lock(&queue->Lock());
+            TPostData *entry = queue->CurrentToSend();
+            if (entry->Id == u"%s") {
+                entry->Id = QString::number(++m_nextId);
+                entry->RequestText.replace(u"%s"_s, entry->Id);
+            }
+            entry->Sent = true;
+            ids << entry->Id;
+        }
+        return ids;
+    }
+
+    // Sends what waits and answers each request with the reply the function
+    // gives for it (nothing for an empty reply).
+    void Answer(const std::function<QString(const QString &request)> &replyFor)
+    {
+        SendAll();
+        QStringList replies;
+        for (int i = 0; i < queue->Count(); ++i) {
+            const TPostData entry = queue->At(i);
+            if (!entry.Sent || entry.Answered)
+                continue;
+            const QString reply = replyFor(entry.RequestText);
+            if (!reply.isEmpty())
+                replies << QString(reply).replace(u"ID"_s, entry.Id);
+        }
+        Receive(replies);
+    }
+
+    void SignIn()
+    {
+        queue->QueueFirst(u"<iq type=\"set\" id=\"auth1\"><query xmlns=\"jabber:iq:auth\">"
+                          u"</query></iq>"_s,
+                          u"auth1"_s, true);
+        SendAll();
+        Receive({u"<iq type=\"result\" id=\"auth1\"/>"_s});
+    }
+
+    QTemporaryDir home;
+    FakeLink link;
+    FakeWindows windows;
+    TSelfInfo self;
+    std::unique_ptr<TPostDataList> queue;
+    std::unique_ptr<TSessionCore> core;
+    int m_nextId = 0;
+};
+
+QString ModuleReply(const QString &groups, const QString &roster)
+{
+    return u"<iq type=\"result\" id=\"ID\"><query xmlns=\"jabber:iq:manage\"><name>Ann Lee</name>"
+           u"<nickName>annie</nickName><iq-briefUserGroup>"_s
+        + groups + u"</iq-briefUserGroup><iq-wwwUserGroup>"_s + groups
+        + u"</iq-wwwUserGroup><iq-newsGroup>"_s + groups + u"</iq-newsGroup><iq-rosterGroup>"_s
+        + groups + u"</iq-rosterGroup><iq-roster>"_s + roster + u"</iq-roster></query></iq>"_s;
+}
+
+// What a server with a few groups and one friend answers.
+QString ServerReply(const QString &request)
+{
+    const QString ns = AttributeIn(request, u"query", u"xmlns");
+    const QString type = AttributeIn(request, u"iq", u"type");
+    const auto result = [&](const QString &inner) {
+        return u"<iq type=\"result\" id=\"ID\"><query xmlns=\""_s + ns
+            + u"\" timestamp=\"500\">"_s + inner + u"</query></iq>"_s;
+    };
+    if (ns == u"jabber:iq:manage")
+        return ModuleReply(u"500"_s, u"500"_s);
+    if (ns.endsWith(u"UserGroup") || ns == u"jabber:iq:newsGroup")
+        return result(u"<item timestamp=\"400\" action=\"add\"><groupId>3</groupId>"
+                      u"<groupName>G</groupName><groupParentId>0</groupParentId></item>"_s);
+    if (ns == u"jabber:iq:rosterGroup")
+        return result(u"<item action=\"add\"><group>W</group><jid>bob@pintaro.test</jid></item>"_s);
+    if (ns == u"jabber:iq:roster")
+        return result(u"<item jid=\"bob@pintaro.test\" name=\"Bob\" timestamp=\"450\""
+                      u" action=\"add\"></item><item jid=\"cy@pintaro.test\" name=\"Cy\""
+                      u" timestamp=\"450\" action=\"add\"></item>"_s);
+    if (ns == u"jabber:iq:userInfo")
+        return u"<iq type=\"result\" id=\"ID\"><query xmlns=\"jabber:iq:userInfo\"><item "
+               u"destJid=\""_s
+            + ChildTextIn(request, u"destJid") + u"\"><city>Xi'an</city></item></query></iq>"_s;
+    if (ns == u"jabber:iq:urlHistory" && type == u"get")
+        return result(u"<item><historyId>1</historyId><url>http://a/</url></item>"_s);
+    if (ns == u"jabber:iq:versionCtl")
+        return u"<iq type=\"result\" id=\"ID\"><query><item><version>v1.1.2.6</version>"
+               u"</item></query></iq>"_s;
+    return {};
+}
+
+QStringList Namespaces(const QStringList &requests)
+{
+    QStringList result;
+    for (const QString &request : requests)
+        result << AttributeIn(request, u"iq", u"type") + u' '
+                + AttributeIn(request, u"query", u"xmlns");
+    return result;
+}
+
+TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
+{
+    queue->PostRequest(55, u"<iq id=\"%s\" type=\"get\"><query xmlns=\"keep\"/></iq>"_s);
+    queue->QueueFirst(u"<iq type=\"set\" id=\"auth1\"><query xmlns=\"jabber:iq:auth\"></query>"
+                      u"</iq>"_s,
+                      u"auth1"_s, true);
+    queue->ResetSend();
+    queue->NextToSend(); // only the authentication goes out before the sign-in
+    {
+        QMutexLocker lock(&queue->Lock());
+        queue->CurrentToSend()->Sent = true;
+    }
+    QList<WindowMessage> loginMessages;
+    MessageCallback loginWindow([&](const WindowMessage &m) { loginMessages << m; });
+    link.loginWindow = loginWindow.Handle();
+
+    Receive({u"<iq type=\"result\" id=\"auth1\"/>"_s,
+             u"<message from=\"bob@pintaro.test\"><x type=\"accept\"/></message>"_s,
+             u"<presence from=\"bob@pintaro.test/r\"><status>on</status></presence>"_s});
+
+    EXPECT_TRUE(windows.notices.isEmpty()); // the rest of the batch is gone
+    EXPECT_FALSE(core->Roster.OnLine.IsOnline(u"bob@pintaro.test"_s));
+    EXPECT_EQ(link.markedSignedIn, 1);
+    EXPECT_EQ(link.offlinePresences, 1);
+    EXPECT_EQ(core->StartOutcome, 1);
+    EXPECT_EQ(windows.trayHint, u"ann的Pintaro书签");
+    EXPECT_EQ(windows.events, (QStringList{u"quick launch"_s, u"sms check"_s}));
+    EXPECT_TRUE(QDir(home.filePath(u"appdata/Pintaro/ann"_s)).exists());
+    EXPECT_EQ(self.Spare1, home.filePath(u"appdata/Pintaro/ann"_s));
+
+    // The request filed before the sign-in stays first, then the three
+    // session start requests.
+    const QStringList pending = Pending();
+    ASSERT_EQ(pending.size(), 4);
+    EXPECT_TRUE(pending[0].contains(u"keep"));
+    EXPECT_EQ(pending[1], u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\">"
+                          u"<query xmlns=\"jabber:iq:manage\"></query></iq>");
+    EXPECT_EQ(pending[2], u"<iq xmlns=\"jabber:client\" type=\"get\" id=\"%s\" "
+                          u"to=\"brief.pintaro.test\"><query xmlns=\"jabber:iq:urlHistory\">"
+                          u"<item></item></query></iq>");
+    EXPECT_EQ(pending[3], u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" "
+                          u"to=\"sys.pintaro.test\"><query xmlns=\"jabber:iq:versionCtl\"><item>"
+                          u"<type>Pintaro</type><page>1</page><pages>1</pages>"
+                          u"<version order=\"1\"></version></item></query></iq>");
+    EXPECT_EQ(queue->Count(), 4);
+
+    ASSERT_TRUE(test::WaitFor([&] { return !loginMessages.isEmpty(); }));
+    EXPECT_EQ(loginMessages[0].Msg, WM_LOGIN_RESULT);
+    EXPECT_EQ(loginMessages[0].WParam, 1);
+}
+
+TEST_F(DispatcherTest, SignInFollowsTheSettings)
+{
+    TRegEdit settings;
+    settings.WriteBool(u"NotOpenQuickLaunch"_s, true);
+    settings.WriteBool(u"AutoOpenBrief"_s, true);
+    settings.WriteText(u"MyPintaro"_s, u"3"_s);
+    link.state = Online;
+    SignIn();
+    EXPECT_EQ(windows.events, QStringList{u"sms check"_s});
+    EXPECT_EQ(windows.urls, QStringList{u"http://site.test/index.jsp?action=index&jid=ann@pintaro.test"
+                                        u"&randkey=RK&key=SP"_s});
+    EXPECT_EQ(core->MyPintaroIndex, 3);
+    core->OpenMyPintaro();
+    EXPECT_TRUE(windows.urls.last().contains(u"action=event"));
+}
+
+TEST_F(DispatcherTest, RefusedSignInPausesTheWorker)
+{
+    queue->QueueFirst(u"<iq type=\"set\" id=\"a\"><query xmlns=\"jabber:iq:auth\"/></iq>"_s,
+                      u"a"_s, true);
+    Receive({u"<iq type=\"error\" id=\"a\"/>"_s});
+    EXPECT_EQ(link.state, Paused);
+    EXPECT_EQ(link.status, TLinkStatusValue::Disconnected);
+    EXPECT_EQ(windows.events, QStringList{u"login page"_s});
+    EXPECT_EQ(windows.notices, QStringList{u"用户名和密码不匹配！"_s});
+    EXPECT_EQ(core->StartOutcome, 0);
+}
+
+TEST_F(DispatcherTest, FirstSignInFetchesEverythingAndSecondFetchesNothing)
+{
+    SignIn();
+    // Answer everything, profile requests included, until nothing is left.
+    for (int round = 0; round < 5 && !Pending().isEmpty(); ++round) {
+        QCoreApplication::processEvents();
+        Answer(ServerReply);
+    }
+    EXPECT_EQ(self.FullName, u"Ann Lee");
+    EXPECT_EQ(self.Nickname, u"annie");
+    EXPECT_EQ(core->Brief.Count(), 2);
+    EXPECT_TRUE(core->Services.BriefReady);
+    EXPECT_TRUE(core->Services.WwwReady);
+    EXPECT_EQ(core->Roster.Count(), 2);
+    EXPECT_EQ(core->Roster.At(0)->city, u"Xi'an");
+    // Cy is in no roster group: filed as unclassified.
+    EXPECT_TRUE(core->RosterGroups.FindGroup(u"未分类"_s)->HasMember(u"cy@pintaro.test"_s));
+    EXPECT_EQ(core->Brief.Timestamp, u"500");
+    EXPECT_EQ(core->Roster.Timestamp, u"500");
+    EXPECT_EQ(core->UrlHistory.Count(), 1);
+    EXPECT_TRUE(windows.notices.isEmpty());
+    EXPECT_EQ(queue->Count(), 0);
+    EXPECT_TRUE(windows.events.contains(u"friends"_s));
+
+    link.status = TLinkStatusValue::SignedIn;
+    ASSERT_TRUE(core->Exit());
+    EXPECT_EQ(link.logOffs, 1);
+
+    // Second run of the program: the cache answers for every list.
+    Reset();
+    SignIn();
+    QStringList asked;
+    for (int round = 0; round < 3 && !Pending().isEmpty(); ++round) {
+        asked << Namespaces(Pending());
+        Answer(ServerReply);
+    }
+    EXPECT_EQ(asked, (QStringList{u"get jabber:iq:manage"_s, u"get jabber:iq:urlHistory"_s,
+                                  u"get jabber:iq:versionCtl"_s}));
+    EXPECT_EQ(core->Brief.Count(), 2);
+    EXPECT_EQ(core->Roster.Count(), 2);
+    EXPECT_TRUE(core->Services.BriefReady);
+}
+
+TEST_F(DispatcherTest, SynchronisationAsksOnlyForNewerLists)
+{
+    SignIn();
+    core->Brief.SetTimestamp(u"500"_s);
+    core->Www.SetTimestamp(u"499"_s);
+    core->News.SetTimestamp(u"600"_s);
+    core->RosterGroups.SetTimestamp(u"0"_s);
+    core->Roster.SetTimestamp(u"0"_s);
+    core->Roster.CacheLoaded = true;
+    SendAll();
+    core->HandleReply(u"<iq type=\"get\"><query xmlns=\"jabber:iq:manage\"/></iq>"_s,
+                      ModuleReply(u"500"_s, u"7"_s));
+    const QStringList sent = Pending();
+    EXPECT_EQ(Namespaces(sent), (QStringList{u"sync jabber:iq:wwwUserGroup"_s,
+                                             u"get jabber:iq:rosterGroup"_s,
+                                             u"sync jabber:iq:roster"_s}));
+    EXPECT_TRUE(sent[0].contains(u"from=\"ann@pintaro.test/res\" timestamp=\"499\""));
+    EXPECT_TRUE(sent[2].contains(u"timestamp=\"0\""));
+    EXPECT_EQ(core->RosterGroups.Timestamp, u"500");
+}
+
+TEST_F(DispatcherTest, RepliesReachTheirRequesters)
+{
+    QStringList delivered;
+    MessageCallback other([&](const WindowMessage &m) {
+        EXPECT_EQ(m.Msg, WM_REPLY_READY);
+        delivered << m.RequestText + u" -> "_s + m.ReplyText;
+    });
+    queue->PostRequest(other.Handle(), u"<iq id=\"%s\" type=\"get\"/>"_s);
+    const QString id = SendAll().value(0);
+    Receive({u"<iq type=\"result\" id=\""_s + id + u"\"/>"_s});
+    EXPECT_EQ(delivered, QStringList{u"<iq id=\""_s + id + u"\" type=\"get\"/> -> <iq type=\"result\" id=\""_s + id + u"\"/>"_s});
+    EXPECT_EQ(queue->Count(), 0);
+}
+
+TEST_F(DispatcherTest, PushedRosterChangesAndPresences)
+{
+    Receive({u"<iq type=\"get\" id=\"x\"><query xmlns=\"jabber:iq:roster\"><item "
+             u"jid=\"n@p\" action=\"add\"/></query></iq>"_s});
+    EXPECT_EQ(core->Roster.Count(), 0);
+
+    Receive({u"<iq type=\"set\" id=\"y\"><query xmlns=\"jabber:iq:roster\"><item jid=\"n@p\" "
+             u"name=\"N\" subscription=\"none\" action=\"add\"></item></query></iq>"_s,
+             u"<presence from=\"n@p/home\"><status>hi</status></presence>"_s});
+    EXPECT_EQ(core->Roster.Count(), 1);
+    EXPECT_EQ(windows.events, QStringList{u"friends"_s});
+    EXPECT_TRUE(core->Roster.OnLine.IsOnline(u"n@p"_s));
+    // The profile request for the new friend went out to the main window.
+    ASSERT_EQ(Pending().size(), 1);
+    EXPECT_EQ(queue->At(queue->Count() - 1).Requester, MainHandle);
+}
+
+TEST_F(DispatcherTest, ReceiptsAndRoutedMessages)
+{
+    QStringList routed;
+    for (const char *ns : {"jabber:x:note", "jabber:x:wwwUser", "jabber:x:briefUser",
+                           "jabber:x:eventNotify", "jabber:x:newsComment", "jabber:x:briefReview"}) {
+        const QString name = QString::fromLatin1(ns);
+        core->RegisterPushHandler(name, [&routed, name](const QString &) { routed << name; });
+    }
+    const struct
+    {
+        QString message;
+        QString notice; // expected notice, or empty
+        QString route;  // expected handler, or empty
+    } cases[] = {
+        {u"<message from=\"bob@p/r\"><x type=\"accept\" xmlns=\"jabber:x:note\"/></message>"_s,
+         u"bob收到了您的发送！"_s, {}},
+        {u"<message from=\"bob@p\"><x type=\"reject\"/></message>"_s, u"bob拒绝了您的发送！"_s, {}},
+        {u"<message from=\"gateway\"><x type=\"accept\"/></message>"_s, u"收到了您的发送！"_s, {}},
+        {u"<message><x xmlns=\"jabber:x:briefUser\"/><srcJid>bob@p</srcJid></message>"_s, {},
+         u"jabber:x:briefUser"_s},
+        {u"<message><x xmlns=\"jabber:x:wwwUser\"/><srcJid>ann@pintaro.test</srcJid></message>"_s,
+         {}, {}},
+        // The first namespace of the table that some x carries wins.
+        {u"<message><x xmlns=\"jabber:x:briefUser\"/><x xmlns=\"jabber:x:note\"/></message>"_s,
+         {}, u"jabber:x:note"_s},
+        {u"<message><x xmlns=\"jabber:x:eventNotify\"/><body> </body><eventId>4</eventId>"
+         u"</message>"_s,
+         {}, {}},
+        {u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>due</body><eventId>4</eventId>"
+         u"</message>"_s,
+         {}, u"jabber:x:eventNotify"_s},
+        {u"<message type=\"chat\" from=\"comment.pintaro.test\"><x "
+         u"xmlns=\"jabber:x:newsComment\"/></message>"_s,
+         {}, {}},
+        {u"<message type=\"headline\" from=\"comment.pintaro.test\"><x "
+         u"xmlns=\"jabber:x:newsComment\"/></message>"_s,
+         {}, u"jabber:x:newsComment"_s},
+        {u"<message><x xmlns=\"jabber:x:briefReview\"/><from>ann@pintaro.test</from></message>"_s,
+         {}, {}},
+        // Known namespace without a handler, and an unknown one.
+        {u"<message><x xmlns=\"jabber:x:event\"/><srcJid>bob@p</srcJid></message>"_s, {}, {}},
+        {u"<message><x xmlns=\"jabber:x:other\"/></message>"_s, {}, {}},
+    };
+    for (const auto &c : cases) {
+        windows.notices.clear();
+        routed.clear();
+        Receive({c.message});
+        EXPECT_EQ(windows.notices.value(0), c.notice) << c.message.toStdString();
+        EXPECT_EQ(routed.value(0), c.route) << c.message.toStdString();
+        EXPECT_LE(routed.size(), 1);
+    }
+}
+
+TEST_F(DispatcherTest, ErrorRepliesShowTheirNoticesAndClearReadiness)
+{
+    core->Services.BriefReady = core->Services.WwwReady = true;
+    const auto reply = [&](const char *requestType, const char *ns, const char *type) {
+        const QString request = u"<iq type=\""_s + QString::fromLatin1(requestType)
+            + u"\"><query xmlns=\""_s + QString::fromLatin1(ns) + u"\"/></iq>"_s;
+        core->HandleReply(request, u"<iq type=\""_s + QString::fromLatin1(type)
+                                       + u"\"><query xmlns=\""_s + QString::fromLatin1(ns)
+                                       + u"\"/></iq>"_s);
+    };
+    reply("get", "jabber:iq:rosterGroup", "error");
+    reply("sync", "jabber:iq:rosterGroup", "error");
+    reply("get", "jabber:iq:roster", "error");
+    reply("sync", "jabber:iq:roster", "timeout"); // neither result nor error: silent
+    reply("get", "jabber:iq:manage", "error");
+    reply("add", "jabber:iq:urlHistory", "error");
+    EXPECT_EQ(windows.notices,
+              (QStringList{u"花名册组读取失败！"_s, u"花名册组读取失败！"_s, u"花名册读取失败！"_s,
+                           u"本身花名册信息读取失败！"_s, u"操作URL历史记录错误"_s}));
+
+    reply("get", "jabber:iq:wwwUserGroup", "error");
+    EXPECT_TRUE(core->Services.BriefReady);
+    EXPECT_FALSE(core->Services.WwwReady);
+    reply("sync", "jabber:iq:newsGroup", "cancel");
+    EXPECT_FALSE(core->Services.BriefReady);
+    reply("get", "jabber:iq:briefUserGroup", "result");
+    EXPECT_TRUE(core->Services.BriefReady);
+}
+
+TEST_F(DispatcherTest, VersionCheckComparesAsText)
+{
+    const struct
+    {
+        const char *version;
+        bool prompt;
+    } cases[] = {{"v1.1.2.6", false}, {"v1.1.2.10", false}, {"v1.1.3.0", true}, {"v1.1.2.7", true}};
+    for (const auto &c : cases) {
+        windows.notices.clear();
+        core->HandleReply(u"<iq type=\"get\"><query xmlns=\"jabber:iq:versionCtl\"/></iq>"_s,
+                          u"<iq type=\"result\"><query xmlns=\"jabber:iq:versionCtl\"><item>"
+                          u"<version>"_s
+                              + QString::fromLatin1(c.version)
+                              + u"</version><url>http://dl/p.exe</url></item></query></iq>"_s);
+        EXPECT_EQ(!windows.notices.isEmpty(), c.prompt) << c.version;
+    }
+    EXPECT_EQ(windows.notices, QStringList{u"检测到新版本，是否更新？"_s});
+    EXPECT_EQ(windows.updateUrl, u"http://dl/p.exe");
+}
+
+TEST_F(DispatcherTest, PagesNeedASignedInSession)
+{
+    link.status = TLinkStatusValue::Connected;
+    core->OpenPage(WebPage::MyNote);
+    EXPECT_EQ(windows.notices, QStringList{u"尚未登录！"_s});
+    EXPECT_TRUE(windows.urls.isEmpty());
+    link.status = TLinkStatusValue::SignedIn;
+    core->OpenPage(WebPage::MyNote);
+    EXPECT_EQ(windows.urls, QStringList{u"http://site.test/index.jsp?action=note&jid=ann@pintaro.test&randkey=RK&key=SP"_s});
+}
+
+TEST_F(DispatcherTest, LogOffSavesWhenOnlineAndPauses)
+{
+    SignIn();
+    core->Brief.Merge(u"<iq><query timestamp=\"9\"></query></iq>"_s, false);
+    core->LogOff();
+    EXPECT_TRUE(link.closeOnPause);
+    EXPECT_EQ(link.state, Paused);
+    EXPECT_EQ(link.status, TLinkStatusValue::Disconnected);
+    EXPECT_TRUE(QFile::exists(home.filePath(u"appdata/Pintaro/ann/BriefUserGroup.dat"_s)));
+    EXPECT_EQ(windows.events.last(), u"close comments");
+    EXPECT_FALSE(core->Exit()); // not signed in any more: end at once
+    EXPECT_EQ(link.logOffs, 0);
+
+    core->LoginClosed();
+    EXPECT_EQ(core->StartOutcome, 2);
+}
+
+} // namespace
