@@ -47,7 +47,10 @@ HTTP-binding session, per other HTTP request and per error.
 
 Sign-in: only the "jabber:iq:auth" stanza is served before a session signed in;
 any other iq gets an error "not-authorized", messages and presences are dropped.
-Stanzas of a connection are handled strictly in order.
+Stanzas of a connection are handled strictly in order. An iq of a namespace
+the service does not know gets an error "feature-not-implemented"; malformed
+XML, an element other than iq, message or presence, or a stanza over 1 MiB
+ends that connection with a stream error.
 
 Presence: a signed-in user is online for his friends. The presence the client
 sends after signing in is accepted and otherwise ignored; the service itself
