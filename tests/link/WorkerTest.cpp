@@ -350,13 +350,13 @@ TEST_F(WorkerTest, LoggingOutClosesTheSessionBeforePausing)
 TEST_F(WorkerTest, SilenceOfTheUserInterfaceThreadReconnects)
 {
     LinkTimings().WatchTimerInterval = 50;
-    LinkTimings().SilenceLimit = 300;
+    LinkTimings().SilenceLimit = 1000;
     REQUIRE_SERVER();
     Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
     ASSERT_TRUE(alice.SignIn());
-    Pump(200);
-    EXPECT_EQ(alice.Events.SignIns, 1); // ticking timer keeps the session
-    QThread::msleep(500);              // as if the computer had slept
+    Pump(1500);
+    EXPECT_EQ(alice.Events.SignIns, 1); // a ticking timer keeps the session
+    QThread::msleep(1500);             // as if the computer had slept
     ASSERT_TRUE(alice.SignIn(2));
 }
 
