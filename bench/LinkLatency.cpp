@@ -208,10 +208,14 @@ struct BareHost : TLinkHost {
     void ConnectionLost() override {}
     bool IsOnline() const override { return true; }
     void TouchKeepAlive() override {}
-    bool Has(const QString &marker)
+    // Looks for the marker in what arrived since the last hit.
+    bool Take(const QString &marker)
     {
         std::lock_guard guard(lock);
-        return filed.contains(marker);
+        if (!filed.contains(marker))
+            return false;
+        filed.clear();
+        return true;
     }
 };
 
@@ -229,8 +233,10 @@ std::vector<double> BareSocketRoundTrips(int count)
     auth.RequestText = socket.BuildAuthStanza();
     socket.SendEntry(&auth);
     const QDeadlineTimer signInDeadline(10000);
-    while (!host.Has(QStringLiteral("id=\"1\"")) && !host.Has(QStringLiteral("id='1'")) && !signInDeadline.hasExpired())
+    while (!host.Take(QStringLiteral("id=\"1\"")) && !host.Take(QStringLiteral("id='1'")) && !signInDeadline.hasExpired())
         QThread::msleep(1);
+    QThread::msleep(100);
+    host.Take(QString());
     for (int i = 0; i < count; ++i) {
         TPostData entry;
         entry.RequestText = Request;
@@ -239,7 +245,7 @@ std::vector<double> BareSocketRoundTrips(int count)
         socket.SendEntry(&entry);
         const QString a = QStringLiteral("id=\"") + entry.Id + u'"';
         const QString b = QStringLiteral("id='") + entry.Id + u'\'';
-        while (!host.Has(a) && !host.Has(b))
+        while (!host.Take(a) && !host.Take(b))
             QThread::yieldCurrentThread();
         samples.push_back(double(clock.nsecsElapsed()) / 1000.0);
     }

@@ -475,6 +475,10 @@ void TCommunicateThread::ConnectAttempt()
         UseHttp = false;
     }
     m_authSent = false;
+    {
+        std::lock_guard guard(m_directLock);
+        m_directText.clear(); // belongs to the session that ended
+    }
     if (OpenTransport()) {
         m_connectedAt = LinkNow();
         LinkStatus = Connected;
@@ -514,6 +518,11 @@ void TCommunicateThread::WatchTimerTick()
 
 // The transports are replaced only by this thread, so it uses them without
 // the transport lock, which guards them against readers on other threads.
+bool TCommunicateThread::IsSignInStanza(const QString &text)
+{
+    return text.contains(QStringLiteral("<query xmlns=\"jabber:iq:auth\">"));
+}
+
 bool TCommunicateThread::SendCurrent()
 {
     if (UseHttp)
@@ -550,7 +559,14 @@ void TCommunicateThread::OnlinePass()
         // Until the sign-in result arrives only the sign-in stanza goes out.
         if (LinkStatus == Connected && m_authSent)
             break;
-        const bool awaitsReply = m_queue->CopyCurrent().AwaitsReply;
+        const TPostData next = m_queue->CopyCurrent();
+        if (m_authSent && IsSignInStanza(next.RequestText)) {
+            // Left over from an attempt that never got it out; this
+            // connection has signed in with its own.
+            m_queue->DeleteCurrent();
+            continue;
+        }
+        const bool awaitsReply = next.AwaitsReply;
         const bool sent = SendCurrent();
         const QString reply = UseHttp && m_http ? m_http->LastReplyText() : QString();
         if (!sent) {

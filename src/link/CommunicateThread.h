@@ -147,6 +147,7 @@ private:
     bool OpenTransport();
     void OnlinePass();
     bool SendCurrent();
+    static bool IsSignInStanza(const QString &text);
     void SendPendingDirect();
     void AuthWatchdog();
     void ReleaseTransport();

@@ -2,6 +2,7 @@
 
 #include "foundation/RegEdit.h"
 #include "foundation/ServiceConfig.h"
+#include "link/Base.h"
 #include "link/CommunicateThread.h"
 #include "link/LinkTimings.h"
 #include "link/PostData.h"
@@ -379,6 +380,21 @@ TEST_F(WorkerTest, EveryAttemptGoesThroughTheConfiguredHttpProxy)
     EXPECT_FALSE(log.contains(QStringLiteral("POST /JHB/")));
     EXPECT_FALSE(log.contains(QStringLiteral("ClientType:ctSocket")));
     EXPECT_GE(proxy.Log().count(QStringLiteral("POST http://127.0.0.1:%1/JHB/").arg(server.HttpPort)), 4);
+}
+
+TEST_F(WorkerTest, SignInStanzaLeftFromAnEarlierAttemptIsNotSent)
+{
+    REQUIRE_SERVER();
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    // An attempt that ended before its sign-in stanza went out left it queued.
+    alice.Queue.QueueText(AuthStanzaText(QStringLiteral("alice"), QStringLiteral("Pintaro_1_1"),
+                                         QStringLiteral("00"), QStringLiteral("11")),
+                          QString(), true);
+    ASSERT_TRUE(alice.SignIn());
+    alice.Queue.PostRequest(alice.Requester(), ModuleListRequest);
+    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Replies.isEmpty(); }));
+    EXPECT_EQ(traffic.Text().count(QStringLiteral("<query xmlns=\"jabber:iq:auth\">")), 1);
+    EXPECT_FALSE(traffic.Text().contains(QStringLiteral("Pintaro_1_1")));
 }
 
 } // namespace
