@@ -5,8 +5,6 @@
 #include "link/CommunicateThread.h"
 #include "link/PostData.h"
 #include "link/SelfInfo.h"
-#include "foundation/ServiceConfig.h"
-#include "foundation/StanzaText.h"
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
 
@@ -66,6 +64,8 @@ Tfrm_Main::Tfrm_Main()
     Worker = std::make_unique<TCommunicateThread>(Queue.get(), Handle());
     RegEdit = std::make_unique<TRegEdit>();
     SelfInfo = std::make_unique<TSelfInfo>();
+    Link = LinkToWorker(*Worker);
+    Session = std::make_unique<TSessionCore>(*Queue, *Link, *this, *SelfInfo, Language->Type, Handle());
     setWindowTitle(TitleText());
     BuildTray();
     g_instance = this;
@@ -82,6 +82,8 @@ Tfrm_Main::~Tfrm_Main()
     if (RzTrayIcon)
         RzTrayIcon->hide();
     Worker.reset(); // the worker uses the queue until it has stopped
+    Session.reset();
+    Link.reset();
     SetWindowLanguage(nullptr);
 }
 
@@ -122,7 +124,7 @@ void Tfrm_Main::BuildTray()
 
 void Tfrm_Main::UpdateCaptions()
 {
-    N_Logout->setText(SignedIn() ? TextFor(QStringLiteral("注销"), QStringLiteral("Logout"))
+    N_Logout->setText(IsSignedIn() ? TextFor(QStringLiteral("注销"), QStringLiteral("Logout"))
                                  : TextFor(QStringLiteral("登录"), QStringLiteral("Login")));
     N_Exit->setText(TextFor(QStringLiteral("退出"), QStringLiteral("Quit")));
 }
@@ -133,14 +135,14 @@ void Tfrm_Main::SecondInit()
     Timer_Status.start();
 }
 
-bool Tfrm_Main::SignedIn() const
+bool Tfrm_Main::IsSignedIn() const
 {
     return Worker && Worker->LinkStatus.load() == TLinkStatusValue::SignedIn;
 }
 
 void Tfrm_Main::Timer_StatusTimer()
 {
-    if (!SignedIn()) {
+    if (!IsSignedIn()) {
         if (!TrayAnimating())
             RzTrayIcon->setIcon(StatusIcon(0));
     } else {
@@ -162,7 +164,7 @@ void Tfrm_Main::StopTrayAnimation()
     if (!Timer_TrayAnimation.isActive())
         return;
     Timer_TrayAnimation.stop();
-    RzTrayIcon->setIcon(StatusIcon(SignedIn() ? 1 : 0));
+    RzTrayIcon->setIcon(StatusIcon(IsSignedIn() ? 1 : 0));
 }
 
 void Tfrm_Main::SetTrayHint(const QString &hint)
@@ -223,10 +225,7 @@ void Tfrm_Main::N_LogoutClick()
         ShowNotice(TextFor(QStringLiteral("已经打开登录窗体"), QStringLiteral("already open")));
         return;
     }
-    if (Worker->State.load() == Online)
-        Worker->CloseOnPause = true;
-    Worker->SetState(Paused);
-    Worker->LinkStatus = Disconnected;
+    Session->LogOff();
     SetTrayHint(TitleText());
     UpdateCaptions();
     ShowLoginWindow(false);
@@ -234,96 +233,49 @@ void Tfrm_Main::N_LogoutClick()
 
 void Tfrm_Main::N_ExitClick()
 {
-    if (SignedIn() && Worker->State.load() == Online) {
-        Worker->LogOff(); // the worker closes the session, then WM_SESSION_CLOSED ends us
-        return;
-    }
-    QuitApplication()();
+    // Signed in: the worker closes the session, then WM_SESSION_CLOSED ends us.
+    if (!Session->Exit())
+        QuitApplication()();
 }
 
-void Tfrm_Main::DrainQueue()
+void Tfrm_Main::SignedIn(const QString &trayHint)
 {
-    Queue->ResetDelivery();
-    while (Queue->NextDelivery()) {
-        const TPostData entry = Queue->TakeDelivery();
-        const QString request = entry.Incoming ? QString() : entry.RequestText;
-        const QString reply = entry.ReplyText;
-        const QString space = AttributeIn(request, u"query", u"xmlns");
-        const QString outcome = AttributeIn(reply, u"iq", u"type");
-        if (space == QLatin1StringView("jabber:iq:auth") && outcome == QLatin1StringView("result")) {
-            SignInCompleted();
-            break; // the queue was emptied
-        }
-        if (space == QLatin1StringView("jabber:iq:auth") && outcome == QLatin1StringView("error")) {
-            SignInRefused();
-            continue;
-        }
-        if (!entry.Incoming && reply.contains(QLatin1StringView("<iq")) && entry.Requester != 0)
-            SendMessage(entry.Requester, WindowMessage{WM_REPLY_READY, 0, 0, request, reply});
-    }
-    Queue->PurgeDelivered();
-}
-
-void Tfrm_Main::SignInCompleted()
-{
-    Queue->ClearAll();
-    Worker->MarkSignedIn();
-    Worker->SendOfflinePresence();
-    SetTrayHint(SelfInfo->GetDisplayName() + TextFor(QStringLiteral("的"), QStringLiteral(" of ")) + TitleText());
+    SetTrayHint(trayHint);
     StopTrayAnimation();
     RzTrayIcon->setIcon(StatusIcon(1));
     UpdateCaptions();
     if (loginWindow_)
         loginWindow_->SaveSettings();
-    const WindowHandle login = Worker->LoginWindow.load();
     FreeLoginWindow();
     StartOutcome = 1;
-    PostMessage(login, WindowMessage{WM_LOGIN_RESULT, 1});
-    Queue->PostRequest(Handle(), VersionCheckRequest());
 }
 
-QString Tfrm_Main::VersionCheckRequest()
+void Tfrm_Main::ShowLoginPage()
 {
-    return QStringLiteral("<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"%1\">"
-                          "<query xmlns=\"jabber:iq:versionCtl\"><item><type>Pintaro</type><page>1</page>"
-                          "<pages>1</pages><version order=\"1\"></version></item></query></iq>")
-        .arg(EscapeText(Service().SysService));
-}
-
-void Tfrm_Main::VersionCheckReply(const QString &reply)
-{
-    // Versions compare as texts, character by character.
-    const QString version = ChildTextIn(reply, u"version");
-    if (QString::compare(version, QStringLiteral(PINTARO_VERSION_TEXT)) > 0)
-        ShowUpdatePrompt(TextFor(QStringLiteral("检测到新版本，是否更新？"), QStringLiteral("Have new version, Update?")),
-                         ChildTextIn(reply, u"url"));
-}
-
-void Tfrm_Main::SignInRefused()
-{
-    Worker->SetState(Paused);
-    Worker->LinkStatus = Disconnected;
     StopTrayAnimation();
     if (loginWindow_)
         loginWindow_->ShowLoginPage();
-    ShowNotice(TextFor(QStringLiteral("用户名和密码不匹配！"), QStringLiteral("The user name or password is not true")));
+}
+
+void Tfrm_Main::OpenUrl(const QString &url)
+{
+    pintaro::OpenUrl(url);
 }
 
 void Tfrm_Main::HandleMessage(const WindowMessage &message)
 {
     switch (message.Msg) {
     case WM_INCOMING_QUEUED:
-        DrainQueue();
+        Session->DrainQueue();
         break;
     case WM_REPLY_READY:
-        if (AttributeIn(message.RequestText, u"query", u"xmlns") == QLatin1StringView("jabber:iq:versionCtl")
-            && AttributeIn(message.ReplyText, u"iq", u"type") == QLatin1StringView("result"))
-            VersionCheckReply(message.ReplyText);
+        Session->HandleReply(message.RequestText, message.ReplyText);
         break;
     case WM_POPUP_CLOSED:
         MessageFrmList.Remove(static_cast<WindowHandle>(message.WParam));
         break;
     case WM_LOGIN_CLOSED:
+        Session->LoginClosed();
         StartOutcome = 2;
         break;
     case WM_SESSION_CLOSED:

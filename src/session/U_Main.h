@@ -7,6 +7,7 @@
 // carries the tray icon with its menu.
 
 #include "platform/WindowMessages.h"
+#include "session/SessionDispatcher.h"
 #include "session/U_Popup.h"
 
 #include <QtCore/QTimer>
@@ -50,7 +51,7 @@ struct UpdatePromptRequest
     QString Url;
 };
 
-class Tfrm_Main : public QWidget, public MessageTarget
+class Tfrm_Main : public QWidget, public MessageTarget, public SessionWindows
 {
     Q_OBJECT
 public:
@@ -74,6 +75,8 @@ public:
     TMessageFrmList MessageFrmList;
     std::unique_ptr<TRegEdit> RegEdit;
     std::unique_ptr<TSelfInfo> SelfInfo;
+    std::unique_ptr<SessionLink> Link;
+    std::unique_ptr<TSessionCore> Session; // the session's lists and the handling of what arrives
 
     // 0 while the first login window is up, 1 signed in, 2 closed without.
     std::atomic<int> StartOutcome{0};
@@ -87,9 +90,16 @@ public:
     TLoginWindow *LoginWindow() const { return loginWindow_; }
     void FreeLoginWindow();
 
-    // Notices.
-    void ShowNotice(const QString &text);
-    void ShowUpdatePrompt(const QString &text, const QString &url);
+    // What the session asks of the windows.
+    void ShowNotice(const QString &text) override;
+    void ShowUpdatePrompt(const QString &text, const QString &url) override;
+    void SignedIn(const QString &trayHint) override;
+    void ShowLoginPage() override;
+    void OpenQuickLaunch() override {}
+    void StartSmsCheck() override {}
+    void RefreshFriendLists() override {}
+    void CloseNewsCommentWindows() override {}
+    void OpenUrl(const QString &url) override;
 
     // Tray.
     QSystemTrayIcon *RzTrayIcon = nullptr;
@@ -103,7 +113,7 @@ public:
     bool TrayAnimating() const { return Timer_TrayAnimation.isActive(); }
     void SetTrayHint(const QString &hint);
     QString TrayHint() const;
-    bool SignedIn() const;
+    bool IsSignedIn() const;
     void Timer_StatusTimer();
 
     // Menu commands.
@@ -121,14 +131,6 @@ public:
 protected:
     void HandleMessage(const WindowMessage &message) override;
 
-    // Received stanzas: replies go back to the windows that asked; the sign-in
-    // result completes or refuses the sign-in.
-    void DrainQueue();
-    void SignInCompleted();
-    void SignInRefused();
-    // The update check after sign-in: a newer version text offers the update.
-    static QString VersionCheckRequest();
-    void VersionCheckReply(const QString &reply);
 
 private:
     void BuildTray();

@@ -172,7 +172,7 @@ TEST_F(AppSignIn, LoginWindowSignsInAndGoesAway)
     SignInWith(main, QStringLiteral("Alice"), QStringLiteral("wonder"));
     ASSERT_TRUE(Await([&] { return main.StartOutcome.load() == 1; }));
     EXPECT_EQ(main.LoginWindow(), nullptr);
-    EXPECT_TRUE(main.SignedIn());
+    EXPECT_TRUE(main.IsSignedIn());
     EXPECT_EQ(main.TrayHint(), QStringLiteral("alice of Pintaro Bookmarks"));
     EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Logout"));
     EXPECT_TRUE(notices.isEmpty());
