@@ -15,6 +15,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -564,10 +565,17 @@ void Tfrm_Login::SaveSettings()
 
 void Tfrm_Login::CloseClick()
 {
+    close();
+}
+
+void Tfrm_Login::closeEvent(QCloseEvent *event)
+{
+    // However the window is closed (the "×" label, the window manager), the
+    // choices are saved and the main window learns of it.
+    TLoginWindow::closeEvent(event);
     SaveSettings();
     const WindowHandle mainWindow = main_ ? main_->Handle() : worker_->MainWindow;
     PostMessage(mainWindow, WindowMessage{WM_LOGIN_CLOSED});
-    hide();
 }
 
 void Tfrm_Login::BannerClick()
