@@ -10,7 +10,9 @@ using namespace Qt::StringLiterals;
 namespace devserver {
 
 ClientSession::ClientSession(Services &services, const QString &peer, QObject *parent)
-    : QObject(parent), services_(services), peer_(peer)
+    : QObject(parent)
+    , services_(services)
+    , peer_(peer)
 {
 }
 

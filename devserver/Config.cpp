@@ -8,7 +8,7 @@ namespace devserver {
 
 namespace {
 
-const char *HelpText = R"(pintaro-devserver: the reference service for the Pintaro client.
+    const char *HelpText = R"(pintaro-devserver: the reference service for the Pintaro client.
 
 Serves the XML stream on a TCP port, the same stanzas over HTTP binding
 ("/JHB/"), the update download and a small admin interface on the HTTP port.
@@ -47,7 +47,10 @@ HTTP-binding session, per other HTTP request and per error.
 
 Sign-in: only the "jabber:iq:auth" stanza is served before a session signed in;
 any other iq gets an error "not-authorized", messages and presences are dropped.
-Stanzas of a connection are handled strictly in order.
+Stanzas of a connection are handled strictly in order. An iq of a namespace
+the service does not know gets an error "feature-not-implemented"; malformed
+XML, an element other than iq, message or presence, or a stanza over 1 MiB
+ends that connection with a stream error.
 
 Presence: a signed-in user is online for his friends. The presence the client
 sends after signing in is accepted and otherwise ignored; the service itself
@@ -73,24 +76,24 @@ application/x-www-form-urlencoded POST body; answers "ok ..." or 4xx):
   POST /admin/profile?user=U&nickName=N&name=F  change a user's names (pushed to friends)
 )";
 
-bool parsePair(const QString &text, QPair<QString, QString> &pair)
-{
-    const qsizetype colon = text.indexOf(u':');
-    if (colon <= 0)
-        return false;
-    pair = {text.left(colon), text.mid(colon + 1)};
-    return true;
-}
+    bool parsePair(const QString &text, QPair<QString, QString> &pair)
+    {
+        const qsizetype colon = text.indexOf(u':');
+        if (colon <= 0)
+            return false;
+        pair = { text.left(colon), text.mid(colon + 1) };
+        return true;
+    }
 
-bool parsePort(const QString &text, quint16 &port)
-{
-    bool ok = false;
-    const uint value = text.toUInt(&ok);
-    if (!ok || value > 65535)
-        return false;
-    port = static_cast<quint16>(value);
-    return true;
-}
+    bool parsePort(const QString &text, quint16 &port)
+    {
+        bool ok = false;
+        const uint value = text.toUInt(&ok);
+        if (!ok || value > 65535)
+            return false;
+        port = static_cast<quint16>(value);
+        return true;
+    }
 
 } // namespace
 
@@ -99,19 +102,21 @@ QString normalisedUser(const QString &name)
     return name.trimmed().toLower();
 }
 
-bool parseCommandLine(const QStringList &arguments, ServerConfig &config, QString &message, bool &isError)
+bool parseCommandLine(
+    const QStringList &arguments, ServerConfig &config, QString &message, bool &isError)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption data(u"data"_s, {}, u"DIR"_s), domain(u"domain"_s, {}, u"D"_s),
-        bind(u"bind"_s, {}, u"ADDR"_s), port(u"port"_s, {}, u"N"_s), httpPort(u"http-port"_s, {}, u"N"_s),
-        user(u"user"_s, {}, u"NAME:PASSWORD"_s), friendOpt(u"friend"_s, {}, u"A:B"_s),
-        latest(u"latest-version"_s, {}, u"V"_s), update(u"update-file"_s, {}, u"PATH"_s),
-        scramble(u"scramble-key"_s, {}, u"K"_s), cost(u"hash-cost"_s, {}, u"C"_s),
-        threads(u"auth-threads"_s, {}, u"N"_s), timeout(u"http-timeout"_s, {}, u"S"_s),
-        publicUrl(u"public-url"_s, {}, u"URL"_s), noAdmin(u"no-admin"_s), help(u"help"_s);
-    parser.addOptions({data, domain, bind, port, httpPort, user, friendOpt, latest, update, scramble, cost,
-                       threads, timeout, publicUrl, noAdmin, help});
+        bind(u"bind"_s, {}, u"ADDR"_s), port(u"port"_s, {}, u"N"_s),
+        httpPort(u"http-port"_s, {}, u"N"_s), user(u"user"_s, {}, u"NAME:PASSWORD"_s),
+        friendOpt(u"friend"_s, {}, u"A:B"_s), latest(u"latest-version"_s, {}, u"V"_s),
+        update(u"update-file"_s, {}, u"PATH"_s), scramble(u"scramble-key"_s, {}, u"K"_s),
+        cost(u"hash-cost"_s, {}, u"C"_s), threads(u"auth-threads"_s, {}, u"N"_s),
+        timeout(u"http-timeout"_s, {}, u"S"_s), publicUrl(u"public-url"_s, {}, u"URL"_s),
+        noAdmin(u"no-admin"_s), help(u"help"_s);
+    parser.addOptions({ data, domain, bind, port, httpPort, user, friendOpt, latest, update,
+        scramble, cost, threads, timeout, publicUrl, noAdmin, help });
 
     isError = true;
     message = QString::fromUtf8(HelpText);
@@ -143,13 +148,13 @@ bool parseCommandLine(const QStringList &arguments, ServerConfig &config, QStrin
         QPair<QString, QString> pair;
         if (!parsePair(value, pair) || normalisedUser(pair.first).contains(u'@'))
             return fail(u"bad --user, expected NAME:PASSWORD"_s);
-        config.users.append({normalisedUser(pair.first), pair.second});
+        config.users.append({ normalisedUser(pair.first), pair.second });
     }
     for (const QString &value : parser.values(friendOpt)) {
         QPair<QString, QString> pair;
         if (!parsePair(value, pair))
             return fail(u"bad --friend, expected A:B"_s);
-        config.friends.append({normalisedUser(pair.first), normalisedUser(pair.second)});
+        config.friends.append({ normalisedUser(pair.first), normalisedUser(pair.second) });
     }
     if (parser.isSet(latest))
         config.latestVersion = parser.value(latest);

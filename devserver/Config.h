@@ -17,7 +17,7 @@ struct ServerConfig
     QHostAddress bind = QHostAddress(QHostAddress::LocalHost);
     quint16 port = 5222;
     quint16 httpPort = 80;
-    QList<QPair<QString, QString>> users;   // name, password
+    QList<QPair<QString, QString>> users; // name, password
     QList<QPair<QString, QString>> friends; // mutual pairs
     QString latestVersion = QStringLiteral("v1.1.2.6");
     QString updateFile;
@@ -31,7 +31,8 @@ struct ServerConfig
 
 // Parses the command line into `config`. Returns false and fills `message`
 // with the help text (asked for or after an error); `isError` tells which.
-bool parseCommandLine(const QStringList &arguments, ServerConfig &config, QString &message, bool &isError);
+bool parseCommandLine(
+    const QStringList &arguments, ServerConfig &config, QString &message, bool &isError);
 
 // Account names are compared as the client sends them: trimmed, lower case.
 QString normalisedUser(const QString &name);

@@ -18,31 +18,36 @@ namespace devserver {
 
 namespace {
 
-const QString AuthNs = u"jabber:iq:auth"_s;
+    const QString AuthNs = u"jabber:iq:auth"_s;
 
-int errorCode(const QString &condition)
-{
-    static const QHash<QString, int> codes{
-        {u"bad-request"_s, 400},     {u"not-authorized"_s, 401}, {u"forbidden"_s, 403},
-        {u"item-not-found"_s, 404},  {u"not-allowed"_s, 405},    {u"internal-server-error"_s, 500},
-        {u"feature-not-implemented"_s, 501}, {u"service-unavailable"_s, 503},
-    };
-    return codes.value(condition, 400);
-}
+    int errorCode(const QString &condition)
+    {
+        static const QHash<QString, int> codes {
+            { u"bad-request"_s, 400 },
+            { u"not-authorized"_s, 401 },
+            { u"forbidden"_s, 403 },
+            { u"item-not-found"_s, 404 },
+            { u"not-allowed"_s, 405 },
+            { u"internal-server-error"_s, 500 },
+            { u"feature-not-implemented"_s, 501 },
+            { u"service-unavailable"_s, 503 },
+        };
+        return codes.value(condition, 400);
+    }
 
-QString errorType(const QString &condition)
-{
-    if (condition == u"not-authorized"_s)
-        return u"auth"_s;
-    if (condition == u"bad-request"_s)
-        return u"modify"_s;
-    return u"cancel"_s;
-}
+    QString errorType(const QString &condition)
+    {
+        if (condition == u"not-authorized"_s)
+            return u"auth"_s;
+        if (condition == u"bad-request"_s)
+            return u"modify"_s;
+        return u"cancel"_s;
+    }
 
-void logLine(const QString &text)
-{
-    QTextStream(stderr) << text << '\n';
-}
+    void logLine(const QString &text)
+    {
+        QTextStream(stderr) << text << '\n';
+    }
 
 } // namespace
 
@@ -65,8 +70,12 @@ Jid parseJid(const QString &text)
     return jid;
 }
 
-IqRequest::IqRequest(Services &services, ClientSession &session, const Element &iq, const Element &query)
-    : services(services), session(session), iq(iq), query(query)
+IqRequest::IqRequest(
+    Services &services, ClientSession &session, const Element &iq, const Element &query)
+    : services(services)
+    , session(session)
+    , iq(iq)
+    , query(query)
 {
 }
 
@@ -75,18 +84,20 @@ const QString &IqRequest::user() const
     return session.user();
 }
 
-void IqRequest::result(const QString &queryInner, const QStringList &queryAttrs, const QStringList &iqAttrs)
+void IqRequest::result(
+    const QString &queryInner, const QStringList &queryAttrs, const QStringList &iqAttrs)
 {
     if (answered_)
         return;
     answered_ = true;
-    QStringList attrs{u"id"_s, iq.attr(u"id"_s), u"type"_s, u"result"_s};
+    QStringList attrs { u"id"_s, iq.attr(u"id"_s), u"type"_s, u"result"_s };
     attrs += iqAttrs;
     if (!iq.attr(u"to"_s).isEmpty())
-        attrs += QStringList{u"from"_s, iq.attr(u"to"_s)};
-    QStringList qAttrs{u"xmlns"_s, ns()};
+        attrs += QStringList { u"from"_s, iq.attr(u"to"_s) };
+    QStringList qAttrs { u"xmlns"_s, ns() };
     qAttrs += queryAttrs;
-    session.send(startTag(u"iq"_s, attrs) + startTag(u"query"_s, qAttrs) + queryInner + u"</query></iq>"_s);
+    session.send(
+        startTag(u"iq"_s, attrs) + startTag(u"query"_s, qAttrs) + queryInner + u"</query></iq>"_s);
 }
 
 void IqRequest::error(const QString &condition)
@@ -100,13 +111,16 @@ void IqRequest::error(const QString &condition)
 QString Dispatcher::iqError(const QString &id, const QString &ns, const QString &condition)
 {
     // The id comes first: the client takes the first "id=" of the reply.
-    return startTag(u"iq"_s, {u"id"_s, id, u"type"_s, u"error"_s})
-        + (ns.isEmpty() ? QString() : startTag(u"query"_s, {u"xmlns"_s, ns}, true))
-        + startTag(u"error"_s, {u"code"_s, QString::number(errorCode(condition)), u"type"_s, errorType(condition)})
-        + startTag(condition, {u"xmlns"_s, u"urn:ietf:params:xml:ns:xmpp-stanzas"_s}, true) + u"</error></iq>"_s;
+    return startTag(u"iq"_s, { u"id"_s, id, u"type"_s, u"error"_s })
+        + (ns.isEmpty() ? QString() : startTag(u"query"_s, { u"xmlns"_s, ns }, true))
+        + startTag(u"error"_s,
+            { u"code"_s, QString::number(errorCode(condition)), u"type"_s, errorType(condition) })
+        + startTag(condition, { u"xmlns"_s, u"urn:ietf:params:xml:ns:xmpp-stanzas"_s }, true)
+        + u"</error></iq>"_s;
 }
 
-Dispatcher::Dispatcher(Services &services, int authThreads) : services_(services)
+Dispatcher::Dispatcher(Services &services, int authThreads)
+    : services_(services)
 {
     authPool_.setMaxThreadCount(authThreads);
     registerManageHandler(*this);
@@ -169,7 +183,8 @@ void Dispatcher::handleIq(ClientSession &session, const Element &iq)
     }
     IqRequest request(services_, session, iq, *query);
     (*handler)(request);
-    request.error(u"bad-request"_s); // a handler that answered nothing met a request it cannot serve
+    request.error(
+        u"bad-request"_s); // a handler that answered nothing met a request it cannot serve
 }
 
 void Dispatcher::handleAuth(ClientSession &session, const Element &iq, const Element &query)
@@ -179,8 +194,7 @@ void Dispatcher::handleAuth(ClientSession &session, const Element &iq, const Ele
     const QString resource = query.childText(u"resource"_s).trimmed();
     const auto account = services_.store.user(name);
     const auto password = unscramblePassword(query.childText(u"password"_s).trimmed(),
-                                             query.childText(u"randKey"_s).trimmed(),
-                                             services_.config.scrambleKey);
+        query.childText(u"randKey"_s).trimmed(), services_.config.scrambleKey);
     if (!account || !password || name.isEmpty()) {
         logLine(session.peer() + u": sign-in refused for \""_s + name + u'"');
         session.send(iqError(id, AuthNs, u"not-authorized"_s));
@@ -202,7 +216,8 @@ void Dispatcher::handleAuth(ClientSession &session, const Element &iq, const Ele
                 if (ok) {
                     const QString res = resource.isEmpty() ? u"pintaro"_s : resource;
                     target->signIn(name, res);
-                    target->send(startTag(u"iq"_s, {u"id"_s, id, u"type"_s, u"result"_s}) + u"</iq>"_s);
+                    target->send(
+                        startTag(u"iq"_s, { u"id"_s, id, u"type"_s, u"result"_s }) + u"</iq>"_s);
                     logLine(target->peer() + u": signed in as "_s + target->fullJid());
                 } else {
                     logLine(target->peer() + u": sign-in refused for \""_s + name + u'"');

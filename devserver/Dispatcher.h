@@ -31,7 +31,8 @@ public:
 
     // "<iq id type='result'><query xmlns ...attrs>inner</query></iq>"; extra
     // iq attributes (such as a list timestamp) come after id and type.
-    void result(const QString &queryInner, const QStringList &queryAttrs = {}, const QStringList &iqAttrs = {});
+    void result(const QString &queryInner, const QStringList &queryAttrs = {},
+        const QStringList &iqAttrs = {});
     void error(const QString &condition);
 
 private:

@@ -29,7 +29,7 @@ void Element::setAttr(const QString &attributeName, const QString &value)
             a.second = value;
             return;
         }
-    attributes.append({attributeName, value});
+    attributes.append({ attributeName, value });
 }
 
 void Element::removeAttr(const QString &attributeName)

@@ -15,31 +15,35 @@ namespace devserver {
 
 namespace {
 
-QString newSid()
-{
-    QRandomGenerator *random = QRandomGenerator::system();
-    return QString::number(random->generate64(), 16) + QString::number(random->generate64(), 16);
-}
+    QString newSid()
+    {
+        QRandomGenerator *random = QRandomGenerator::system();
+        return QString::number(random->generate64(), 16)
+            + QString::number(random->generate64(), 16);
+    }
 
-HttpResponse xmlResponse(int status, const QByteArray &body)
-{
-    return {status, "text/xml; charset=utf-8", body};
-}
+    HttpResponse xmlResponse(int status, const QByteArray &body)
+    {
+        return { status, "text/xml; charset=utf-8", body };
+    }
 
 } // namespace
 
 QByteArray HttpBinding::terminateBody(const QString &condition)
 {
-    QStringList attrs{u"type"_s, u"terminate"_s};
+    QStringList attrs { u"type"_s, u"terminate"_s };
     if (!condition.isEmpty())
-        attrs += QStringList{u"condition"_s, condition};
-    attrs += QStringList{u"xmlns"_s, Namespace};
+        attrs += QStringList { u"condition"_s, condition };
+    attrs += QStringList { u"xmlns"_s, Namespace };
     return startTag(u"body"_s, attrs, true).toUtf8();
 }
 
-HttpSession::HttpSession(Services &services, HttpBinding &binding, const QString &sid, qint64 rid,
-                         const QString &peer)
-    : ClientSession(services, peer + u" sid "_s + sid.left(8), &binding), binding_(binding), sid_(sid), lastRid_(rid)
+HttpSession::HttpSession(
+    Services &services, HttpBinding &binding, const QString &sid, qint64 rid, const QString &peer)
+    : ClientSession(services, peer + u" sid "_s + sid.left(8), &binding)
+    , binding_(binding)
+    , sid_(sid)
+    , lastRid_(rid)
 {
     seenRids_.insert(rid);
     inactivity_.setSingleShot(true);
@@ -71,19 +75,24 @@ QByteArray HttpSession::takeBody()
 {
     const QString stanzas = outbox_.join(QString());
     outbox_.clear();
-    return (startTag(u"body"_s, {u"xmlns"_s, HttpBinding::Namespace}) + stanzas + u"</body>"_s).toUtf8();
+    return (startTag(u"body"_s, { u"xmlns"_s, HttpBinding::Namespace }) + stanzas + u"</body>"_s)
+        .toUtf8();
 }
 
-void HttpSession::request(qint64 rid, const QList<Element> &stanzas, bool terminate, const HttpRespond &respond)
+void HttpSession::request(
+    qint64 rid, const QList<Element> &stanzas, bool terminate, const HttpRespond &respond)
 {
     if (finished_)
         return respond(xmlResponse(404, HttpBinding::terminateBody(u"item-not-found"_s)));
     if (answers_.contains(rid))
-        return respond(xmlResponse(200, answers_.value(rid))); // a repeated request gets the same answer
+        return respond(
+            xmlResponse(200, answers_.value(rid))); // a repeated request gets the same answer
     if (seenRids_.contains(rid))
-        return respond(xmlResponse(200, startTag(u"body"_s, {u"xmlns"_s, HttpBinding::Namespace}, true).toUtf8()));
+        return respond(xmlResponse(
+            200, startTag(u"body"_s, { u"xmlns"_s, HttpBinding::Namespace }, true).toUtf8()));
     if (rid <= lastRid_ - RidWindow || rid > lastRid_ + RidWindow) {
-        QTextStream(stderr) << peer() << ": request id " << rid << " outside the window after " << lastRid_ << '\n';
+        QTextStream(stderr) << peer() << ": request id " << rid << " outside the window after "
+                            << lastRid_ << '\n';
         respond(xmlResponse(400, HttpBinding::terminateBody(u"bad-request"_s)));
         finish(u"wrong request id"_s);
         return;
@@ -104,10 +113,11 @@ void HttpSession::answerWhenIdle(qint64 rid, bool terminate, const HttpRespond &
         // A password check is under way: answer once it is done, so the
         // reply travels with this request.
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(this, &ClientSession::idle, this, [this, connection, rid, terminate, respond] {
-            disconnect(*connection);
-            answerWhenIdle(rid, terminate, respond);
-        });
+        *connection = connect(
+            this, &ClientSession::idle, this, [this, connection, rid, terminate, respond] {
+                disconnect(*connection);
+                answerWhenIdle(rid, terminate, respond);
+            });
         return;
     }
     if (!failure_.isEmpty()) {
@@ -146,9 +156,13 @@ void HttpSession::finish(const QString &why)
     deleteLater();
 }
 
-HttpBinding::HttpBinding(Services &services, HttpServer &server) : QObject(&server), services_(services)
+HttpBinding::HttpBinding(Services &services, HttpServer &server)
+    : QObject(&server)
+    , services_(services)
 {
-    auto route = [this](const HttpRequest &request, const HttpRespond &respond) { handle(request, respond); };
+    auto route = [this](const HttpRequest &request, const HttpRespond &respond) {
+        handle(request, respond);
+    };
     server.addRoute("POST", u"/JHB/"_s, route);
     server.addRoute("POST", u"/JHB"_s, route);
 }
@@ -179,7 +193,8 @@ void HttpBinding::handle(const HttpRequest &request, const HttpRespond &respond)
         else if (event.kind == StreamParser::Kind::Close)
             closed = true;
         else if (event.kind == StreamParser::Kind::Error) {
-            QTextStream(stderr) << request.peerText << ": bad HTTP-binding body: " << event.detail << '\n';
+            QTextStream(stderr) << request.peerText << ": bad HTTP-binding body: " << event.detail
+                                << '\n';
             return respond(xmlResponse(400, terminateBody(event.condition)));
         }
     }
@@ -193,12 +208,13 @@ void HttpBinding::handle(const HttpRequest &request, const HttpRespond &respond)
         auto *session = new HttpSession(services_, *this, newSid(), rid, request.peerText);
         sessions_.insert(session->sid(), session);
         const QString timeout = QString::number(services_.config.httpTimeoutSeconds);
-        return respond(xmlResponse(
-            200, startTag(u"body"_s, {u"xmlns"_s, Namespace, u"sid"_s, session->sid(), u"authid"_s, session->sid(),
-                                      u"from"_s, services_.config.domain, u"wait"_s, u"60"_s, u"inactivity"_s,
-                                      timeout, u"requests"_s, u"2"_s, u"hold"_s, u"1"_s, u"polling"_s, u"2"_s},
-                          true)
-                     .toUtf8()));
+        return respond(xmlResponse(200,
+            startTag(u"body"_s,
+                { u"xmlns"_s, Namespace, u"sid"_s, session->sid(), u"authid"_s, session->sid(),
+                    u"from"_s, services_.config.domain, u"wait"_s, u"60"_s, u"inactivity"_s,
+                    timeout, u"requests"_s, u"2"_s, u"hold"_s, u"1"_s, u"polling"_s, u"2"_s },
+                true)
+                .toUtf8()));
     }
     HttpSession *session = sessions_.value(sid);
     if (!session)

@@ -19,7 +19,8 @@ class HttpSession : public ClientSession
 {
     Q_OBJECT
 public:
-    HttpSession(Services &services, HttpBinding &binding, const QString &sid, qint64 rid, const QString &peer);
+    HttpSession(Services &services, HttpBinding &binding, const QString &sid, qint64 rid,
+        const QString &peer);
     ~HttpSession() override;
 
     const QString &sid() const { return sid_; }
@@ -28,7 +29,8 @@ public:
     void fail(const QString &condition, const QString &detail) override;
 
     // Handles one request body of this session.
-    void request(qint64 rid, const QList<Element> &stanzas, bool terminate, const HttpRespond &respond);
+    void request(
+        qint64 rid, const QList<Element> &stanzas, bool terminate, const HttpRespond &respond);
 
     // Requests may overlap or be repeated; ids this far around the newest are accepted.
     static constexpr qint64 RidWindow = 5;

@@ -18,7 +18,7 @@ struct HttpRequest
 {
     QByteArray method;
     QString target; // as sent: a path, or an absolute URI through a proxy
-    QString path;   // the path alone
+    QString path; // the path alone
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;

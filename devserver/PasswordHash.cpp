@@ -36,7 +36,9 @@ QByteArray PasswordHash::hash(const QByteArray &password, Cost cost)
         mem = crypto_pwhash_MEMLIMIT_MIN;
     }
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.constData(), static_cast<unsigned long long>(password.size()), ops, mem) != 0)
+    if (crypto_pwhash_str(
+            out, password.constData(), static_cast<unsigned long long>(password.size()), ops, mem)
+        != 0)
         return {};
     return QByteArray(out);
 }
@@ -47,8 +49,9 @@ bool PasswordHash::verify(const QByteArray &storedHash, const QByteArray &passwo
         return false;
     char stored[crypto_pwhash_STRBYTES] = {};
     memcpy(stored, storedHash.constData(), static_cast<size_t>(storedHash.size()));
-    return crypto_pwhash_str_verify(stored, password.constData(),
-                                    static_cast<unsigned long long>(password.size())) == 0;
+    return crypto_pwhash_str_verify(
+               stored, password.constData(), static_cast<unsigned long long>(password.size()))
+        == 0;
 }
 
 } // namespace devserver

@@ -13,7 +13,10 @@ using namespace Qt::StringLiterals;
 
 namespace devserver {
 
-Router::Router(Services &services) : services_(services) {}
+Router::Router(Services &services)
+    : services_(services)
+{
+}
 
 QString Router::bareJid(const QString &user) const
 {
@@ -61,15 +64,17 @@ QString Router::statusPresence(ClientSession *about, const QString &toUser) cons
     // The timestamp is the receiver's roster timestamp: a client that is in
     // step with its roster takes the presence without asking for anything.
     const qint64 stamp = services_.store.listStamp(toUser, Lists::Roster);
-    return startTag(u"presence"_s, {u"from"_s, about->fullJid(), u"to"_s, bareJid(toUser), u"timestamp"_s,
-                                    QString::number(stamp)})
+    return startTag(u"presence"_s,
+               { u"from"_s, about->fullJid(), u"to"_s, bareJid(toUser), u"timestamp"_s,
+                   QString::number(stamp) })
         + textElement(u"status"_s, u"online"_s) + u"</presence>"_s;
 }
 
 QString Router::unavailablePresence(ClientSession *about, const QString &toUser) const
 {
     return startTag(u"presence"_s,
-                    {u"type"_s, u"unavailable"_s, u"from"_s, about->fullJid(), u"to"_s, bareJid(toUser)}, true);
+        { u"type"_s, u"unavailable"_s, u"from"_s, about->fullJid(), u"to"_s, bareJid(toUser) },
+        true);
 }
 
 void Router::deliverKept(ClientSession *session)
@@ -90,8 +95,8 @@ void Router::routeMessage(ClientSession &from, const Element &message)
     const Jid to = parseJid(message.attr(u"to"_s));
     const QString sender = from.user();
     auto drop = [&](const QString &why) {
-        QTextStream(stderr) << from.peer() << ": message from " << sender << " to \"" << message.attr(u"to"_s)
-                            << "\" dropped: " << why << '\n';
+        QTextStream(stderr) << from.peer() << ": message from " << sender << " to \""
+                            << message.attr(u"to"_s) << "\" dropped: " << why << '\n';
     };
     if (to.user.isEmpty() || to.domain != services_.config.domain)
         return drop(u"not an address of this service"_s);
@@ -125,12 +130,15 @@ void Router::friendshipAdded(const QString &a, const QString &b)
         const QString stamp = QString::number(services_.store.listStamp(owner, Lists::Roster));
         const auto profile = services_.store.user(other);
         const QString nick = profile ? profile->nickName : other;
-        pushToUser(owner, startTag(u"iq"_s, {u"id"_s, nextPushId(), u"type"_s, u"set"_s, u"to"_s, bareJid(owner),
-                                             u"timestamp"_s, stamp})
-                              + startTag(u"query"_s, {u"xmlns"_s, u"jabber:iq:roster"_s, u"timestamp"_s, stamp})
-                              + startTag(u"item"_s, {u"jid"_s, bareJid(other), u"name"_s, other, u"subscription"_s,
-                                                     u"both"_s, u"action"_s, u"add"_s, u"timestamp"_s, stamp})
-                              + textElement(u"nickName"_s, nick) + u"</item></query></iq>"_s);
+        pushToUser(owner,
+            startTag(u"iq"_s,
+                { u"id"_s, nextPushId(), u"type"_s, u"set"_s, u"to"_s, bareJid(owner),
+                    u"timestamp"_s, stamp })
+                + startTag(u"query"_s, { u"xmlns"_s, u"jabber:iq:roster"_s, u"timestamp"_s, stamp })
+                + startTag(u"item"_s,
+                    { u"jid"_s, bareJid(other), u"name"_s, other, u"subscription"_s, u"both"_s,
+                        u"action"_s, u"add"_s, u"timestamp"_s, stamp })
+                + textElement(u"nickName"_s, nick) + u"</item></query></iq>"_s);
         for (ClientSession *mine : sessionsOf(owner))
             if (mine->hasLists())
                 for (ClientSession *theirs : sessionsOf(other))
@@ -144,13 +152,16 @@ void Router::friendshipRemoved(const QString &a, const QString &b)
 {
     auto push = [&](const QString &owner, const QString &other) {
         const QString stamp = QString::number(services_.store.listStamp(owner, Lists::Roster));
-        pushToUser(owner, startTag(u"iq"_s, {u"id"_s, nextPushId(), u"type"_s, u"set"_s, u"to"_s, bareJid(owner),
-                                             u"timestamp"_s, stamp})
-                              + startTag(u"query"_s, {u"xmlns"_s, u"jabber:iq:roster"_s, u"timestamp"_s, stamp})
-                              + startTag(u"item"_s, {u"jid"_s, bareJid(other), u"name"_s, other, u"subscription"_s,
-                                                     u"remove"_s, u"action"_s, u"del"_s, u"timestamp"_s, stamp},
-                                         true)
-                              + u"</query></iq>"_s);
+        pushToUser(owner,
+            startTag(u"iq"_s,
+                { u"id"_s, nextPushId(), u"type"_s, u"set"_s, u"to"_s, bareJid(owner),
+                    u"timestamp"_s, stamp })
+                + startTag(u"query"_s, { u"xmlns"_s, u"jabber:iq:roster"_s, u"timestamp"_s, stamp })
+                + startTag(u"item"_s,
+                    { u"jid"_s, bareJid(other), u"name"_s, other, u"subscription"_s, u"remove"_s,
+                        u"action"_s, u"del"_s, u"timestamp"_s, stamp },
+                    true)
+                + u"</query></iq>"_s);
         for (ClientSession *mine : sessionsOf(owner))
             if (mine->hasLists())
                 for (ClientSession *theirs : sessionsOf(other))
@@ -160,23 +171,27 @@ void Router::friendshipRemoved(const QString &a, const QString &b)
     push(b, a);
 }
 
-void Router::groupListChanged(const QString &user, const QString &list, qint64 stamp, ClientSession *except)
+void Router::groupListChanged(
+    const QString &user, const QString &list, qint64 stamp, ClientSession *except)
 {
-    const QString notice = startTag(u"presence"_s, {u"from"_s, services_.config.domain, u"to"_s, bareJid(user)})
-        + startTag(u"x"_s, {u"xmlns"_s, u"jabber:x:timestamp"_s}) + textElement(u"column"_s, list)
+    const QString notice
+        = startTag(u"presence"_s, { u"from"_s, services_.config.domain, u"to"_s, bareJid(user) })
+        + startTag(u"x"_s, { u"xmlns"_s, u"jabber:x:timestamp"_s }) + textElement(u"column"_s, list)
         + textElement(u"timestamp"_s, QString::number(stamp)) + u"</x></presence>"_s;
     for (ClientSession *session : sessionsOf(user))
         if (session != except)
             session->send(notice);
 }
 
-void Router::rosterGroupChanged(const QString &user, const QString &group, const QString &member, bool added)
+void Router::rosterGroupChanged(
+    const QString &user, const QString &group, const QString &member, bool added)
 {
-    pushToUser(user, startTag(u"presence"_s, {u"from"_s, services_.config.domain, u"to"_s, bareJid(user)})
-                         + startTag(u"x"_s, {u"xmlns"_s, u"jabber:x:rosterGroup"_s})
-                         + startTag(u"item"_s, {u"action"_s, added ? u"add"_s : u"del"_s})
-                         + textElement(u"group"_s, group) + textElement(u"jid"_s, bareJid(member))
-                         + u"</item></x></presence>"_s);
+    pushToUser(user,
+        startTag(u"presence"_s, { u"from"_s, services_.config.domain, u"to"_s, bareJid(user) })
+            + startTag(u"x"_s, { u"xmlns"_s, u"jabber:x:rosterGroup"_s })
+            + startTag(u"item"_s, { u"action"_s, added ? u"add"_s : u"del"_s })
+            + textElement(u"group"_s, group) + textElement(u"jid"_s, bareJid(member))
+            + u"</item></x></presence>"_s);
 }
 
 void Router::profileChanged(const QString &user)
@@ -189,12 +204,14 @@ void Router::profileChanged(const QString &user)
         if (!stamp)
             continue;
         pushToUser(friendUser,
-                   startTag(u"presence"_s, {u"from"_s, services_.config.domain, u"to"_s, bareJid(friendUser),
-                                            u"timestamp"_s, QString::number(*stamp)})
-                       + startTag(u"x"_s, {u"xmlns"_s, u"jabber:x:manage"_s})
-                       + startTag(u"item"_s, {u"jid"_s, bareJid(user)})
-                       + textElement(u"nickName"_s, account->nickName)
-                       + textElement(u"timestamp"_s, QString::number(*stamp)) + u"</item></x></presence>"_s);
+            startTag(u"presence"_s,
+                { u"from"_s, services_.config.domain, u"to"_s, bareJid(friendUser), u"timestamp"_s,
+                    QString::number(*stamp) })
+                + startTag(u"x"_s, { u"xmlns"_s, u"jabber:x:manage"_s })
+                + startTag(u"item"_s, { u"jid"_s, bareJid(user) })
+                + textElement(u"nickName"_s, account->nickName)
+                + textElement(u"timestamp"_s, QString::number(*stamp))
+                + u"</item></x></presence>"_s);
     }
 }
 

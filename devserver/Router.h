@@ -39,8 +39,10 @@ public:
 
     // List change notices of the user's own lists.
     // `except` (the session that made the change) is not told.
-    void groupListChanged(const QString &user, const QString &list, qint64 stamp, ClientSession *except = nullptr);
-    void rosterGroupChanged(const QString &user, const QString &group, const QString &member, bool added);
+    void groupListChanged(
+        const QString &user, const QString &list, qint64 stamp, ClientSession *except = nullptr);
+    void rosterGroupChanged(
+        const QString &user, const QString &group, const QString &member, bool added);
     void profileChanged(const QString &user);
 
     QString bareJid(const QString &user) const;

@@ -4,27 +4,27 @@ namespace devserver {
 
 namespace {
 
-// 16 bytes: the low bytes of the first 16 characters of S, later characters
-// XORed in round-robin, zero padded when S is shorter.
-QByteArray foldKey(const QByteArray &s)
-{
-    QByteArray folded(16, '\0');
-    for (qsizetype j = 0; j < s.size(); ++j) {
-        if (j < 16)
-            folded[j] = s[j];
-        else
-            folded[(j - 16) % 16] = static_cast<char>(folded[(j - 16) % 16] ^ s[j]);
+    // 16 bytes: the low bytes of the first 16 characters of S, later characters
+    // XORed in round-robin, zero padded when S is shorter.
+    QByteArray foldKey(const QByteArray &s)
+    {
+        QByteArray folded(16, '\0');
+        for (qsizetype j = 0; j < s.size(); ++j) {
+            if (j < 16)
+                folded[j] = s[j];
+            else
+                folded[(j - 16) % 16] = static_cast<char>(folded[(j - 16) % 16] ^ s[j]);
+        }
+        return folded;
     }
-    return folded;
-}
 
-QByteArray lowBytes(const QString &text)
-{
-    QByteArray out(text.size(), '\0');
-    for (qsizetype i = 0; i < text.size(); ++i)
-        out[i] = static_cast<char>(text[i].unicode() & 0xFF);
-    return out;
-}
+    QByteArray lowBytes(const QString &text)
+    {
+        QByteArray out(text.size(), '\0');
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = static_cast<char>(text[i].unicode() & 0xFF);
+        return out;
+    }
 
 } // namespace
 
@@ -33,8 +33,8 @@ QByteArray passwordBytes(const QString &password)
     return lowBytes(password);
 }
 
-std::optional<QByteArray> unscramblePassword(const QString &scrambledHex, const QString &randKey,
-                                             const QString &scrambleKey)
+std::optional<QByteArray> unscramblePassword(
+    const QString &scrambledHex, const QString &randKey, const QString &scrambleKey)
 {
     if (scrambledHex.size() % 2 != 0)
         return std::nullopt;

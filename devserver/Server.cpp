@@ -28,12 +28,18 @@ struct Server::Core
     Dispatcher dispatcher;
 
     Core(const ServerConfig &config, Store &store)
-        : services{config, store, router, dispatcher, {}}, router(services), dispatcher(services, config.authThreads)
+        : services { config, store, router, dispatcher, {} }
+        , router(services)
+        , dispatcher(services, config.authThreads)
     {
     }
 };
 
-Server::Server(ServerConfig config, QObject *parent) : QObject(parent), config_(std::move(config)) {}
+Server::Server(ServerConfig config, QObject *parent)
+    : QObject(parent)
+    , config_(std::move(config))
+{
+}
 
 Server::~Server()
 {
@@ -80,12 +86,13 @@ bool Server::start(QString &error)
     if (!config_.publicUrl.isEmpty()) {
         core_->services.httpBaseUrl = config_.publicUrl;
     } else {
-        const bool anyAddress = config_.bind == QHostAddress::Any || config_.bind == QHostAddress::AnyIPv4
-            || config_.bind == QHostAddress::AnyIPv6;
+        const bool anyAddress = config_.bind == QHostAddress::Any
+            || config_.bind == QHostAddress::AnyIPv4 || config_.bind == QHostAddress::AnyIPv6;
         QString host = anyAddress ? u"127.0.0.1"_s : config_.bind.toString();
         if (config_.bind.protocol() == QAbstractSocket::IPv6Protocol && !anyAddress)
             host = u'[' + host + u']';
-        core_->services.httpBaseUrl = u"http://"_s + host + u':' + QString::number(httpServer_->port()) + u'/';
+        core_->services.httpBaseUrl
+            = u"http://"_s + host + u':' + QString::number(httpServer_->port()) + u'/';
     }
     new HttpBinding(core_->services, *httpServer_);
     addUpdateRoutes(*httpServer_, core_->services);
@@ -104,10 +111,10 @@ bool Server::applyCommandLineData(QString &error)
         const QByteArray bytes = passwordBytes(password);
         const PasswordHash::Cost cost = config_.hashCost;
         pending.emplace_back(name, std::async(std::launch::async, [existing, bytes, cost]() {
-                            if (existing && PasswordHash::verify(existing->passwordHash, bytes))
-                                return QByteArray();
-                            return PasswordHash::hash(bytes, cost);
-                        }));
+            if (existing && PasswordHash::verify(existing->passwordHash, bytes))
+                return QByteArray();
+            return PasswordHash::hash(bytes, cost);
+        }));
         if (static_cast<int>(pending.size()) >= std::max(2, config_.authThreads)) {
             auto &[pendingName, future] = pending.front();
             const QByteArray hash = future.get();
@@ -140,9 +147,13 @@ void Server::seedNewsGroups()
 {
     if (store_->newsSeeded())
         return;
-    const QList<QPair<QString, QString>> news{
-        {u"国内"_s, u"China"_s},       {u"国际"_s, u"World"_s}, {u"科技"_s, u"Technology"_s},
-        {u"财经"_s, u"Business"_s},    {u"体育"_s, u"Sports"_s}, {u"娱乐"_s, u"Entertainment"_s},
+    const QList<QPair<QString, QString>> news {
+        { u"国内"_s, u"China"_s },
+        { u"国际"_s, u"World"_s },
+        { u"科技"_s, u"Technology"_s },
+        { u"财经"_s, u"Business"_s },
+        { u"体育"_s, u"Sports"_s },
+        { u"娱乐"_s, u"Entertainment"_s },
     };
     for (const auto &[chinese, english] : news)
         store_->addGroup(QString(), 6, u"0"_s, chinese, english);

@@ -13,28 +13,31 @@ namespace devserver {
 
 namespace {
 
-QSqlQuery prepared(QSqlDatabase &db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const auto &v : values) {
-        // An empty owner (the service's own lists) is stored as "", not NULL.
-        if (v.typeId() == QMetaType::QString && v.toString().isNull())
-            q.addBindValue(QStringLiteral(""));
-        else
-            q.addBindValue(v);
+    QSqlQuery prepared(QSqlDatabase &db, const QString &sql, const QVariantList &values)
+    {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const auto &v : values) {
+            // An empty owner (the service's own lists) is stored as "", not NULL.
+            if (v.typeId() == QMetaType::QString && v.toString().isNull())
+                q.addBindValue(QStringLiteral(""));
+            else
+                q.addBindValue(v);
+        }
+        return q;
     }
-    return q;
-}
 
-void logError(const QSqlQuery &q)
-{
-    QTextStream(stderr) << "store error: " << q.lastError().text() << '\n';
-}
+    void logError(const QSqlQuery &q)
+    {
+        QTextStream(stderr) << "store error: " << q.lastError().text() << '\n';
+    }
 
 } // namespace
 
-Store::Store() : connectionName_(u"devserver-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+Store::Store()
+    : connectionName_(u"devserver-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
 
 Store::~Store()
 {
@@ -53,10 +56,14 @@ qint64 Store::nowSeconds()
 QString Store::kindList(int kind)
 {
     switch (kind) {
-    case 1: return Lists::Brief;
-    case 2: return Lists::Www;
-    case 6: return Lists::News;
-    default: return {};
+    case 1:
+        return Lists::Brief;
+    case 2:
+        return Lists::Www;
+    case 6:
+        return Lists::News;
+    default:
+        return {};
     }
 }
 
@@ -89,19 +96,24 @@ bool Store::open(const QString &folder, QString *error)
         " nick TEXT NOT NULL DEFAULT '', fullname TEXT NOT NULL DEFAULT '')",
         "CREATE TABLE IF NOT EXISTS list_stamps(owner TEXT NOT NULL, list TEXT NOT NULL,"
         " stamp INTEGER NOT NULL, PRIMARY KEY(owner, list))",
-        "CREATE TABLE IF NOT EXISTS groups(id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
+        "CREATE TABLE IF NOT EXISTS groups(id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT "
+        "NULL,"
         " kind INTEGER NOT NULL, parent TEXT NOT NULL, name TEXT NOT NULL, en_name TEXT NOT NULL,"
         " created INTEGER NOT NULL, stamp INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0)",
         "CREATE INDEX IF NOT EXISTS groups_owner ON groups(owner, kind)",
-        "CREATE TABLE IF NOT EXISTS roster(owner TEXT NOT NULL, member TEXT NOT NULL, name TEXT NOT NULL,"
+        "CREATE TABLE IF NOT EXISTS roster(owner TEXT NOT NULL, member TEXT NOT NULL, name TEXT "
+        "NOT NULL,"
         " created INTEGER NOT NULL, stamp INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0,"
         " PRIMARY KEY(owner, member))",
-        "CREATE TABLE IF NOT EXISTS roster_groups(owner TEXT NOT NULL, grp TEXT NOT NULL, member TEXT NOT NULL,"
+        "CREATE TABLE IF NOT EXISTS roster_groups(owner TEXT NOT NULL, grp TEXT NOT NULL, member "
+        "TEXT NOT NULL,"
         " created INTEGER NOT NULL, stamp INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0,"
         " PRIMARY KEY(owner, grp, member))",
-        "CREATE TABLE IF NOT EXISTS url_history(id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
+        "CREATE TABLE IF NOT EXISTS url_history(id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT "
+        "NOT NULL,"
         " url TEXT NOT NULL)",
-        "CREATE TABLE IF NOT EXISTS offline(id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
+        "CREATE TABLE IF NOT EXISTS offline(id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT "
+        "NULL,"
         " stanza TEXT NOT NULL)",
         "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
     };
@@ -117,11 +129,12 @@ bool Store::open(const QString &folder, QString *error)
 
 std::optional<UserRow> Store::user(const QString &name)
 {
-    QSqlQuery q = prepared(db_, u"SELECT name, pwhash, nick, fullname FROM users WHERE name = ?"_s, {name});
+    QSqlQuery q = prepared(
+        db_, u"SELECT name, pwhash, nick, fullname FROM users WHERE name = ?"_s, { name });
     if (!q.exec() || !q.next())
         return std::nullopt;
-    return UserRow{q.value(0).toString(), q.value(1).toString().toLatin1(), q.value(2).toString(),
-                   q.value(3).toString()};
+    return UserRow { q.value(0).toString(), q.value(1).toString().toLatin1(), q.value(2).toString(),
+        q.value(3).toString() };
 }
 
 bool Store::userExists(const QString &name)
@@ -133,17 +146,19 @@ bool Store::putUser(const QString &name, const QByteArray &passwordHash)
 {
     return exec(u"INSERT INTO users(name, pwhash, nick) VALUES(?, ?, ?)"
                 " ON CONFLICT(name) DO UPDATE SET pwhash = excluded.pwhash"_s,
-                {name, QString::fromLatin1(passwordHash), name});
+        { name, QString::fromLatin1(passwordHash), name });
 }
 
 bool Store::setProfile(const QString &name, const QString &nickName, const QString &fullName)
 {
-    return exec(u"UPDATE users SET nick = ?, fullname = ? WHERE name = ?"_s, {nickName, fullName, name});
+    return exec(
+        u"UPDATE users SET nick = ?, fullname = ? WHERE name = ?"_s, { nickName, fullName, name });
 }
 
 qint64 Store::listStamp(const QString &owner, const QString &list)
 {
-    QSqlQuery q = prepared(db_, u"SELECT stamp FROM list_stamps WHERE owner = ? AND list = ?"_s, {owner, list});
+    QSqlQuery q = prepared(
+        db_, u"SELECT stamp FROM list_stamps WHERE owner = ? AND list = ?"_s, { owner, list });
     if (q.exec() && q.next())
         return q.value(0).toLongLong();
     return 0;
@@ -154,7 +169,7 @@ qint64 Store::bumpStamp(const QString &owner, const QString &list)
     const qint64 stamp = std::max(nowSeconds(), listStamp(owner, list) + 1);
     exec(u"INSERT INTO list_stamps(owner, list, stamp) VALUES(?, ?, ?)"
          " ON CONFLICT(owner, list) DO UPDATE SET stamp = excluded.stamp"_s,
-         {owner, list, stamp});
+        { owner, list, stamp });
     return stamp;
 }
 
@@ -165,7 +180,7 @@ QList<GroupRow> Store::groups(const QString &owner, int kind, qint64 since)
           " WHERE owner = ? AND kind = ? AND deleted = 0 ORDER BY id"_s
         : u"SELECT id, parent, name, en_name, created, stamp, deleted FROM groups"
           " WHERE owner = ? AND kind = ? AND stamp > ? ORDER BY stamp, id"_s;
-    QVariantList values{owner, kind};
+    QVariantList values { owner, kind };
     if (since >= 0)
         values.append(since);
     QSqlQuery q = prepared(db_, sql, values);
@@ -175,13 +190,14 @@ QList<GroupRow> Store::groups(const QString &owner, int kind, qint64 since)
         return rows;
     }
     while (q.next())
-        rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toBool()});
+        rows.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+            q.value(3).toString(), q.value(4).toLongLong(), q.value(5).toLongLong(),
+            q.value(6).toBool() });
     return rows;
 }
 
 std::optional<GroupRow> Store::addGroup(const QString &owner, int kind, const QString &parentId,
-                                        const QString &name, const QString &enName)
+    const QString &name, const QString &enName)
 {
     const QString list = kindList(kind);
     if (list.isEmpty())
@@ -189,26 +205,27 @@ std::optional<GroupRow> Store::addGroup(const QString &owner, int kind, const QS
     db_.transaction();
     const qint64 stamp = bumpStamp(owner, list);
     QSqlQuery q = prepared(db_,
-                           u"INSERT INTO groups(owner, kind, parent, name, en_name, created, stamp)"
-                           " VALUES(?, ?, ?, ?, ?, ?, ?)"_s,
-                           {owner, kind, parentId, name, enName, stamp, stamp});
+        u"INSERT INTO groups(owner, kind, parent, name, en_name, created, stamp)"
+        " VALUES(?, ?, ?, ?, ?, ?, ?)"_s,
+        { owner, kind, parentId, name, enName, stamp, stamp });
     if (!q.exec()) {
         logError(q);
         db_.rollback();
         return std::nullopt;
     }
     db_.commit();
-    return GroupRow{q.lastInsertId().toLongLong(), parentId, name, enName, stamp, stamp, false};
+    return GroupRow { q.lastInsertId().toLongLong(), parentId, name, enName, stamp, stamp, false };
 }
 
-std::optional<GroupRow> Store::renameGroup(const QString &owner, int kind, qint64 id, const QString &name)
+std::optional<GroupRow> Store::renameGroup(
+    const QString &owner, int kind, qint64 id, const QString &name)
 {
     db_.transaction();
     const qint64 stamp = bumpStamp(owner, kindList(kind));
     QSqlQuery q = prepared(db_,
-                           u"UPDATE groups SET name = ?, stamp = ? WHERE owner = ? AND kind = ? AND id = ?"
-                           " AND deleted = 0"_s,
-                           {name, stamp, owner, kind, id});
+        u"UPDATE groups SET name = ?, stamp = ? WHERE owner = ? AND kind = ? AND id = ?"
+        " AND deleted = 0"_s,
+        { name, stamp, owner, kind, id });
     if (!q.exec() || q.numRowsAffected() != 1) {
         db_.rollback();
         return std::nullopt;
@@ -225,9 +242,9 @@ bool Store::deleteGroup(const QString &owner, int kind, qint64 id)
     db_.transaction();
     const qint64 stamp = bumpStamp(owner, kindList(kind));
     QSqlQuery q = prepared(db_,
-                           u"UPDATE groups SET deleted = 1, stamp = ? WHERE owner = ? AND kind = ? AND id = ?"
-                           " AND deleted = 0"_s,
-                           {stamp, owner, kind, id});
+        u"UPDATE groups SET deleted = 1, stamp = ? WHERE owner = ? AND kind = ? AND id = ?"
+        " AND deleted = 0"_s,
+        { stamp, owner, kind, id });
     if (!q.exec() || q.numRowsAffected() != 1) {
         db_.rollback();
         return false;
@@ -249,14 +266,16 @@ void Store::markNewsSeeded()
 
 bool Store::areFriends(const QString &a, const QString &b)
 {
-    QSqlQuery q = prepared(db_, u"SELECT 1 FROM roster WHERE owner = ? AND member = ? AND deleted = 0"_s, {a, b});
+    QSqlQuery q = prepared(
+        db_, u"SELECT 1 FROM roster WHERE owner = ? AND member = ? AND deleted = 0"_s, { a, b });
     return q.exec() && q.next();
 }
 
 QStringList Store::friendsOf(const QString &user)
 {
     QStringList out;
-    QSqlQuery q = prepared(db_, u"SELECT member FROM roster WHERE owner = ? AND deleted = 0 ORDER BY member"_s, {user});
+    QSqlQuery q = prepared(db_,
+        u"SELECT member FROM roster WHERE owner = ? AND deleted = 0 ORDER BY member"_s, { user });
     if (q.exec())
         while (q.next())
             out.append(q.value(0).toString());
@@ -266,19 +285,20 @@ QStringList Store::friendsOf(const QString &user)
 QList<FriendRow> Store::roster(const QString &owner, qint64 since)
 {
     const QString sql = since < 0
-        ? u"SELECT member, name, created, stamp, deleted FROM roster WHERE owner = ? AND deleted = 0"
+        ? u"SELECT member, name, created, stamp, deleted FROM roster WHERE owner = ? AND deleted = "
+          u"0"
           " ORDER BY created, member"_s
         : u"SELECT member, name, created, stamp, deleted FROM roster WHERE owner = ? AND stamp > ?"
           " ORDER BY stamp, member"_s;
-    QVariantList values{owner};
+    QVariantList values { owner };
     if (since >= 0)
         values.append(since);
     QSqlQuery q = prepared(db_, sql, values);
     QList<FriendRow> rows;
     if (q.exec())
         while (q.next())
-            rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
-                         q.value(3).toLongLong(), q.value(4).toBool()});
+            rows.append({ q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
+                q.value(3).toLongLong(), q.value(4).toBool() });
     return rows;
 }
 
@@ -288,10 +308,11 @@ std::optional<qint64> Store::addFriend(const QString &owner, const QString &frie
         return std::nullopt;
     db_.transaction();
     const qint64 stamp = bumpStamp(owner, Lists::Roster);
-    const bool ok = exec(u"INSERT INTO roster(owner, member, name, created, stamp) VALUES(?, ?, ?, ?, ?)"
-                         " ON CONFLICT(owner, member) DO UPDATE SET deleted = 0, created = excluded.created,"
-                         " stamp = excluded.stamp"_s,
-                         {owner, friendUser, friendUser, stamp, stamp});
+    const bool ok
+        = exec(u"INSERT INTO roster(owner, member, name, created, stamp) VALUES(?, ?, ?, ?, ?)"
+               " ON CONFLICT(owner, member) DO UPDATE SET deleted = 0, created = excluded.created,"
+               " stamp = excluded.stamp"_s,
+            { owner, friendUser, friendUser, stamp, stamp });
     ok ? db_.commit() : db_.rollback();
     return ok ? std::optional<qint64>(stamp) : std::nullopt;
 }
@@ -302,8 +323,9 @@ std::optional<qint64> Store::removeFriend(const QString &owner, const QString &f
         return std::nullopt;
     db_.transaction();
     const qint64 stamp = bumpStamp(owner, Lists::Roster);
-    const bool ok = exec(u"UPDATE roster SET deleted = 1, stamp = ? WHERE owner = ? AND member = ?"_s,
-                         {stamp, owner, friendUser});
+    const bool ok
+        = exec(u"UPDATE roster SET deleted = 1, stamp = ? WHERE owner = ? AND member = ?"_s,
+            { stamp, owner, friendUser });
     ok ? db_.commit() : db_.rollback();
     return ok ? std::optional<qint64>(stamp) : std::nullopt;
 }
@@ -314,44 +336,47 @@ std::optional<qint64> Store::touchFriend(const QString &owner, const QString &fr
         return std::nullopt;
     db_.transaction();
     const qint64 stamp = bumpStamp(owner, Lists::Roster);
-    const bool ok = exec(u"UPDATE roster SET stamp = ? WHERE owner = ? AND member = ?"_s, {stamp, owner, friendUser});
+    const bool ok = exec(u"UPDATE roster SET stamp = ? WHERE owner = ? AND member = ?"_s,
+        { stamp, owner, friendUser });
     ok ? db_.commit() : db_.rollback();
     return ok ? std::optional<qint64>(stamp) : std::nullopt;
 }
 
 QList<RosterGroupRow> Store::rosterGroups(const QString &owner, qint64 since)
 {
-    const QString sql = since < 0
-        ? u"SELECT grp, member, created, stamp, deleted FROM roster_groups WHERE owner = ? AND deleted = 0"
-          " ORDER BY grp, created"_s
-        : u"SELECT grp, member, created, stamp, deleted FROM roster_groups WHERE owner = ? AND stamp > ?"
-          " ORDER BY stamp"_s;
-    QVariantList values{owner};
+    const QString sql = since < 0 ? u"SELECT grp, member, created, stamp, deleted FROM "
+                                    u"roster_groups WHERE owner = ? AND deleted = 0"
+                                    " ORDER BY grp, created"_s
+                                  : u"SELECT grp, member, created, stamp, deleted FROM "
+                                    u"roster_groups WHERE owner = ? AND stamp > ?"
+                                    " ORDER BY stamp"_s;
+    QVariantList values { owner };
     if (since >= 0)
         values.append(since);
     QSqlQuery q = prepared(db_, sql, values);
     QList<RosterGroupRow> rows;
     if (q.exec())
         while (q.next())
-            rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
-                         q.value(3).toLongLong(), q.value(4).toBool()});
+            rows.append({ q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
+                q.value(3).toLongLong(), q.value(4).toBool() });
     return rows;
 }
 
 bool Store::addToRosterGroup(const QString &owner, const QString &group, const QString &member)
 {
     QSqlQuery existing = prepared(db_,
-                                  u"SELECT 1 FROM roster_groups WHERE owner = ? AND grp = ? AND member = ?"
-                                  " AND deleted = 0"_s,
-                                  {owner, group, member});
+        u"SELECT 1 FROM roster_groups WHERE owner = ? AND grp = ? AND member = ?"
+        " AND deleted = 0"_s,
+        { owner, group, member });
     if (existing.exec() && existing.next())
         return false;
     db_.transaction();
     const qint64 stamp = bumpStamp(owner, Lists::RosterGroup);
-    const bool ok = exec(u"INSERT INTO roster_groups(owner, grp, member, created, stamp) VALUES(?, ?, ?, ?, ?)"
-                         " ON CONFLICT(owner, grp, member) DO UPDATE SET deleted = 0,"
-                         " created = excluded.created, stamp = excluded.stamp"_s,
-                         {owner, group, member, stamp, stamp});
+    const bool ok = exec(
+        u"INSERT INTO roster_groups(owner, grp, member, created, stamp) VALUES(?, ?, ?, ?, ?)"
+        " ON CONFLICT(owner, grp, member) DO UPDATE SET deleted = 0,"
+        " created = excluded.created, stamp = excluded.stamp"_s,
+        { owner, group, member, stamp, stamp });
     ok ? db_.commit() : db_.rollback();
     return ok;
 }
@@ -366,8 +391,9 @@ QList<RosterGroupRow> Store::removeFromRosterGroups(const QString &owner, const 
         return removed;
     db_.transaction();
     const qint64 stamp = bumpStamp(owner, Lists::RosterGroup);
-    exec(u"UPDATE roster_groups SET deleted = 1, stamp = ? WHERE owner = ? AND member = ? AND deleted = 0"_s,
-         {stamp, owner, member});
+    exec(
+        u"UPDATE roster_groups SET deleted = 1, stamp = ? WHERE owner = ? AND member = ? AND deleted = 0"_s,
+        { stamp, owner, member });
     db_.commit();
     for (auto &row : removed) {
         row.stamp = stamp;
@@ -378,7 +404,8 @@ QList<RosterGroupRow> Store::removeFromRosterGroups(const QString &owner, const 
 
 std::optional<qint64> Store::addUrl(const QString &owner, const QString &url)
 {
-    QSqlQuery q = prepared(db_, u"INSERT INTO url_history(owner, url) VALUES(?, ?)"_s, {owner, url});
+    QSqlQuery q
+        = prepared(db_, u"INSERT INTO url_history(owner, url) VALUES(?, ?)"_s, { owner, url });
     if (!q.exec()) {
         logError(q);
         return std::nullopt;
@@ -389,33 +416,36 @@ std::optional<qint64> Store::addUrl(const QString &owner, const QString &url)
 QList<UrlRow> Store::urls(const QString &owner)
 {
     QList<UrlRow> rows;
-    QSqlQuery q = prepared(db_, u"SELECT id, url FROM url_history WHERE owner = ? ORDER BY id"_s, {owner});
+    QSqlQuery q = prepared(
+        db_, u"SELECT id, url FROM url_history WHERE owner = ? ORDER BY id"_s, { owner });
     if (q.exec())
         while (q.next())
-            rows.append({q.value(0).toLongLong(), q.value(1).toString()});
+            rows.append({ q.value(0).toLongLong(), q.value(1).toString() });
     return rows;
 }
 
 bool Store::removeUrl(const QString &owner, qint64 id)
 {
-    QSqlQuery q = prepared(db_, u"DELETE FROM url_history WHERE owner = ? AND id = ?"_s, {owner, id});
+    QSqlQuery q
+        = prepared(db_, u"DELETE FROM url_history WHERE owner = ? AND id = ?"_s, { owner, id });
     return q.exec() && q.numRowsAffected() == 1;
 }
 
 bool Store::queueOffline(const QString &owner, const QString &stanza)
 {
-    return exec(u"INSERT INTO offline(owner, stanza) VALUES(?, ?)"_s, {owner, stanza});
+    return exec(u"INSERT INTO offline(owner, stanza) VALUES(?, ?)"_s, { owner, stanza });
 }
 
 QStringList Store::takeOffline(const QString &owner)
 {
     QStringList stanzas;
     db_.transaction();
-    QSqlQuery q = prepared(db_, u"SELECT stanza FROM offline WHERE owner = ? ORDER BY id"_s, {owner});
+    QSqlQuery q
+        = prepared(db_, u"SELECT stanza FROM offline WHERE owner = ? ORDER BY id"_s, { owner });
     if (q.exec())
         while (q.next())
             stanzas.append(q.value(0).toString());
-    exec(u"DELETE FROM offline WHERE owner = ?"_s, {owner});
+    exec(u"DELETE FROM offline WHERE owner = ?"_s, { owner });
     db_.commit();
     return stanzas;
 }

@@ -12,11 +12,11 @@ namespace devserver {
 
 // The list names double as the module-list element names the client reads.
 namespace Lists {
-inline const QString Brief = QStringLiteral("iq-briefUserGroup");
-inline const QString Www = QStringLiteral("iq-wwwUserGroup");
-inline const QString News = QStringLiteral("iq-newsGroup");
-inline const QString RosterGroup = QStringLiteral("iq-rosterGroup");
-inline const QString Roster = QStringLiteral("iq-roster");
+    inline const QString Brief = QStringLiteral("iq-briefUserGroup");
+    inline const QString Www = QStringLiteral("iq-wwwUserGroup");
+    inline const QString News = QStringLiteral("iq-newsGroup");
+    inline const QString RosterGroup = QStringLiteral("iq-rosterGroup");
+    inline const QString Roster = QStringLiteral("iq-roster");
 } // namespace Lists
 
 struct UserRow
@@ -90,8 +90,9 @@ public:
     // live groups; otherwise every row changed after `since`, tombstones too.
     QList<GroupRow> groups(const QString &owner, int kind, qint64 since);
     std::optional<GroupRow> addGroup(const QString &owner, int kind, const QString &parentId,
-                                     const QString &name, const QString &enName = {});
-    std::optional<GroupRow> renameGroup(const QString &owner, int kind, qint64 id, const QString &name);
+        const QString &name, const QString &enName = {});
+    std::optional<GroupRow> renameGroup(
+        const QString &owner, int kind, qint64 id, const QString &name);
     bool deleteGroup(const QString &owner, int kind, qint64 id);
     bool newsSeeded();
     void markNewsSeeded();

@@ -6,32 +6,33 @@ namespace devserver {
 
 namespace {
 
-bool isEntityChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
-}
+    bool isEntityChar(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '#';
+    }
 
-bool knownEntity(const QByteArray &name)
-{
-    static const QByteArray known[] = {"amp", "lt", "gt", "apos", "quot"};
-    for (const auto &k : known)
-        if (name == k)
-            return true;
-    if (name.size() < 2 || name[0] != '#')
-        return false;
-    if (name[1] == 'x' || name[1] == 'X') {
-        if (name.size() < 3)
+    bool knownEntity(const QByteArray &name)
+    {
+        static const QByteArray known[] = { "amp", "lt", "gt", "apos", "quot" };
+        for (const auto &k : known)
+            if (name == k)
+                return true;
+        if (name.size() < 2 || name[0] != '#')
             return false;
-        for (qsizetype i = 2; i < name.size(); ++i)
-            if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+        if (name[1] == 'x' || name[1] == 'X') {
+            if (name.size() < 3)
+                return false;
+            for (qsizetype i = 2; i < name.size(); ++i)
+                if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+                    return false;
+            return true;
+        }
+        for (qsizetype i = 1; i < name.size(); ++i)
+            if (!std::isdigit(static_cast<unsigned char>(name[i])))
                 return false;
         return true;
     }
-    for (qsizetype i = 1; i < name.size(); ++i)
-        if (!std::isdigit(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -57,14 +58,16 @@ QByteArray AmpRepair::filter(const QByteArray &chunk)
             held_ = in.mid(amp); // the reference may continue in the next chunk
             break;
         }
-        const bool entity = j < in.size() && in[j] == ';' && knownEntity(in.mid(amp + 1, j - amp - 1));
+        const bool entity
+            = j < in.size() && in[j] == ';' && knownEntity(in.mid(amp + 1, j - amp - 1));
         out += entity ? QByteArrayView("&") : QByteArrayView("&amp;");
         i = amp + 1;
     }
     return out;
 }
 
-StreamParser::StreamParser(qint64 stanzaLimit) : stanzaLimit_(stanzaLimit)
+StreamParser::StreamParser(qint64 stanzaLimit)
+    : stanzaLimit_(stanzaLimit)
 {
     reader_.setNamespaceProcessing(false);
 }
@@ -72,7 +75,7 @@ StreamParser::StreamParser(qint64 stanzaLimit) : stanzaLimit_(stanzaLimit)
 void StreamParser::fail(QList<Event> &events, const QString &condition, const QString &detail)
 {
     finished_ = true;
-    events.append({Kind::Error, {}, condition, detail});
+    events.append({ Kind::Error, {}, condition, detail });
 }
 
 QList<StreamParser::Event> StreamParser::feed(const QByteArray &bytes)
@@ -98,10 +101,10 @@ QList<StreamParser::Event> StreamParser::feed(const QByteArray &bytes)
             Element e;
             e.name = reader_.qualifiedName().toString();
             for (const auto &a : reader_.attributes())
-                e.attributes.append({a.qualifiedName().toString(), a.value().toString()});
+                e.attributes.append({ a.qualifiedName().toString(), a.value().toString() });
             if (!rootSeen_) {
                 rootSeen_ = true;
-                events.append({Kind::Open, e, {}, {}});
+                events.append({ Kind::Open, e, {}, {} });
                 break;
             }
             if (open_.size() >= MaxDepth) {
@@ -128,13 +131,13 @@ QList<StreamParser::Event> StreamParser::feed(const QByteArray &bytes)
         case QXmlStreamReader::EndElement:
             if (open_.isEmpty()) {
                 finished_ = true;
-                events.append({Kind::Close, {}, {}, {}});
+                events.append({ Kind::Close, {}, {}, {} });
                 return events;
             }
             {
                 Element done = open_.takeLast();
                 if (open_.isEmpty())
-                    events.append({Kind::Stanza, std::move(done), {}, {}});
+                    events.append({ Kind::Stanza, std::move(done), {}, {} });
                 else
                     open_.last().children.append(std::move(done));
             }

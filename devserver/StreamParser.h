@@ -31,9 +31,9 @@ public:
     struct Event
     {
         Kind kind;
-        Element element;     // Open: the outer element without children; Stanza: the stanza
-        QString condition;   // Error: a stream error condition name
-        QString detail;      // Error: for the log
+        Element element; // Open: the outer element without children; Stanza: the stanza
+        QString condition; // Error: a stream error condition name
+        QString detail; // Error: for the log
     };
 
     static constexpr qint64 DefaultStanzaLimit = 1024 * 1024;
@@ -52,12 +52,12 @@ private:
 
     QXmlStreamReader reader_;
     AmpRepair repair_;
-    QList<Element> open_;      // open elements below the outer one
+    QList<Element> open_; // open elements below the outer one
     bool rootSeen_ = false;
     bool finished_ = false;
     qint64 stanzaLimit_;
-    qint64 stanzaSize_ = 0;    // characters gathered for the stanza being read
-    qint64 unparsed_ = 0;      // bytes fed since the reader last produced a token
+    qint64 stanzaSize_ = 0; // characters gathered for the stanza being read
+    qint64 unparsed_ = 0; // bytes fed since the reader last produced a token
 };
 
 } // namespace devserver

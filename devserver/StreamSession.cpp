@@ -14,16 +14,18 @@ namespace devserver {
 
 namespace {
 
-QString newStreamId()
-{
-    return QString::number(QRandomGenerator::global()->generate64(), 16);
-}
+    QString newStreamId()
+    {
+        return QString::number(QRandomGenerator::global()->generate64(), 16);
+    }
 
 } // namespace
 
 StreamSession::StreamSession(Services &services, QTcpSocket *socket, QObject *parent)
-    : ClientSession(services, socket->peerAddress().toString() + u':' + QString::number(socket->peerPort()), parent),
-      socket_(socket), streamId_(newStreamId())
+    : ClientSession(services,
+        socket->peerAddress().toString() + u':' + QString::number(socket->peerPort()), parent)
+    , socket_(socket)
+    , streamId_(newStreamId())
 {
     socket_->setParent(this);
     connect(socket_, &QTcpSocket::readyRead, this, &StreamSession::readAvailable);
@@ -63,12 +65,14 @@ void StreamSession::readAvailable()
         switch (event.kind) {
         case StreamParser::Kind::Open:
             if (event.element.name != u"stream:stream"_s)
-                return fail(u"bad-format"_s, u"expected a stream header, got <"_s + event.element.name + u'>');
+                return fail(u"bad-format"_s,
+                    u"expected a stream header, got <"_s + event.element.name + u'>');
             opened_ = true;
             write((u"<?xml version='1.0'?>"_s
-                   + startTag(u"stream:stream"_s, {u"xmlns"_s, u"jabber:client"_s, u"xmlns:stream"_s,
-                                                   u"http://etherx.jabber.org/streams"_s, u"id"_s, streamId_,
-                                                   u"from"_s, services_.config.domain, u"version"_s, u"1.0"_s}))
+                + startTag(u"stream:stream"_s,
+                    { u"xmlns"_s, u"jabber:client"_s, u"xmlns:stream"_s,
+                        u"http://etherx.jabber.org/streams"_s, u"id"_s, streamId_, u"from"_s,
+                        services_.config.domain, u"version"_s, u"1.0"_s }))
                       .toUtf8());
             break;
         case StreamParser::Kind::Stanza:
@@ -92,11 +96,12 @@ void StreamSession::fail(const QString &condition, const QString &detail)
     QString text;
     if (!opened_)
         text = u"<?xml version='1.0'?>"_s
-            + startTag(u"stream:stream"_s, {u"xmlns"_s, u"jabber:client"_s, u"xmlns:stream"_s,
-                                            u"http://etherx.jabber.org/streams"_s, u"id"_s, streamId_, u"from"_s,
-                                            services_.config.domain, u"version"_s, u"1.0"_s});
+            + startTag(u"stream:stream"_s,
+                { u"xmlns"_s, u"jabber:client"_s, u"xmlns:stream"_s,
+                    u"http://etherx.jabber.org/streams"_s, u"id"_s, streamId_, u"from"_s,
+                    services_.config.domain, u"version"_s, u"1.0"_s });
     text += u"<stream:error>"_s
-        + startTag(condition, {u"xmlns"_s, u"urn:ietf:params:xml:ns:xmpp-streams"_s}, true)
+        + startTag(condition, { u"xmlns"_s, u"urn:ietf:params:xml:ns:xmpp-streams"_s }, true)
         + u"</stream:error></stream:stream>"_s;
     write(text.toUtf8());
     close(condition);

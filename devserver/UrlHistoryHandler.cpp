@@ -11,11 +11,11 @@ namespace devserver {
 
 namespace {
 
-QString historyItem(qint64 id, const QString &url)
-{
-    return u"<item>"_s + textElement(u"historyId"_s, QString::number(id)) + textElement(u"url"_s, url)
-        + u"</item>"_s;
-}
+    QString historyItem(qint64 id, const QString &url)
+    {
+        return u"<item>"_s + textElement(u"historyId"_s, QString::number(id))
+            + textElement(u"url"_s, url) + u"</item>"_s;
+    }
 
 } // namespace
 
@@ -49,7 +49,8 @@ void registerUrlHistoryHandler(Dispatcher &dispatcher)
                 return request.error(u"bad-request"_s);
             // Removing an entry that is already gone leaves the history as asked.
             store.removeUrl(request.user(), id);
-            return request.result(u"<item>"_s + textElement(u"historyId"_s, QString::number(id)) + u"</item>"_s);
+            return request.result(
+                u"<item>"_s + textElement(u"historyId"_s, QString::number(id)) + u"</item>"_s);
         }
     });
 }

@@ -23,11 +23,12 @@ void registerVersionHandler(Dispatcher &dispatcher)
         if (request.type() != u"get"_s)
             return;
         const Element *item = request.query.child(u"item"_s);
-        const QString product = item && !item->childText(u"type"_s).isEmpty() ? item->childText(u"type"_s)
-                                                                                 : u"Pintaro"_s;
+        const QString product = item && !item->childText(u"type"_s).isEmpty()
+            ? item->childText(u"type"_s)
+            : u"Pintaro"_s;
         request.result(u"<item>"_s + textElement(u"type"_s, product)
-                       + textElement(u"version"_s, request.services.config.latestVersion)
-                       + textElement(u"url"_s, updateFileUrl(request.services)) + u"</item>"_s);
+            + textElement(u"version"_s, request.services.config.latestVersion)
+            + textElement(u"url"_s, updateFileUrl(request.services)) + u"</item>"_s);
     });
 }
 

@@ -10,12 +10,23 @@ QString xmlEscape(const QString &text)
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += u"&amp;"_s; break;
-        case '<': out += u"&lt;"_s; break;
-        case '>': out += u"&gt;"_s; break;
-        case '\'': out += u"&apos;"_s; break;
-        case '"': out += u"&quot;"_s; break;
-        default: out += c;
+        case '&':
+            out += u"&amp;"_s;
+            break;
+        case '<':
+            out += u"&lt;"_s;
+            break;
+        case '>':
+            out += u"&gt;"_s;
+            break;
+        case '\'':
+            out += u"&apos;"_s;
+            break;
+        case '"':
+            out += u"&quot;"_s;
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -4,7 +4,6 @@
 #include "TestPeer.h"
 
 #include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -36,7 +35,8 @@ TEST(Load, TwoHundredSessionsLoseNoMessage)
     devtest::ServerProcess server;
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(server.start(args, 300000)) << server.errors().toStdString(); // accounts are hashed first
+    ASSERT_TRUE(server.start(args, 300000))
+        << server.errors().toStdString(); // accounts are hashed first
     const qint64 startMs = timer.restart();
 
     std::vector<std::unique_ptr<StreamClient>> clients;
@@ -44,11 +44,13 @@ TEST(Load, TwoHundredSessionsLoseNoMessage)
         auto client = std::make_unique<StreamClient>();
         ASSERT_TRUE(client->connectTo(server.streamPort())) << i;
         ASSERT_FALSE(client->open().isEmpty()) << i;
-        client->sendText(devtest::authStanza(u"1"_s, userName(i), u"pw"_s + QString::number(i), u"load"_s));
+        client->sendText(
+            devtest::authStanza(u"1"_s, userName(i), u"pw"_s + QString::number(i), u"load"_s));
         clients.push_back(std::move(client));
     }
     for (int i = 0; i < Sessions; ++i) {
-        const auto reply = clients[i]->waitFor([](const Node &n) { return n.name == u"iq"_s; }, 60000);
+        const auto reply
+            = clients[i]->waitFor([](const Node &n) { return n.name == u"iq"_s; }, 60000);
         ASSERT_TRUE(reply.has_value()) << i;
         ASSERT_EQ(reply->attr(u"type"_s), u"result"_s) << i;
         clients[i]->sendText(u"<presence type=\"offline\"/>"_s);
@@ -58,15 +60,17 @@ TEST(Load, TwoHundredSessionsLoseNoMessage)
     for (int round = 0; round < MessagesEach; ++round)
         for (int i = 0; i < Sessions; ++i) {
             const QString to = userName(i % 2 == 0 ? i + 1 : i - 1) + u"@localhost"_s;
-            clients[i]->sendText(u"<message type=\"headline\" to=\"%1\"><body>%2</body><x xmlns=\"jabber:x:note\" "
-                                 "type=\"send\" timestamp=\"0\"><item><content>n%2</content></item></x></message>"_s
-                                     .arg(to, QString::number(round)));
+            clients[i]->sendText(
+                u"<message type=\"headline\" to=\"%1\"><body>%2</body><x xmlns=\"jabber:x:note\" "
+                "type=\"send\" timestamp=\"0\"><item><content>n%2</content></item></x></message>"_s
+                    .arg(to, QString::number(round)));
         }
     int received = 0;
     for (int i = 0; i < Sessions; ++i) {
         QStringList bodies;
         while (bodies.size() < MessagesEach) {
-            const auto msg = clients[i]->waitFor([](const Node &n) { return n.name == u"message"_s; }, 30000);
+            const auto msg
+                = clients[i]->waitFor([](const Node &n) { return n.name == u"message"_s; }, 30000);
             if (!msg)
                 break;
             bodies << msg->childText(u"body"_s);
@@ -79,9 +83,10 @@ TEST(Load, TwoHundredSessionsLoseNoMessage)
     }
     const qint64 messageMs = timer.elapsed();
 
-    std::cout << "load: " << Sessions << " sessions (hash cost " << (cost.isEmpty() ? "min" : cost.toStdString())
-              << "): start with accounts " << startMs << " ms, " << Sessions << " sign-ins " << signInMs
-              << " ms, " << received << "/" << Sessions * MessagesEach << " messages delivered in " << messageMs
+    std::cout << "load: " << Sessions << " sessions (hash cost "
+              << (cost.isEmpty() ? "min" : cost.toStdString()) << "): start with accounts "
+              << startMs << " ms, " << Sessions << " sign-ins " << signInMs << " ms, " << received
+              << "/" << Sessions * MessagesEach << " messages delivered in " << messageMs
               << " ms\n";
     RecordProperty("signInMs", static_cast<int>(signInMs));
     RecordProperty("messageMs", static_cast<int>(messageMs));

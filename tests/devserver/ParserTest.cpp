@@ -25,9 +25,10 @@ TEST(StreamParser, ReadsTheSameStanzasWhateverTheChunkSize)
 {
     const QByteArray text = Header
         + "  <iq id='1' type='get'><query xmlns='jabber:iq:roster'/></iq> "
-          "<message to='b@localhost'><body>\xe4\xbd\xa0\xe5\xa5\xbd</body><x xmlns='jabber:x:briefUser'/></message>"
+          "<message to='b@localhost'><body>\xe4\xbd\xa0\xe5\xa5\xbd</body><x "
+          "xmlns='jabber:x:briefUser'/></message>"
           "</stream:stream>";
-    for (int chunk : {1, 3, 7, 4096}) {
+    for (int chunk : { 1, 3, 7, 4096 }) {
         StreamParser parser;
         const auto events = feedAll(parser, text, chunk);
         ASSERT_EQ(events.size(), 4) << "chunk " << chunk;
@@ -58,11 +59,13 @@ TEST(StreamParser, RejectsBadInputWithAStreamCondition)
         const char *condition;
     };
     const Case cases[] = {
-        {"mismatched tags", Header + "<iq><query></iq>", "xml-not-well-formed"},
-        {"text between stanzas", Header + "hello<iq/>", "bad-format"},
-        {"stanza over the limit", Header + "<message><body>" + QByteArray(2048, 'a'), "policy-violation"},
-        {"deep nesting", Header + QByteArray("<a>").repeated(200), "policy-violation"},
-        {"unfinished start tag over the limit", Header + "<message to='" + QByteArray(2048, 'a'), "policy-violation"},
+        { "mismatched tags", Header + "<iq><query></iq>", "xml-not-well-formed" },
+        { "text between stanzas", Header + "hello<iq/>", "bad-format" },
+        { "stanza over the limit", Header + "<message><body>" + QByteArray(2048, 'a'),
+            "policy-violation" },
+        { "deep nesting", Header + QByteArray("<a>").repeated(200), "policy-violation" },
+        { "unfinished start tag over the limit", Header + "<message to='" + QByteArray(2048, 'a'),
+            "policy-violation" },
     };
     for (const auto &c : cases) {
         StreamParser parser(1024);
@@ -88,16 +91,17 @@ TEST(StreamParser, ManySmallStanzasDoNotAddUpToTheLimit)
 TEST(Scramble, RecoversWhatTheClientScrambled)
 {
     const QString randKey = u"0123456789ABCDEF0123456789ABCDEF"_s;
-    const QString passwords[] = {u"secret"_s, u"exactly16chars!!"_s, u"seventeen chars!!"_s,
-                                 u"a much longer password of forty chars.."_s, u"中文密码"_s};
+    const QString passwords[] = { u"secret"_s, u"exactly16chars!!"_s, u"seventeen chars!!"_s,
+        u"a much longer password of forty chars.."_s, u"中文密码"_s };
     for (const QString &password : passwords) {
-        const auto plain = devserver::unscramblePassword(devtest::scramble(password, randKey), randKey,
-                                                         u"pintarohubk"_s);
+        const auto plain = devserver::unscramblePassword(
+            devtest::scramble(password, randKey), randKey, u"pintarohubk"_s);
         ASSERT_TRUE(plain.has_value());
         EXPECT_EQ(*plain, devserver::passwordBytes(password)) << password.toStdString();
     }
-    EXPECT_NE(devserver::unscramblePassword(devtest::scramble(u"secret"_s, randKey), randKey, u"otherkeyabc"_s),
-              devserver::passwordBytes(u"secret"_s));
+    EXPECT_NE(devserver::unscramblePassword(
+                  devtest::scramble(u"secret"_s, randKey), randKey, u"otherkeyabc"_s),
+        devserver::passwordBytes(u"secret"_s));
     EXPECT_FALSE(devserver::unscramblePassword(u"ABC"_s, randKey, u"pintarohubk"_s).has_value());
     EXPECT_FALSE(devserver::unscramblePassword(u"ZZ"_s, randKey, u"pintarohubk"_s).has_value());
 }

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -13,46 +12,47 @@ namespace devtest {
 
 namespace {
 
-// Socket and process waits work without an event loop, but Qt wants an
-// application object for some of them.
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
+    // Socket and process waits work without an event loop, but Qt wants an
+    // application object for some of them.
+    class QtEnvironment : public ::testing::Environment
     {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "devserver_tests";
-            static char *argv[] = {name, nullptr};
-            app_ = std::make_unique<QCoreApplication>(argc, argv);
+    public:
+        void SetUp() override
+        {
+            if (!QCoreApplication::instance()) {
+                static int argc = 1;
+                static char name[] = "devserver_tests";
+                static char *argv[] = { name, nullptr };
+                app_ = std::make_unique<QCoreApplication>(argc, argv);
+            }
         }
+        // Before the process exits: Qt's own globals are gone by then.
+        void TearDown() override { app_.reset(); }
+
+    private:
+        std::unique_ptr<QCoreApplication> app_;
+    };
+
+    [[maybe_unused]] ::testing::Environment *const qtEnvironment
+        = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+    Node readNode(QXmlStreamReader &reader)
+    {
+        Node node;
+        node.name = reader.qualifiedName().toString();
+        for (const auto &a : reader.attributes())
+            node.attrs.insert(a.qualifiedName().toString(), a.value().toString());
+        while (!reader.atEnd()) {
+            const auto token = reader.readNext();
+            if (token == QXmlStreamReader::StartElement)
+                node.children.append(readNode(reader));
+            else if (token == QXmlStreamReader::Characters)
+                node.text += reader.text();
+            else if (token == QXmlStreamReader::EndElement)
+                break;
+        }
+        return node;
     }
-    // Before the process exits: Qt's own globals are gone by then.
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-Node readNode(QXmlStreamReader &reader)
-{
-    Node node;
-    node.name = reader.qualifiedName().toString();
-    for (const auto &a : reader.attributes())
-        node.attrs.insert(a.qualifiedName().toString(), a.value().toString());
-    while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement)
-            node.children.append(readNode(reader));
-        else if (token == QXmlStreamReader::Characters)
-            node.text += reader.text();
-        else if (token == QXmlStreamReader::EndElement)
-            break;
-    }
-    return node;
-}
 
 } // namespace
 
@@ -119,14 +119,16 @@ QString scramble(const QString &password, const QString &randKey, const QString 
     return hex;
 }
 
-QString authStanza(const QString &id, const QString &user, const QString &password, const QString &resource)
+QString authStanza(
+    const QString &id, const QString &user, const QString &password, const QString &resource)
 {
-    const QString randKey = QString::asprintf("%08X%08X%08X%08X", QRandomGenerator::global()->generate(),
-                                              QRandomGenerator::global()->generate(),
-                                              QRandomGenerator::global()->generate(),
-                                              QRandomGenerator::global()->generate());
-    return u"<iq id=\"%1\" type=\"set\" version=\"v1.1.2.6\"><query xmlns=\"jabber:iq:auth\"><username>%2</username>"
-           "<resource>%3</resource><password>%4</password><randKey>%5</randKey><version>v1.1.2.6</version>"
+    const QString randKey = QString::asprintf("%08X%08X%08X%08X",
+        QRandomGenerator::global()->generate(), QRandomGenerator::global()->generate(),
+        QRandomGenerator::global()->generate(), QRandomGenerator::global()->generate());
+    return u"<iq id=\"%1\" type=\"set\" version=\"v1.1.2.6\"><query "
+           u"xmlns=\"jabber:iq:auth\"><username>%2</username>"
+           "<resource>%3</resource><password>%4</password><randKey>%5</randKey><version>v1.1.2.6</"
+           "version>"
            "</query></iq>"_s.arg(id, user, resource, scramble(password, randKey), randKey);
 }
 
@@ -142,9 +144,9 @@ bool ServerProcess::start(const QStringList &extraArgs, int startTimeoutMs)
     stop();
     process_ = std::make_unique<QProcess>();
     process_->setProgram(QStringLiteral(PINTARO_DEVSERVER_PATH));
-    process_->setArguments(QStringList{u"--data"_s, dir_.path(), u"--port"_s, u"0"_s, u"--http-port"_s, u"0"_s,
-                                       u"--hash-cost"_s, u"min"_s}
-                           + extraArgs);
+    process_->setArguments(QStringList { u"--data"_s, dir_.path(), u"--port"_s, u"0"_s,
+                               u"--http-port"_s, u"0"_s, u"--hash-cost"_s, u"min"_s }
+        + extraArgs);
     process_->start();
     if (!process_->waitForStarted(10000))
         return false;
@@ -258,7 +260,8 @@ void StreamClient::parse()
     parsedUpTo_ += consumed;
 }
 
-std::optional<Node> StreamClient::waitFor(const std::function<bool(const Node &)> &test, int timeoutMs)
+std::optional<Node> StreamClient::waitFor(
+    const std::function<bool(const Node &)> &test, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -302,7 +305,8 @@ QString StreamClient::signIn(const QString &user, const QString &password, const
 {
     const QString id = QString::number(nextId_++);
     sendText(authStanza(id, user, password, resource));
-    const auto reply = waitFor([&](const Node &n) { return n.name == u"iq"_s && n.attr(u"id"_s) == id; });
+    const auto reply
+        = waitFor([&](const Node &n) { return n.name == u"iq"_s && n.attr(u"id"_s) == id; });
     return reply ? reply->attr(u"type"_s) : QString();
 }
 
@@ -311,9 +315,9 @@ Node StreamClient::request(const QString &iqTemplate, int timeoutMs)
     const QString id = QString::number(nextId_++);
     QString text = iqTemplate;
     sendText(text.replace(u"%ID%"_s, id));
-    const auto reply =
-        waitFor([&](const Node &n) { return n.name == u"iq"_s && n.attr(u"id"_s) == id; }, timeoutMs);
-    return reply.value_or(Node{});
+    const auto reply = waitFor(
+        [&](const Node &n) { return n.name == u"iq"_s && n.attr(u"id"_s) == id; }, timeoutMs);
+    return reply.value_or(Node {});
 }
 
 HttpReply httpExchange(quint16 port, const QByteArray &request, int timeoutMs)
@@ -340,16 +344,18 @@ HttpReply httpExchange(quint16 port, const QByteArray &request, int timeoutMs)
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
             reply.headers.insert(QString::fromLatin1(lines[i].left(colon).trimmed().toLower()),
-                                 QString::fromLatin1(lines[i].mid(colon + 1).trimmed()));
+                QString::fromLatin1(lines[i].mid(colon + 1).trimmed()));
     }
     reply.body = reply.raw.mid(headerEnd + 4);
     return reply;
 }
 
-HttpReply httpPost(quint16 port, const QString &target, const QByteArray &body, const QByteArray &contentType)
+HttpReply httpPost(
+    quint16 port, const QString &target, const QByteArray &body, const QByteArray &contentType)
 {
-    const QByteArray request = "POST " + target.toUtf8() + " HTTP/1.1\r\nHost:localhost\r\nContent-Type: "
-        + contentType + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray request = "POST " + target.toUtf8()
+        + " HTTP/1.1\r\nHost:localhost\r\nContent-Type: " + contentType
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     return httpExchange(port, request);
 }
 
@@ -365,7 +371,7 @@ Node parseDocument(const QByteArray &xml)
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::StartElement) {
             Node node = readNode(reader);
-            return reader.hasError() ? Node{} : node;
+            return reader.hasError() ? Node {} : node;
         }
     }
     return {};

@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
-
 #include <ostream>
 
 // Readable QString values in test failures.
@@ -41,7 +40,8 @@ struct Node
 };
 
 // The client's login scramble, written again for the tests.
-QString scramble(const QString &password, const QString &randKey, const QString &key = QStringLiteral("pintarohubk"));
+QString scramble(const QString &password, const QString &randKey,
+    const QString &key = QStringLiteral("pintarohubk"));
 
 // Starts the service as a process on free ports with its own data folder.
 class ServerProcess
@@ -74,12 +74,14 @@ public:
     void sendBytes(const QByteArray &bytes);
 
     // Signs in with the next id; returns the answer's type ("result", "error", or "" on time-out).
-    QString signIn(const QString &user, const QString &password, const QString &resource = QStringLiteral("test"));
+    QString signIn(const QString &user, const QString &password,
+        const QString &resource = QStringLiteral("test"));
     // Sends an iq (its text holds "%ID%"), returns the answer with that id.
     Node request(const QString &iqTemplate, int timeoutMs = 5000);
 
     // Waits for a stanza that satisfies the test, taking it out of the inbox.
-    std::optional<Node> waitFor(const std::function<bool(const Node &)> &test, int timeoutMs = 5000);
+    std::optional<Node> waitFor(
+        const std::function<bool(const Node &)> &test, int timeoutMs = 5000);
     // Collects whatever arrives within the time.
     QList<Node> drain(int timeoutMs);
     bool waitClosed(int timeoutMs = 5000);
@@ -107,12 +109,13 @@ struct HttpReply
 
 HttpReply httpExchange(quint16 port, const QByteArray &request, int timeoutMs = 10000);
 HttpReply httpPost(quint16 port, const QString &target, const QByteArray &body,
-                   const QByteArray &contentType = "text/xml; charset=utf-8");
+    const QByteArray &contentType = "text/xml; charset=utf-8");
 HttpReply httpGet(quint16 port, const QString &target);
 
 // Parses a whole document (an HTTP-binding body); null name on error.
 Node parseDocument(const QByteArray &xml);
 
-QString authStanza(const QString &id, const QString &user, const QString &password, const QString &resource);
+QString authStanza(
+    const QString &id, const QString &user, const QString &password, const QString &resource);
 
 } // namespace devtest

@@ -3,6 +3,7 @@
 
 #include "app/U_AppWindows.h"
 #include "app/U_Login.h"
+#include "app/U_Message.h"
 #include "app/UpdateDownload.h"
 #include "foundation/ServiceConfig.h"
 #include "link/CommunicateThread.h"
@@ -238,3 +239,36 @@ TEST_P(AppUpdateOffer, NewerVersionTextOffersTheUpdate)
 INSTANTIATE_TEST_SUITE_P(Versions, AppUpdateOffer,
                          ::testing::Values(std::make_pair("v1.1.3.0", true), std::make_pair("v1.1.10.0", false),
                                            std::make_pair("v1.1.2.6", false)));
+
+namespace {
+
+class AppUpdateFlow : public AppSignIn
+{
+protected:
+    QStringList ExtraServerArguments() const override
+    {
+        return {QStringLiteral("--latest-version"), QStringLiteral("v1.1.3.0")};
+    }
+};
+
+} // namespace
+
+TEST_F(AppUpdateFlow, AcceptedOfferDownloadsTheVerifiedCopyBesideTheProgram)
+{
+    InstallAppWindows(); // real notice windows this time
+    bool restarted = false;
+    Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
+    Tfrm_Main main;
+    SignInWith(main, QStringLiteral("alice"), QStringLiteral("wonder"));
+    ASSERT_TRUE(Await([&] { return main.MessageFrmList.Count() == 1; }));
+    auto *offer = static_cast<Tfrm_Message *>(main.MessageFrmList.Windows().first());
+    EXPECT_TRUE(offer->cmd_Yes->isVisible());
+    QTemporaryDir programFolder;
+    offer->ProgramPath = programFolder.filePath(QStringLiteral("pintaro"));
+    offer->cmd_Yes->click();
+    ASSERT_TRUE(Await([&] { return restarted; }));
+    QFile stored(programFolder.filePath(QStringLiteral("Pintaro_update")));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), UpdateBytes());
+    Tfrm_Message::AfterUpdateDownloaded() = nullptr;
+}
