@@ -249,9 +249,12 @@ void TTcpClient::Wake()
     }
 }
 
+// After an abort the event stays set, so that every thread waiting on this
+// client sees it, not only the first one to wake.
 void TTcpClient::DrainWake()
 {
-    DrainEvent(m_wakeFd);
+    if (!m_aborted)
+        DrainEvent(m_wakeFd);
 }
 
 } // namespace pintaro
