@@ -78,3 +78,30 @@ TEST(WebPagesTest, MyPintaroIndexChoosesThePage)
 }
 
 } // namespace
+
+#include "foundation/RegEdit.h"
+#include "platform/Browser.h"
+#include "platform/Folders.h"
+#include "session/SessionDispatcher.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(OpenUrlTest, UsesTheConfiguredBrowserWithTheAddressAsOneArgument)
+{
+    QTemporaryDir home;
+    SetPintaroHome(home.path());
+    QStringList started;
+    SetProgramStarterForTests([&](const QString &program, const QStringList &arguments) {
+        started << program + u" | "_s + arguments.join(u" | "_s);
+        return true;
+    });
+    TRegEdit().WriteText(u"GenerallyBrowser"_s, u"/opt/browser/run"_s);
+    EXPECT_TRUE(OpenUrl(u"http://site.test/a?b=1&c=2; rm x"_s));
+    EXPECT_EQ(started, QStringList{u"/opt/browser/run | http://site.test/a?b=1&c=2; rm x"_s});
+    SetProgramStarterForTests({});
+    SetPintaroHome({});
+}
+
+} // namespace
