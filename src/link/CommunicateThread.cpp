@@ -119,6 +119,8 @@ TCommunicateThread::TCommunicateThread(TPostDataList *queue, WindowHandle mainWi
 {
     WatchTimer->setInterval(LinkTimings().WatchTimerInterval);
     QObject::connect(WatchTimer, &QTimer::timeout, WatchTimer, [this] { WatchTimerTick(); });
+    if (m_queue->MainWindow() == 0)
+        m_queue->SetMainWindow(mainWindow);
     m_queue->SetWakeHook([this] { Wake(); });
     m_thread = std::thread([this] { Run(); });
 }
@@ -136,7 +138,7 @@ TCommunicateThread::~TCommunicateThread()
         if (m_http)
             m_http->Abort();
         if (m_socket)
-            m_socket->Client.Wake();
+            m_socket->Abort();
     }
     Wake();
     if (m_thread.joinable())

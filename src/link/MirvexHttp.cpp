@@ -282,7 +282,7 @@ void TMirvexHttp::Abort()
     m_aborted = true;
     std::lock_guard guard(m_clientLock);
     if (m_client)
-        m_client->Wake();
+        m_client->Abort();
     m_abortWake.notify_all();
 }
 

@@ -52,14 +52,19 @@ TMirvexSocket::~TMirvexSocket()
     Terminate();
 }
 
-void TMirvexSocket::Terminate()
+void TMirvexSocket::Abort()
 {
     m_stop = true;
     {
         std::lock_guard guard(m_pauseLock);
     }
     m_pauseWake.notify_all();
-    Client.Wake();
+    Client.Abort();
+}
+
+void TMirvexSocket::Terminate()
+{
+    Abort();
     if (m_reader.joinable() && m_reader.get_id() != std::this_thread::get_id())
         m_reader.join();
     Client.Disconnect();

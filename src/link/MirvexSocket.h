@@ -53,6 +53,9 @@ public:
     QString GetScrambledPassword() const { return Session.ScrambledPassword; }
 
     void SetPaused(bool paused);
+    // Ends every wait of this connection at once (any thread); the worker
+    // calls it when it is being destroyed.
+    void Abort();
     // Asks the reader thread to end and waits for it.
     void Terminate();
 

@@ -27,7 +27,14 @@ namespace {
         return int(qMax<qint64>(0, deadline.remainingTime()));
     }
 
-    bool ConnectOne(int fd, const addrinfo *address, const QDeadlineTimer &deadline, QString &error)
+    void DrainEvent(int eventFd)
+    {
+        quint64 value;
+        while (::read(eventFd, &value, sizeof value) > 0) { }
+    }
+
+    bool ConnectOne(int fd, const addrinfo *address, const QDeadlineTimer &deadline, int wakeFd,
+        const std::atomic_bool &aborted, QString &error)
     {
         if (::connect(fd, address->ai_addr, address->ai_addrlen) == 0)
             return true;
@@ -35,11 +42,23 @@ namespace {
             error = ErrnoText(errno);
             return false;
         }
-        pollfd pfd { fd, POLLOUT, 0 };
+        pollfd fds[2] = { { fd, POLLOUT, 0 }, { wakeFd, POLLIN, 0 } };
         int ready;
-        do {
-            ready = ::poll(&pfd, 1, RemainingMs(deadline));
-        } while (ready < 0 && errno == EINTR);
+        while (true) {
+            ready = ::poll(fds, 2, RemainingMs(deadline));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready > 0 && (fds[1].revents & POLLIN) && !fds[0].revents) {
+                // Woken: only an abort ends the connect early.
+                if (aborted) {
+                    error = QStringLiteral("Connect aborted");
+                    return false;
+                }
+                DrainEvent(wakeFd);
+                continue;
+            }
+            break;
+        }
         if (ready == 0) {
             error = QStringLiteral("Connect timed out");
             return false;
@@ -93,7 +112,7 @@ bool TTcpClient::Connect(const QString &host, int port, int timeoutMs, QString &
             error = ErrnoText(errno);
             continue;
         }
-        if (ConnectOne(fd, address, deadline, error)) {
+        if (ConnectOne(fd, address, deadline, m_wakeFd, m_aborted, error)) {
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             m_fd = fd;
@@ -215,6 +234,12 @@ QByteArray TTcpClient::ReadAvailable(bool &peerClosed)
     return data;
 }
 
+void TTcpClient::Abort()
+{
+    m_aborted = true;
+    Wake();
+}
+
 void TTcpClient::Wake()
 {
     const quint64 one = 1;
@@ -224,10 +249,12 @@ void TTcpClient::Wake()
     }
 }
 
+// After an abort the event stays set, so that every thread waiting on this
+// client sees it, not only the first one to wake.
 void TTcpClient::DrainWake()
 {
-    quint64 value;
-    while (::read(m_wakeFd, &value, sizeof value) > 0) { }
+    if (!m_aborted)
+        DrainEvent(m_wakeFd);
 }
 
 } // namespace pintaro

@@ -42,6 +42,8 @@ public:
 
     // Callable from any thread.
     void Wake();
+    // Wakes every wait for good and makes a connect in progress fail.
+    void Abort();
 
 private:
     void DrainWake();
@@ -49,6 +51,7 @@ private:
     int m_fd = -1;
     int m_wakeFd = -1;
     std::atomic_bool m_peerClosed { false };
+    std::atomic_bool m_aborted { false };
 };
 
 } // namespace pintaro

@@ -211,6 +211,22 @@ TEST_F(WorkerTest, UnansweredSignInReconnectsAfterTheWatchdogInterval)
     EXPECT_TRUE(peer.ReadUntil(second, "</iq>").contains("<iq id=\"1\" type=\"set\""));
 }
 
+TEST_F(WorkerTest, DestroyingTheWorkerEndsAWaitingAttemptAtOnce)
+{
+    LinkTimings().StreamReplyWait = 30000;
+    ScriptedPeer peer; // takes the stream header and never answers
+    UseServer(peer.Port(), UnusedPort());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    alice.Worker->SetState(Start);
+    QTcpSocket *connection = peer.NextConnection();
+    ASSERT_NE(connection, nullptr);
+    peer.ReadUntil(connection, "<stream:stream");
+    QElapsedTimer clock;
+    clock.start();
+    alice.Worker.reset();
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
 // ------------------------------------------------------- with the server
 
 // The ids of the iq stanzas written to the server, in order, over either
