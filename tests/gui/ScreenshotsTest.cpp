@@ -11,6 +11,7 @@
 #include "link/PostData.h"
 #include "link/SelfInfo.h"
 #include "platform/Folders.h"
+#include "session/U_Main.h"
 #include "session/U_Texts.h"
 
 #include <QtCore/QDir>
@@ -18,6 +19,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtGui/QScreen>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QRadioButton>
 #include <gtest/gtest.h>
 
@@ -104,4 +107,14 @@ TEST_F(Screenshots, NoticesAndUpdateOffer)
     // "Yes" with no service behind the address: the download fails.
     offer->cmd_YesClick();
     Take(QStringLiteral("update-failed"));
+}
+
+TEST_F(Screenshots, TrayIconAndMenu)
+{
+    Tfrm_Main main;
+    main.SecondInit();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    main.PopupMenu->popup(area.bottomRight() - QPoint(160, 80));
+    Take(QStringLiteral("tray-menu"));
+    main.PopupMenu->hide();
 }
