@@ -28,11 +28,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <mutex>
 #include <sys/resource.h>
 #include <vector>
@@ -43,8 +41,8 @@ namespace {
 
 constexpr int Requests = 1000;
 
-const QString Request = QStringLiteral(
-    "<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\"><query xmlns=\"jabber:iq:manage\"></query></iq>");
+const QString Request = QStringLiteral("<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" "
+                                       "to=\"\"><query xmlns=\"jabber:iq:manage\"></query></iq>");
 
 void EnsureApp()
 {
@@ -52,7 +50,7 @@ void EnsureApp()
         return;
     static int argc = 1;
     static char name[] = "pintaro_bench";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     static QTemporaryDir home;
     qputenv("PINTARO_HOME", home.path().toUtf8());
     new QCoreApplication(argc, argv);
@@ -68,7 +66,8 @@ QString DevServerPath()
 }
 
 // The devserver with one account, on free ports, for the whole run.
-struct Server {
+struct Server
+{
     QTemporaryDir data;
     QProcess process;
     int socketPort = 0;
@@ -76,13 +75,15 @@ struct Server {
 
     bool Start()
     {
-        process.start(DevServerPath(), {QStringLiteral("--data"), data.path(), QStringLiteral("--domain"),
-                                        QStringLiteral("localhost"), QStringLiteral("--port"), QStringLiteral("0"),
-                                        QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--user"),
-                                        QStringLiteral("alice:secret")});
+        process.start(DevServerPath(),
+            { QStringLiteral("--data"), data.path(), QStringLiteral("--domain"),
+                QStringLiteral("localhost"), QStringLiteral("--port"), QStringLiteral("0"),
+                QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--user"),
+                QStringLiteral("alice:secret") });
         if (!process.waitForStarted(10000))
             return false;
-        static const QRegularExpression ready(QStringLiteral("listening socket=(\\d+) http=(\\d+)"));
+        static const QRegularExpression ready(
+            QStringLiteral("listening socket=(\\d+) http=(\\d+)"));
         QByteArray output;
         const QDeadlineTimer deadline(15000);
         while (!deadline.hasExpired() && process.waitForReadyRead(int(deadline.remainingTime()))) {
@@ -134,11 +135,12 @@ void PumpUntil(const std::function<bool()> &done, int timeoutMs)
 }
 
 // A signed-in client: queue, a minimal dispatcher and the worker.
-struct SignedInClient {
+struct SignedInClient
+{
     TPostDataList queue;
-    std::atomic_bool signedIn{false};
+    std::atomic_bool signedIn { false };
     TCommunicateThread *worker = nullptr;
-    MessageCallback window{[this](const WindowMessage &message) {
+    MessageCallback window { [this](const WindowMessage &message) {
         if (message.Msg != WM_INCOMING_QUEUED)
             return;
         queue.ResetDelivery();
@@ -153,7 +155,7 @@ struct SignedInClient {
             }
         }
         queue.PurgeDelivered();
-    }};
+    } };
     std::unique_ptr<TCommunicateThread> owned;
 
     explicit SignedInClient(bool http)
@@ -183,7 +185,8 @@ double LinkRoundTripUs(SignedInClient &client)
     return double(clock.nsecsElapsed()) / 1000.0;
 }
 
-struct Figures {
+struct Figures
+{
     double median = 0;
     double p99 = 0;
 };
@@ -193,11 +196,13 @@ Figures Summarise(std::vector<double> samples)
     std::sort(samples.begin(), samples.end());
     if (samples.empty())
         return {};
-    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]};
+    return { samples[samples.size() / 2],
+        samples[std::min(samples.size() - 1, samples.size() * 99 / 100)] };
 }
 
 // The bare socket transport, signed in by hand, for the baseline.
-struct BareHost : TLinkHost {
+struct BareHost : TLinkHost
+{
     std::mutex lock;
     QString filed;
     void FileIncoming(const QString &text) override
@@ -205,9 +210,9 @@ struct BareHost : TLinkHost {
         std::lock_guard guard(lock);
         filed += text;
     }
-    void ConnectionLost() override {}
+    void ConnectionLost() override { }
     bool IsOnline() const override { return true; }
-    void TouchKeepAlive() override {}
+    void TouchKeepAlive() override { }
     // Looks for the marker in what arrived since the last hit.
     bool Take(const QString &marker)
     {
@@ -225,7 +230,7 @@ std::vector<double> BareSocketRoundTrips(int count)
     TMirvexSocket socket(&host);
     std::vector<double> samples;
     if (!socket.Connect(QStringLiteral("alice"), QStringLiteral("secret"), Service().SocketPort,
-                        QStringLiteral("127.0.0.1"))
+            QStringLiteral("127.0.0.1"))
         || !socket.OpenStream())
         return samples;
     socket.SetPaused(false);
@@ -233,7 +238,8 @@ std::vector<double> BareSocketRoundTrips(int count)
     auth.RequestText = socket.BuildAuthStanza();
     socket.SendEntry(&auth);
     const QDeadlineTimer signInDeadline(10000);
-    while (!host.Take(QStringLiteral("id=\"1\"")) && !host.Take(QStringLiteral("id='1'")) && !signInDeadline.hasExpired())
+    while (!host.Take(QStringLiteral("id=\"1\"")) && !host.Take(QStringLiteral("id='1'"))
+        && !signInDeadline.hasExpired())
         QThread::msleep(1);
     QThread::msleep(100);
     host.Take(QString());
@@ -258,7 +264,7 @@ std::vector<double> BareHttpRoundTrips(int count)
     TMirvexHttp http(&host);
     std::vector<double> samples;
     http.Configure(QStringLiteral("/JHB/"), QStringLiteral("alice"), Service().HttpBindPort,
-                   QStringLiteral("127.0.0.1"), QStringLiteral("secret"));
+        QStringLiteral("127.0.0.1"), QStringLiteral("secret"));
     if (!http.CreateSession())
         return samples;
     TPostData auth;
@@ -283,7 +289,8 @@ void ReportLatency(benchmark::State &state, bool http)
         return;
     }
     for (auto _ : state) {
-        const Figures bare = Summarise(http ? BareHttpRoundTrips(Requests) : BareSocketRoundTrips(Requests));
+        const Figures bare
+            = Summarise(http ? BareHttpRoundTrips(Requests) : BareSocketRoundTrips(Requests));
         SignedInClient client(http);
         if (!client.signedIn) {
             state.SkipWithError("sign-in failed");
@@ -306,15 +313,21 @@ void ReportLatency(benchmark::State &state, bool http)
     }
 }
 
-void BM_LinkLatencySocket(benchmark::State &state) { ReportLatency(state, false); }
-void BM_LinkLatencyHttp(benchmark::State &state) { ReportLatency(state, true); }
+void BM_LinkLatencySocket(benchmark::State &state)
+{
+    ReportLatency(state, false);
+}
+void BM_LinkLatencyHttp(benchmark::State &state)
+{
+    ReportLatency(state, true);
+}
 
 double ProcessCpuSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void ReportIdle(benchmark::State &state, bool http)
@@ -325,8 +338,8 @@ void ReportIdle(benchmark::State &state, bool http)
         return;
     }
     const int seconds = qEnvironmentVariableIsSet("PINTARO_IDLE_SECONDS")
-                            ? qEnvironmentVariableIntValue("PINTARO_IDLE_SECONDS")
-                            : 60;
+        ? qEnvironmentVariableIntValue("PINTARO_IDLE_SECONDS")
+        : 60;
     for (auto _ : state) {
         SignedInClient client(http);
         if (!client.signedIn) {
@@ -348,8 +361,14 @@ void ReportIdle(benchmark::State &state, bool http)
     }
 }
 
-void BM_LinkIdleSocket(benchmark::State &state) { ReportIdle(state, false); }
-void BM_LinkIdleHttp(benchmark::State &state) { ReportIdle(state, true); }
+void BM_LinkIdleSocket(benchmark::State &state)
+{
+    ReportIdle(state, false);
+}
+void BM_LinkIdleHttp(benchmark::State &state)
+{
+    ReportIdle(state, true);
+}
 
 } // namespace
 

@@ -5,18 +5,23 @@
 #include "link/PostData.h"
 #include "link/TrafficLog.h"
 
-#include <QMutexLocker>
-
 #include <QCoreApplication>
+#include <QMutexLocker>
 #include <QRandomGenerator>
 
 namespace pintaro {
 
 const QString ClientVersion = QStringLiteral("v1.1.2.6");
 
-QString TBase::NextStanzaId() { return QString::number(++StanzaCounter); }
+QString TBase::NextStanzaId()
+{
+    return QString::number(++StanzaCounter);
+}
 
-QString TBase::NextRequestId() { return QString::number(++RequestCounter); }
+QString TBase::NextRequestId()
+{
+    return QString::number(++RequestCounter);
+}
 
 void TBase::SetPassword(const QString &password)
 {
@@ -29,7 +34,7 @@ void TBase::NewResource()
 {
     const quint32 draw = QRandomGenerator::securelySeeded().bounded(10000);
     Resource = QStringLiteral("Pintaro_") + QString::number(QCoreApplication::applicationPid())
-               + u'_' + QString::number(draw);
+        + u'_' + QString::number(draw);
 }
 
 QString TBase::ExtractSessionId(const QString &text)
@@ -47,7 +52,10 @@ QString TBase::ExtractSessionId(const QString &text)
     return end < 0 ? text.mid(start) : text.mid(start, end - start);
 }
 
-void TBase::WriteLog(const QString &text, int channel) { trafficlog::Write(text, channel); }
+void TBase::WriteLog(const QString &text, int channel)
+{
+    trafficlog::Write(text, channel);
+}
 
 QString FillIdPlaceholder(const QString &text, const QString &id)
 {
@@ -62,23 +70,23 @@ QString FillIdPlaceholder(const QString &text, const QString &id)
 
 namespace {
 
-TOutgoing Claim(const TPostData &entry, TBase &session)
-{
-    TOutgoing claim;
-    if (entry.Incoming || entry.Sent) {
-        claim.Skip = true;
+    TOutgoing Claim(const TPostData &entry, TBase &session)
+    {
+        TOutgoing claim;
+        if (entry.Incoming || entry.Sent) {
+            claim.Skip = true;
+            return claim;
+        }
+        claim.OriginalText = entry.RequestText;
+        claim.OriginalId = entry.Id;
+        claim.Text = entry.RequestText;
+        claim.Id = entry.Id;
+        if (entry.NeedsId) {
+            claim.Id = session.NextStanzaId();
+            claim.Text = FillIdPlaceholder(claim.Text, claim.Id);
+        }
         return claim;
     }
-    claim.OriginalText = entry.RequestText;
-    claim.OriginalId = entry.Id;
-    claim.Text = entry.RequestText;
-    claim.Id = entry.Id;
-    if (entry.NeedsId) {
-        claim.Id = session.NextStanzaId();
-        claim.Text = FillIdPlaceholder(claim.Text, claim.Id);
-    }
-    return claim;
-}
 
 } // namespace
 
@@ -121,13 +129,14 @@ TOutgoing ClaimEntry(TPostData &entry, TBase &session)
 }
 
 QString AuthStanzaText(const QString &userName, const QString &resource,
-                       const QString &scrambledPassword, const QString &randKey)
+    const QString &scrambledPassword, const QString &randKey)
 {
     return QStringLiteral("<iq id=\"%s\" type=\"set\" version=\"") + ClientVersion
-           + QStringLiteral("\"><query xmlns=\"jabber:iq:auth\"><username>") + userName
-           + QStringLiteral("</username><resource>") + resource + QStringLiteral("</resource><password>")
-           + scrambledPassword + QStringLiteral("</password><randKey>") + randKey
-           + QStringLiteral("</randKey><version>") + ClientVersion + QStringLiteral("</version></query></iq>");
+        + QStringLiteral("\"><query xmlns=\"jabber:iq:auth\"><username>") + userName
+        + QStringLiteral("</username><resource>") + resource
+        + QStringLiteral("</resource><password>") + scrambledPassword
+        + QStringLiteral("</password><randKey>") + randKey + QStringLiteral("</randKey><version>")
+        + ClientVersion + QStringLiteral("</version></query></iq>");
 }
 
 } // namespace pintaro

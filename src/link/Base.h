@@ -8,7 +8,8 @@ namespace pintaro {
 // the account as it is sent, the scrambled password with its key, the
 // resource and the id counters. A new record per connection, so stanza ids
 // and request ids start again at 1.
-class TBase {
+class TBase
+{
 public:
     QString SessionId;
     qint32 RequestCounter = 0;
@@ -32,7 +33,8 @@ class TPostDataList;
 
 // One entry on its way out: the text with its id filled in, and what to
 // put back when it could not be written.
-struct TOutgoing {
+struct TOutgoing
+{
     bool Skip = false; // a received stanza or one already sent: nothing to write
     QString Text;
     QString Id;
@@ -55,7 +57,7 @@ QString FillIdPlaceholder(const QString &text, const QString &id);
 
 // The sign-in stanza with its id placeholder left in place.
 QString AuthStanzaText(const QString &userName, const QString &resource,
-                       const QString &scrambledPassword, const QString &randKey);
+    const QString &scrambledPassword, const QString &randKey);
 
 extern const QString ClientVersion;
 

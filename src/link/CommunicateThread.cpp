@@ -14,7 +14,6 @@
 #include <QMutexLocker>
 #include <QTimer>
 #include <QUrl>
-
 #include <chrono>
 
 namespace pintaro {
@@ -25,12 +24,17 @@ qint64 LinkNow()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-quint32 TickCount() { return quint32(LinkNow()); }
+quint32 TickCount()
+{
+    return quint32(LinkNow());
+}
 
 // ---------------------------------------------------------------- heartbeat
 
 THeartbeat::THeartbeat(TCommunicateThread *owner)
-    : m_owner(owner), m_interval(LinkTimings().SocketKeepAlive), m_lastActivity(LinkNow())
+    : m_owner(owner)
+    , m_interval(LinkTimings().SocketKeepAlive)
+    , m_lastActivity(LinkNow())
 {
     m_thread = std::thread([this] { Loop(); });
 }
@@ -55,7 +59,10 @@ void THeartbeat::SetInterval(int ms)
     Nudge();
 }
 
-void THeartbeat::Touch() { m_lastActivity = LinkNow(); }
+void THeartbeat::Touch()
+{
+    m_lastActivity = LinkNow();
+}
 
 void THeartbeat::Nudge()
 {
@@ -95,7 +102,8 @@ void THeartbeat::Loop()
             if (waitMs < 0)
                 m_wake.wait(lock, [this] { return m_nudged || m_stop; });
             else
-                m_wake.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_nudged || m_stop; });
+                m_wake.wait_for(
+                    lock, std::chrono::milliseconds(waitMs), [this] { return m_nudged || m_stop; });
         }
         m_nudged = false;
     }
@@ -104,7 +112,10 @@ void THeartbeat::Loop()
 // ------------------------------------------------------------------- worker
 
 TCommunicateThread::TCommunicateThread(TPostDataList *queue, WindowHandle mainWindow)
-    : MainWindow(mainWindow), WatchTimer(new QTimer), Heartbeat(this), m_queue(queue)
+    : MainWindow(mainWindow)
+    , WatchTimer(new QTimer)
+    , Heartbeat(this)
+    , m_queue(queue)
 {
     WatchTimer->setInterval(LinkTimings().WatchTimerInterval);
     QObject::connect(WatchTimer, &QTimer::timeout, WatchTimer, [this] { WatchTimerTick(); });
@@ -116,8 +127,8 @@ TCommunicateThread::~TCommunicateThread()
 {
     if (trafficlog::Enabled())
         trafficlog::Write(QStringLiteral("TCommunicateThread.Destroy[") + trafficlog::Timestamp()
-                              + QStringLiteral("]Fatal error!The main therad was destroy.\r\n"),
-                          trafficlog::Traffic);
+                + QStringLiteral("]Fatal error!The main therad was destroy.\r\n"),
+            trafficlog::Traffic);
     m_queue->SetWakeHook({});
     m_stop = true;
     {
@@ -184,7 +195,10 @@ void TCommunicateThread::QueueText(const QString &text, const QString &id, bool 
     Wake();
 }
 
-void TCommunicateThread::FileIncoming(const QString &text) { m_queue->FileIncoming(text); }
+void TCommunicateThread::FileIncoming(const QString &text)
+{
+    m_queue->FileIncoming(text);
+}
 
 void TCommunicateThread::ConnectionLost()
 {
@@ -220,13 +234,16 @@ void TCommunicateThread::CloseSession(bool notify)
     } catch (...) {
     }
     if (notify)
-        PostMessage(MainWindow, WindowMessage{WM_SESSION_CLOSED});
+        PostMessage(MainWindow, WindowMessage { WM_SESSION_CLOSED });
 }
 
-void TCommunicateThread::LogOff() { SetState(TLinkState::LogOff); }
+void TCommunicateThread::LogOff()
+{
+    SetState(TLinkState::LogOff);
+}
 
-QString TCommunicateThread::ReadSession(QString (*read)(const TMirvexSocket &),
-                                        QString (*readHttp)(const TMirvexHttp &)) const
+QString TCommunicateThread::ReadSession(
+    QString (*read)(const TMirvexSocket &), QString (*readHttp)(const TMirvexHttp &)) const
 {
     QMutexLocker locker(&m_transportLock);
     if (UseHttp)
@@ -237,19 +254,19 @@ QString TCommunicateThread::ReadSession(QString (*read)(const TMirvexSocket &),
 QString TCommunicateThread::GetRandKey() const
 {
     return ReadSession([](const TMirvexSocket &s) { return s.GetRandKey(); },
-                       [](const TMirvexHttp &h) { return h.GetRandKey(); });
+        [](const TMirvexHttp &h) { return h.GetRandKey(); });
 }
 
 QString TCommunicateThread::GetScrambledPassword() const
 {
     return ReadSession([](const TMirvexSocket &s) { return s.GetScrambledPassword(); },
-                       [](const TMirvexHttp &h) { return h.GetScrambledPassword(); });
+        [](const TMirvexHttp &h) { return h.GetScrambledPassword(); });
 }
 
 QString TCommunicateThread::GetResource() const
 {
     return ReadSession([](const TMirvexSocket &s) { return s.GetResource(); },
-                       [](const TMirvexHttp &h) { return h.GetResource(); });
+        [](const TMirvexHttp &h) { return h.GetResource(); });
 }
 
 QString TCommunicateThread::TransportName() const
@@ -272,7 +289,8 @@ void TCommunicateThread::ProxyAutodetect()
     {
         TTcpClient probe;
         QString error;
-        if (probe.Connect(Service().ServerDomain, Service().SocketPort, LinkTimings().ProbeTimeout, error)) {
+        if (probe.Connect(
+                Service().ServerDomain, Service().SocketPort, LinkTimings().ProbeTimeout, error)) {
             QMutexLocker locker(&m_proxyLock);
             Proxy.Address.clear();
             Proxy.Port = 0;
@@ -444,7 +462,7 @@ bool TCommunicateThread::OpenTransport()
         raw->Configure(Service().HttpBindUrl, UserName, proxy.Port, proxy.Address, Password);
     else
         raw->Configure(QStringLiteral("/JHB/"), UserName, Service().HttpBindPort,
-                       QUrl(Service().HttpBindUrl).host(), Password);
+            QUrl(Service().HttpBindUrl).host(), Password);
     if (m_stop)
         return false;
     if (!raw->CreateSession())
@@ -501,7 +519,8 @@ void TCommunicateThread::EnableWatchTimer()
 {
     if (m_watchEnabled.exchange(true))
         return;
-    QMetaObject::invokeMethod(WatchTimer, [timer = WatchTimer] { timer->start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        WatchTimer, [timer = WatchTimer] { timer->start(); }, Qt::QueuedConnection);
 }
 
 void TCommunicateThread::WatchTimerTick()
@@ -541,7 +560,8 @@ void TCommunicateThread::SendPendingDirect()
         return;
     TPostData direct;
     direct.RequestText = text;
-    const bool sent = UseHttp ? m_http && m_http->SendEntry(&direct) : m_socket && m_socket->SendEntry(&direct);
+    const bool sent
+        = UseHttp ? m_http && m_http->SendEntry(&direct) : m_socket && m_socket->SendEntry(&direct);
     if (sent)
         Heartbeat.Touch();
     if (!direct.ReplyText.trimmed().isEmpty())

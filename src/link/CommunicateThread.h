@@ -5,7 +5,6 @@
 
 #include <QMutex>
 #include <QString>
-
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -35,7 +34,8 @@ enum TLinkState : quint8 {
 enum TLinkStatusValue : quint8 { SignedIn = 0, Connected = 1, Disconnected = 2 };
 
 // Proxy settings shared by the worker and the login window.
-struct TProxyInfo {
+struct TProxyInfo
+{
     bool UseBrowser = false;
     quint8 ProxyType = 0; // 0 none, 1 SOCKS5, 2 HTTP proxy
     QString Address;
@@ -51,7 +51,8 @@ struct TProxyInfo {
 // binding an empty body, which is also the poll that collects pushed
 // stanzas. Sleeps on a condition until the silence is over, so an idle
 // connection costs no processor time.
-class THeartbeat {
+class THeartbeat
+{
 public:
     explicit THeartbeat(class TCommunicateThread *owner);
     ~THeartbeat();
@@ -70,10 +71,10 @@ private:
     void Loop();
 
     TCommunicateThread *m_owner;
-    std::atomic_bool m_enabled{false};
+    std::atomic_bool m_enabled { false };
     std::atomic_int m_interval;
-    std::atomic<qint64> m_lastActivity{0};
-    std::atomic_bool m_stop{false};
+    std::atomic<qint64> m_lastActivity { 0 };
+    std::atomic_bool m_stop { false };
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_nudged = false;
@@ -84,7 +85,8 @@ private:
 // the transport, connects and signs in, sends the queued stanzas in order,
 // files what comes back, notices lost connections and reconnects, and
 // closes the session on log-out and exit.
-class TCommunicateThread : public TLinkHost, public MessageTarget {
+class TCommunicateThread : public TLinkHost, public MessageTarget
+{
 public:
     // Starts the worker at once, paused. Create it on the user-interface
     // thread: the silence watchdog runs there.
@@ -97,19 +99,19 @@ public:
     QString Password;
     QString ServerHost;
     QString Jid;
-    std::atomic<quint8> LinkStatus{Connected};
-    std::atomic_bool CloseOnPause{false};
-    std::atomic_bool UseHttp{false};
-    std::atomic_bool FirstRun{false};
-    std::atomic_bool TryOther{false};
-    std::atomic<WindowHandle> LoginWindow{0};
+    std::atomic<quint8> LinkStatus { Connected };
+    std::atomic_bool CloseOnPause { false };
+    std::atomic_bool UseHttp { false };
+    std::atomic_bool FirstRun { false };
+    std::atomic_bool TryOther { false };
+    std::atomic<WindowHandle> LoginWindow { 0 };
     WindowHandle MainWindow;
     TProxyInfo Proxy;
-    std::atomic<quint8> State{Paused};
-    std::atomic_bool NotOnline{true};
-    std::atomic<quint32> LastTick{0};
+    std::atomic<quint8> State { Paused };
+    std::atomic_bool NotOnline { true };
+    std::atomic<quint32> LastTick { 0 };
     QTimer *WatchTimer;
-    std::atomic_bool SentSinceKeepAlive{false};
+    std::atomic_bool SentSinceKeepAlive { false };
     THeartbeat Heartbeat;
 
     TPostDataList *Queue() const { return m_queue; }
@@ -155,22 +157,23 @@ private:
     void SleepInState(quint8 state, int ms);
     void EnableWatchTimer();
     void WatchTimerTick();
-    QString ReadSession(QString (*read)(const TMirvexSocket &), QString (*readHttp)(const TMirvexHttp &)) const;
+    QString ReadSession(
+        QString (*read)(const TMirvexSocket &), QString (*readHttp)(const TMirvexHttp &)) const;
 
     TPostDataList *m_queue;
     mutable QMutex m_transportLock; // guards the two transport pointers
     std::unique_ptr<TMirvexSocket> m_socket;
     std::unique_ptr<TMirvexHttp> m_http;
     QMutex m_proxyLock;
-    std::atomic<qint64> m_connectedAt{0};
-    std::atomic_bool m_authSent{false};
-    std::atomic_bool m_watchEnabled{false};
+    std::atomic<qint64> m_connectedAt { 0 };
+    std::atomic_bool m_authSent { false };
+    std::atomic_bool m_watchEnabled { false };
     std::mutex m_directLock;
     QString m_directText; // sent at once, ahead of the queue
     std::mutex m_wakeLock;
     std::condition_variable m_wakeCondition;
     bool m_wakePending = false;
-    std::atomic_bool m_stop{false};
+    std::atomic_bool m_stop { false };
     std::thread m_thread;
 };
 

@@ -7,7 +7,8 @@ namespace pintaro {
 // What a transport needs from the connection worker that owns it: a place
 // to file received text, the news that the server ended the session and
 // the keep-alive clock.
-class TLinkHost {
+class TLinkHost
+{
 public:
     virtual ~TLinkHost() = default;
     virtual void FileIncoming(const QString &text) = 0;

@@ -5,28 +5,33 @@ namespace pintaro {
 // Every interval of the server link in one place, in milliseconds. The
 // defaults are the ones the client runs with; tests shorten them through
 // LinkTimings() and must restore them (ScopedLinkTimings does).
-struct TLinkTimings {
-    int SocketReadTimeout = 5000;  // socket transport: connect and read time-out
-    int StreamReplyWait = 30000;   // silence after the stream header that still counts as an answer
-    int HttpReadTimeout = 30000;   // HTTP binding: connect time-out and reply wait per exchange
-    int SendRetryPause = 1000;     // between failed connects and failed sends
-    int RetryPause = 2000;         // after the server ended the session
+struct TLinkTimings
+{
+    int SocketReadTimeout = 5000; // socket transport: connect and read time-out
+    int StreamReplyWait = 30000; // silence after the stream header that still counts as an answer
+    int HttpReadTimeout = 30000; // HTTP binding: connect time-out and reply wait per exchange
+    int SendRetryPause = 1000; // between failed connects and failed sends
+    int RetryPause = 2000; // after the server ended the session
     int FailedAttemptPause = 5000; // after a failed connection attempt
-    int AuthWatchdog = 60000;      // no sign-in result this long after connecting: reconnect
+    int AuthWatchdog = 60000; // no sign-in result this long after connecting: reconnect
     int WatchTimerInterval = 2000; // silence watchdog tick (user-interface thread)
-    int SilenceLimit = 179999;     // silence watchdog: more than this since the last mark
-    int SocketKeepAlive = 59600;   // keep-alive after this much silence on a socket
-    int HttpKeepAlive = 2900;      // poll after this much silence on HTTP binding
-    int ProbeTimeout = 5000;       // direct reachability probe of the proxy detection
+    int SilenceLimit = 179999; // silence watchdog: more than this since the last mark
+    int SocketKeepAlive = 59600; // keep-alive after this much silence on a socket
+    int HttpKeepAlive = 2900; // poll after this much silence on HTTP binding
+    int ProbeTimeout = 5000; // direct reachability probe of the proxy detection
     bool BrowserProxyLookup = true; // proxy detection asks the desktop's proxy settings
 };
 
 TLinkTimings &LinkTimings();
 
 // Restores the process-wide timings on scope exit.
-class ScopedLinkTimings {
+class ScopedLinkTimings
+{
 public:
-    ScopedLinkTimings() : m_saved(LinkTimings()) {}
+    ScopedLinkTimings()
+        : m_saved(LinkTimings())
+    {
+    }
     ~ScopedLinkTimings() { LinkTimings() = m_saved; }
     ScopedLinkTimings(const ScopedLinkTimings &) = delete;
     ScopedLinkTimings &operator=(const ScopedLinkTimings &) = delete;

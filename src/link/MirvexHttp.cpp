@@ -18,32 +18,35 @@ const QString HttpBindNamespace = QStringLiteral("http://jabber.org/protocol/htt
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+    const QString CRLF = QStringLiteral("\r\n");
 
-// The server ends a binding session with a body of type "terminate", or
-// with the end of the stream or a stream error inside the body.
-bool EndsSession(const QString &response)
-{
-    const qsizetype bodyAt = response.indexOf(QStringLiteral("<body"));
-    if (bodyAt >= 0) {
-        const qsizetype tagEnd = response.indexOf(u'>', bodyAt);
-        const QString startTag = response.mid(bodyAt, tagEnd < 0 ? -1 : tagEnd - bodyAt + 1);
-        if (startTag.contains(QStringLiteral("type=\"terminate\""))
-            || startTag.contains(QStringLiteral("type='terminate'")))
-            return true;
+    // The server ends a binding session with a body of type "terminate", or
+    // with the end of the stream or a stream error inside the body.
+    bool EndsSession(const QString &response)
+    {
+        const qsizetype bodyAt = response.indexOf(QStringLiteral("<body"));
+        if (bodyAt >= 0) {
+            const qsizetype tagEnd = response.indexOf(u'>', bodyAt);
+            const QString startTag = response.mid(bodyAt, tagEnd < 0 ? -1 : tagEnd - bodyAt + 1);
+            if (startTag.contains(QStringLiteral("type=\"terminate\""))
+                || startTag.contains(QStringLiteral("type='terminate'")))
+                return true;
+        }
+        return response.contains(QStringLiteral("</stream:stream>"))
+            || response.contains(QStringLiteral("<stream:error"));
     }
-    return response.contains(QStringLiteral("</stream:stream>")) || response.contains(QStringLiteral("<stream:error"));
-}
 
 } // namespace
 
-TMirvexHttp::TMirvexHttp(TLinkHost *host) : ReadTimeout(LinkTimings().HttpReadTimeout), m_host(host)
+TMirvexHttp::TMirvexHttp(TLinkHost *host)
+    : ReadTimeout(LinkTimings().HttpReadTimeout)
+    , m_host(host)
 {
     Alias = QStringLiteral("Http_") + QString::number(QRandomGenerator::global()->bounded(9999));
 }
 
-void TMirvexHttp::Configure(const QString &path, const QString &userName, int port, const QString &host,
-                            const QString &password)
+void TMirvexHttp::Configure(const QString &path, const QString &userName, int port,
+    const QString &host, const QString &password)
 {
     Path = path;
     Host = host;
@@ -55,18 +58,20 @@ void TMirvexHttp::Configure(const QString &path, const QString &userName, int po
 QString TMirvexHttp::BuildHttpRequest(const QString &body, bool countCharacters) const
 {
     const qsizetype length = countCharacters ? body.size() : ContentLength;
-    return QStringLiteral("POST ") + Path + QStringLiteral(" HTTP/1.1") + CRLF + QStringLiteral("Host:")
-           + Service().ServerDomain + CRLF + QStringLiteral("Content-Type: ") + Request.ContentType + CRLF
-           + QStringLiteral("Content-Length: ") + QString::number(length) + CRLF + CRLF + body;
+    return QStringLiteral("POST ") + Path + QStringLiteral(" HTTP/1.1") + CRLF
+        + QStringLiteral("Host:") + Service().ServerDomain + CRLF + QStringLiteral("Content-Type: ")
+        + Request.ContentType + CRLF + QStringLiteral("Content-Length: ") + QString::number(length)
+        + CRLF + CRLF + body;
 }
 
 bool TMirvexHttp::CreateSession()
 {
     const QString rid = Session.NextRequestId();
-    const QString body = QStringLiteral("<body content=\"text/xml; charset=utf-8\" hold=\"1\" rid=\"") + rid
-                         + QStringLiteral("\" to=\"") + Service().ServerDomain
-                         + QStringLiteral("\" secure=\"true\" wait=\"60\" xml:lang=\"en\" xmlns=\"")
-                         + HttpBindNamespace + QStringLiteral("\"/>");
+    const QString body
+        = QStringLiteral("<body content=\"text/xml; charset=utf-8\" hold=\"1\" rid=\"") + rid
+        + QStringLiteral("\" to=\"") + Service().ServerDomain
+        + QStringLiteral("\" secure=\"true\" wait=\"60\" xml:lang=\"en\" xmlns=\"")
+        + HttpBindNamespace + QStringLiteral("\"/>");
     const QString request = BuildHttpRequest(body, true);
     for (int attempt = 0; attempt < 4 && !m_aborted; ++attempt) {
         QString response;
@@ -81,17 +86,19 @@ bool TMirvexHttp::CreateSession()
 QString TMirvexHttp::BuildAuthStanza()
 {
     Session.NewResource();
-    return AuthStanzaText(Session.UserName, Session.Resource, Session.ScrambledPassword, Session.RandKey);
+    return AuthStanzaText(
+        Session.UserName, Session.Resource, Session.ScrambledPassword, Session.RandKey);
 }
 
 QString TMirvexHttp::WrapBody(const QString &stanzas, bool terminate)
 {
     const QString rid = Session.NextRequestId();
-    QString body = QStringLiteral("<body rid=\"") + rid + QStringLiteral("\" sid=\"") + Session.SessionId + u'"';
+    QString body = QStringLiteral("<body rid=\"") + rid + QStringLiteral("\" sid=\"")
+        + Session.SessionId + u'"';
     if (terminate)
         body += QStringLiteral(" type=\"terminate\"");
     body += QStringLiteral(" xmlns=\"") + HttpBindNamespace + QStringLiteral("\">") + stanzas
-            + QStringLiteral("</body>");
+        + QStringLiteral("</body>");
     ContentLength = qint32(body.toUtf8().size());
     return body;
 }
@@ -165,17 +172,19 @@ bool TMirvexHttp::SendCurrent(TPostDataList &queue, bool terminate)
 void TMirvexHttp::CloseStream()
 {
     TPostData closing;
-    closing.RequestText = QStringLiteral("<presence type=\"unavailable\" xmlns=\"jabber:client\"/>");
+    closing.RequestText
+        = QStringLiteral("<presence type=\"unavailable\" xmlns=\"jabber:client\"/>");
     SendEntry(&closing, true);
 }
 
 void TMirvexHttp::WriteConnectError(const QString &message) const
 {
-    TBase::WriteLog(QStringLiteral("****************** Socket connect error ******************") + CRLF + u'['
-                        + trafficlog::Timestamp() + u']' + message + QStringLiteral("Socket Info:")
-                        + QStringLiteral("Host <") + Host + QStringLiteral("> Port <") + QString::number(Port)
-                        + QStringLiteral("> ClientType: ctHttp ") + CRLF,
-                    trafficlog::Errors);
+    TBase::WriteLog(QStringLiteral("****************** Socket connect error ******************")
+            + CRLF + u'[' + trafficlog::Timestamp() + u']' + message
+            + QStringLiteral("Socket Info:") + QStringLiteral("Host <") + Host
+            + QStringLiteral("> Port <") + QString::number(Port)
+            + QStringLiteral("> ClientType: ctHttp ") + CRLF,
+        trafficlog::Errors);
 }
 
 bool TMirvexHttp::Exchange(const QString &request, QString &response)
@@ -188,14 +197,15 @@ bool TMirvexHttp::Exchange(const QString &request, QString &response)
         std::lock_guard guard(m_clientLock);
         m_client = &client;
     }
-    struct Forget {
+    struct Forget
+    {
         TMirvexHttp *self;
         ~Forget()
         {
             std::lock_guard guard(self->m_clientLock);
             self->m_client = nullptr;
         }
-    } forget{this};
+    } forget { this };
 
     QString error;
     bool timedOut = false;
@@ -208,9 +218,9 @@ bool TMirvexHttp::Exchange(const QString &request, QString &response)
         WriteConnectError(error);
         return false;
     }
-    TBase::WriteLog(QStringLiteral("---->>[") + trafficlog::Timestamp() + QStringLiteral("][Alias:") + Alias + u']'
-                        + request,
-                    trafficlog::Traffic);
+    TBase::WriteLog(QStringLiteral("---->>[") + trafficlog::Timestamp() + QStringLiteral("][Alias:")
+            + Alias + u']' + request,
+        trafficlog::Traffic);
 
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QDeadlineTimer deadline(ReadTimeout);
@@ -222,15 +232,18 @@ bool TMirvexHttp::Exchange(const QString &request, QString &response)
         if (waited == TTcpClient::Readable)
             chunk = decoder.decode(client.ReadAvailable(peerClosed));
         if (!chunk.isEmpty()) {
-            TBase::WriteLog(QStringLiteral("<<----[") + trafficlog::Timestamp() + u']' + chunk + CRLF,
-                            trafficlog::Traffic);
+            TBase::WriteLog(
+                QStringLiteral("<<----[") + trafficlog::Timestamp() + u']' + chunk + CRLF,
+                trafficlog::Traffic);
             response += chunk;
         }
-        if (response.contains(QStringLiteral("HTTP")) && response.contains(QStringLiteral("Content-Type"))
+        if (response.contains(QStringLiteral("HTTP"))
+            && response.contains(QStringLiteral("Content-Type"))
             && response.contains(QStringLiteral("Content-Length"))) {
             const QString upper = response.toUpper();
             bool isNumber = false;
-            const int status = upper.mid(upper.indexOf(QStringLiteral("HTTP")) + 9, 3).toInt(&isNumber);
+            const int status
+                = upper.mid(upper.indexOf(QStringLiteral("HTTP")) + 9, 3).toInt(&isNumber);
             StatusCode = isNumber ? status : 400;
             // Only the header block can say the body is empty; a stanza
             // that quotes the header must not end the exchange early.

@@ -3,7 +3,6 @@
 #include "link/Base.h"
 
 #include <QString>
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -16,14 +15,16 @@ class TPostDataList;
 class TTcpClient;
 
 // Header values of a binding request.
-struct TMirvexRequest {
+struct TMirvexRequest
+{
     QString ContentType = QStringLiteral("text/xml; charset=utf-8");
 };
 
 // The session over HTTP binding: every exchange is one POST written by hand
 // over a fresh TCP connection, directly to the binding host or through an
 // HTTP proxy. Used from the worker thread only.
-class TMirvexHttp {
+class TMirvexHttp
+{
 public:
     TBase Session;
     TMirvexRequest Request;
@@ -40,7 +41,7 @@ public:
     explicit TMirvexHttp(TLinkHost *host);
 
     void Configure(const QString &path, const QString &userName, int port, const QString &host,
-                   const QString &password);
+        const QString &password);
     bool CreateSession();
     QString BuildAuthStanza();
     // Sends an entry the caller owns; its ReplyText receives the stanzas
@@ -75,7 +76,7 @@ private:
 
     TLinkHost *m_host;
     QString m_lastReply;
-    std::atomic_bool m_aborted{false};
+    std::atomic_bool m_aborted { false };
     std::mutex m_clientLock;
     TTcpClient *m_client = nullptr; // the exchange in progress, for Abort
     std::condition_variable m_abortWake;

@@ -13,40 +13,44 @@
 namespace pintaro {
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+    const QString CRLF = QStringLiteral("\r\n");
 
-QString SentLine(const QString &alias, const QString &text)
-{
-    return QStringLiteral("---->>[") + trafficlog::Timestamp() + QStringLiteral("][Alias:") + alias
-           + u']' + text;
-}
+    QString SentLine(const QString &alias, const QString &text)
+    {
+        return QStringLiteral("---->>[") + trafficlog::Timestamp() + QStringLiteral("][Alias:")
+            + alias + u']' + text;
+    }
 
-QString ReceivedLine(const QString &text)
-{
-    return QStringLiteral("<<----[") + trafficlog::Timestamp() + u']' + text + CRLF;
-}
+    QString ReceivedLine(const QString &text)
+    {
+        return QStringLiteral("<<----[") + trafficlog::Timestamp() + u']' + text + CRLF;
+    }
 
-// Where the server ends the stream: its closing tag or a stream error.
-// Both start with "<", which never appears unescaped inside a stanza's text.
-bool StartsWithStreamEnd(const QString &buffer)
-{
-    qsizetype at = 0;
-    while (at < buffer.size() && buffer.at(at).isSpace())
-        ++at;
-    const QStringView front = QStringView(buffer).mid(at);
-    return front.startsWith(u"</stream:stream") || front.startsWith(u"<stream:error");
-}
+    // Where the server ends the stream: its closing tag or a stream error.
+    // Both start with "<", which never appears unescaped inside a stanza's text.
+    bool StartsWithStreamEnd(const QString &buffer)
+    {
+        qsizetype at = 0;
+        while (at < buffer.size() && buffer.at(at).isSpace())
+            ++at;
+        const QStringView front = QStringView(buffer).mid(at);
+        return front.startsWith(u"</stream:stream") || front.startsWith(u"<stream:error");
+    }
 
 } // namespace
 
 TMirvexSocket::TMirvexSocket(TLinkHost *host)
-    : ReadTimeout(LinkTimings().SocketReadTimeout), m_host(host)
+    : ReadTimeout(LinkTimings().SocketReadTimeout)
+    , m_host(host)
 {
     Alias = QStringLiteral("Socket_") + QString::number(QRandomGenerator::global()->bounded(9999));
     m_reader = std::thread([this] { ReaderLoop(); });
 }
 
-TMirvexSocket::~TMirvexSocket() { Terminate(); }
+TMirvexSocket::~TMirvexSocket()
+{
+    Terminate();
+}
 
 void TMirvexSocket::Terminate()
 {
@@ -76,14 +80,16 @@ bool TMirvexSocket::PauseBetweenTries(int ms)
 
 void TMirvexSocket::WriteConnectError(const QString &message, const QString &host, int port)
 {
-    TBase::WriteLog(QStringLiteral("****************** Socket connect error ******************") + CRLF + u'['
-                        + trafficlog::Timestamp() + u']' + message + QStringLiteral("Socket Info:")
-                        + QStringLiteral("Host <") + host + QStringLiteral("> Port <") + QString::number(port)
-                        + QStringLiteral("> ClientType:ctSocket") + CRLF,
-                    trafficlog::Errors);
+    TBase::WriteLog(QStringLiteral("****************** Socket connect error ******************")
+            + CRLF + u'[' + trafficlog::Timestamp() + u']' + message
+            + QStringLiteral("Socket Info:") + QStringLiteral("Host <") + host
+            + QStringLiteral("> Port <") + QString::number(port)
+            + QStringLiteral("> ClientType:ctSocket") + CRLF,
+        trafficlog::Errors);
 }
 
-bool TMirvexSocket::Connect(const QString &userName, const QString &password, int port, const QString &host)
+bool TMirvexSocket::Connect(
+    const QString &userName, const QString &password, int port, const QString &host)
 {
     InBuffer.clear();
     if (userName != Session.UserName)
@@ -143,8 +149,9 @@ bool TMirvexSocket::SendAndWait(const QString &text, QString &reply)
 QString TMirvexSocket::StreamHeader()
 {
     return QStringLiteral("<stream:stream to=\"") + Service().ServerDomain
-           + QStringLiteral("\" xmlns=\"jabber:client\" xmlns:stream=\"http://etherx.jabber.org/streams\" "
-                            "version=\"1.0\" >");
+        + QStringLiteral(
+            "\" xmlns=\"jabber:client\" xmlns:stream=\"http://etherx.jabber.org/streams\" "
+            "version=\"1.0\" >");
 }
 
 bool TMirvexSocket::OpenStream()
@@ -153,7 +160,8 @@ bool TMirvexSocket::OpenStream()
         return false;
     QString reply;
     const bool answered = SendAndWait(StreamHeader(), reply);
-    if (!answered || !reply.contains(QStringLiteral("id=")) || reply.contains(QStringLiteral("stream:error")))
+    if (!answered || !reply.contains(QStringLiteral("id="))
+        || reply.contains(QStringLiteral("stream:error")))
         return false;
     StreamOpen = true;
     Client.Wake();
@@ -163,7 +171,8 @@ bool TMirvexSocket::OpenStream()
 QString TMirvexSocket::BuildAuthStanza()
 {
     Session.NewResource();
-    return AuthStanzaText(Session.UserName, Session.Resource, Session.ScrambledPassword, Session.RandKey);
+    return AuthStanzaText(
+        Session.UserName, Session.Resource, Session.ScrambledPassword, Session.RandKey);
 }
 
 bool TMirvexSocket::WriteWithRetries(const QString &text)
@@ -215,13 +224,14 @@ bool TMirvexSocket::SendRaw(const QString &text)
     }
     if (timedOut)
         TBase::WriteLog(QStringLiteral("*******[") + trafficlog::Timestamp()
-                            + QStringLiteral("]Raise error!The Detail information wrote on the Exception debug output.")
-                            + CRLF,
-                        trafficlog::Traffic);
+                + QStringLiteral(
+                    "]Raise error!The Detail information wrote on the Exception debug output.")
+                + CRLF,
+            trafficlog::Traffic);
     else
         TBase::WriteLog(QStringLiteral("*******[") + trafficlog::Timestamp() + u']' + error
-                            + QStringLiteral(", Send data-->") + text + CRLF,
-                        trafficlog::Errors);
+                + QStringLiteral(", Send data-->") + text + CRLF,
+            trafficlog::Errors);
     return false;
 }
 

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringDecoder>
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -20,14 +19,15 @@ class TPostDataList;
 // One session over a direct TCP connection: opens the stream, sends queued
 // entries and runs a reader thread that cuts the received text into
 // stanzas for the worker. Text on the wire is UTF-8.
-class TMirvexSocket {
+class TMirvexSocket
+{
 public:
     TTcpClient Client;
     TBase Session;
     QString Alias;
     QString InBuffer;
-    std::atomic_bool StreamOpen{false};
-    std::atomic_bool Paused{true};
+    std::atomic_bool StreamOpen { false };
+    std::atomic_bool Paused { true };
     int ReadTimeout;
     int RecvBufferSize = 15360;
     int SendBufferSize = 1024;
@@ -67,11 +67,11 @@ private:
     void WriteConnectError(const QString &message, const QString &host, int port);
 
     TLinkHost *m_host;
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QStringDecoder m_decoder { QStringDecoder::Utf8 };
     std::mutex m_writeLock;
     std::mutex m_pauseLock;
     std::condition_variable m_pauseWake;
-    std::atomic_bool m_stop{false};
+    std::atomic_bool m_stop { false };
     bool m_streamEnded = false; // reader thread only
     std::thread m_reader;
 };

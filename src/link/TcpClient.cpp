@@ -1,7 +1,6 @@
 #include "link/TcpClient.h"
 
 #include <QDeadlineTimer>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,46 +15,52 @@
 namespace pintaro {
 namespace {
 
-QString ErrnoText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+    QString ErrnoText(int code)
+    {
+        return QString::fromLocal8Bit(std::strerror(code));
+    }
 
-int RemainingMs(const QDeadlineTimer &deadline)
-{
-    if (deadline.isForever())
-        return -1;
-    return int(qMax<qint64>(0, deadline.remainingTime()));
-}
+    int RemainingMs(const QDeadlineTimer &deadline)
+    {
+        if (deadline.isForever())
+            return -1;
+        return int(qMax<qint64>(0, deadline.remainingTime()));
+    }
 
-bool ConnectOne(int fd, const addrinfo *address, const QDeadlineTimer &deadline, QString &error)
-{
-    if (::connect(fd, address->ai_addr, address->ai_addrlen) == 0)
+    bool ConnectOne(int fd, const addrinfo *address, const QDeadlineTimer &deadline, QString &error)
+    {
+        if (::connect(fd, address->ai_addr, address->ai_addrlen) == 0)
+            return true;
+        if (errno != EINPROGRESS) {
+            error = ErrnoText(errno);
+            return false;
+        }
+        pollfd pfd { fd, POLLOUT, 0 };
+        int ready;
+        do {
+            ready = ::poll(&pfd, 1, RemainingMs(deadline));
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0) {
+            error = QStringLiteral("Connect timed out");
+            return false;
+        }
+        int code = 0;
+        socklen_t length = sizeof code;
+        if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length) < 0)
+            code = errno;
+        if (code != 0) {
+            error = ErrnoText(code);
+            return false;
+        }
         return true;
-    if (errno != EINPROGRESS) {
-        error = ErrnoText(errno);
-        return false;
     }
-    pollfd pfd{fd, POLLOUT, 0};
-    int ready;
-    do {
-        ready = ::poll(&pfd, 1, RemainingMs(deadline));
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) {
-        error = QStringLiteral("Connect timed out");
-        return false;
-    }
-    int code = 0;
-    socklen_t length = sizeof code;
-    if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length) < 0)
-        code = errno;
-    if (code != 0) {
-        error = ErrnoText(code);
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
-TTcpClient::TTcpClient() { m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+TTcpClient::TTcpClient()
+{
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
 TTcpClient::~TTcpClient()
 {
@@ -69,20 +74,21 @@ bool TTcpClient::Connect(const QString &host, int port, int timeoutMs, QString &
     Disconnect();
     m_peerClosed = false;
     const QDeadlineTimer deadline(timeoutMs);
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
     const QByteArray service = QByteArray::number(port);
-    const int resolved = ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
+    const int resolved
+        = ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
     if (resolved != 0) {
         error = QString::fromLocal8Bit(::gai_strerror(resolved));
         return false;
     }
     error = QStringLiteral("No address for host");
     for (addrinfo *address = found; address; address = address->ai_next) {
-        const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                address->ai_protocol);
+        const int fd = ::socket(address->ai_family,
+            address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
         if (fd < 0) {
             error = ErrnoText(errno);
             continue;
@@ -109,7 +115,10 @@ void TTcpClient::SetBufferSizes(int receiveBytes, int sendBytes)
     ::setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &sendBytes, sizeof sendBytes);
 }
 
-bool TTcpClient::Connected() const { return m_fd >= 0 && !m_peerClosed; }
+bool TTcpClient::Connected() const
+{
+    return m_fd >= 0 && !m_peerClosed;
+}
 
 void TTcpClient::Disconnect()
 {
@@ -131,7 +140,8 @@ bool TTcpClient::WriteAll(const QByteArray &data, int timeoutMs, QString &error,
     const QDeadlineTimer deadline(timeoutMs);
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t written = ::send(m_fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+        const ssize_t written
+            = ::send(m_fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
         if (written > 0) {
             done += written;
             continue;
@@ -139,7 +149,7 @@ bool TTcpClient::WriteAll(const QByteArray &data, int timeoutMs, QString &error,
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd pfd{m_fd, POLLOUT, 0};
+            pollfd pfd { m_fd, POLLOUT, 0 };
             const int ready = ::poll(&pfd, 1, RemainingMs(deadline));
             if (ready == 0 || deadline.hasExpired()) {
                 timedOut = true;
@@ -160,10 +170,10 @@ TTcpClient::WaitResult TTcpClient::Wait(int timeoutMs, bool watchSocket)
 {
     pollfd fds[2];
     nfds_t count = 0;
-    fds[count++] = pollfd{m_wakeFd, POLLIN, 0};
+    fds[count++] = pollfd { m_wakeFd, POLLIN, 0 };
     const bool socketWatched = watchSocket && m_fd >= 0;
     if (socketWatched)
-        fds[count++] = pollfd{m_fd, POLLIN, 0};
+        fds[count++] = pollfd { m_fd, POLLIN, 0 };
     int ready;
     do {
         ready = ::poll(fds, count, timeoutMs);
@@ -217,8 +227,7 @@ void TTcpClient::Wake()
 void TTcpClient::DrainWake()
 {
     quint64 value;
-    while (::read(m_wakeFd, &value, sizeof value) > 0) {
-    }
+    while (::read(m_wakeFd, &value, sizeof value) > 0) { }
 }
 
 } // namespace pintaro

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <atomic>
 
 namespace pintaro {
@@ -11,7 +10,8 @@ namespace pintaro {
 // transports need. Waits are poll() calls that also watch a wake-up event,
 // so a thread blocked here ends its wait at once when another thread calls
 // Wake() (shutdown, pause, new work) and an idle connection costs nothing.
-class TTcpClient {
+class TTcpClient
+{
 public:
     enum WaitResult { Readable, Woken, TimedOut, Failed };
 
@@ -48,7 +48,7 @@ private:
 
     int m_fd = -1;
     int m_wakeFd = -1;
-    std::atomic_bool m_peerClosed{false};
+    std::atomic_bool m_peerClosed { false };
 };
 
 } // namespace pintaro

@@ -5,52 +5,52 @@
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
-
 #include <atomic>
 
 namespace pintaro::trafficlog {
 namespace {
 
-std::atomic_bool g_enabled{false};
+    std::atomic_bool g_enabled { false };
 
-struct LogState {
-    QMutex lock;
-    QString path;
-
-    LogState()
+    struct LogState
     {
-        path = qEnvironmentVariable("PINTARO_TRAFFIC_LOG");
-        g_enabled = !path.isEmpty();
-    }
-};
+        QMutex lock;
+        QString path;
 
-LogState &State()
-{
-    static LogState state;
-    return state;
-}
-
-QString MaskElement(QString text, const QString &name)
-{
-    const QString open = u'<' + name + u'>';
-    const QString close = QStringLiteral("</") + name + u'>';
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype start = text.indexOf(open, from);
-        if (start < 0)
-            break;
-        const qsizetype valueStart = start + open.size();
-        const qsizetype end = text.indexOf(close, valueStart);
-        if (end < 0) {
-            text.truncate(valueStart);
-            text += QStringLiteral("***");
-            break;
+        LogState()
+        {
+            path = qEnvironmentVariable("PINTARO_TRAFFIC_LOG");
+            g_enabled = !path.isEmpty();
         }
-        text.replace(valueStart, end - valueStart, QStringLiteral("***"));
-        from = valueStart + 3 + close.size();
+    };
+
+    LogState &State()
+    {
+        static LogState state;
+        return state;
     }
-    return text;
-}
+
+    QString MaskElement(QString text, const QString &name)
+    {
+        const QString open = u'<' + name + u'>';
+        const QString close = QStringLiteral("</") + name + u'>';
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype start = text.indexOf(open, from);
+            if (start < 0)
+                break;
+            const qsizetype valueStart = start + open.size();
+            const qsizetype end = text.indexOf(close, valueStart);
+            if (end < 0) {
+                text.truncate(valueStart);
+                text += QStringLiteral("***");
+                break;
+            }
+            text.replace(valueStart, end - valueStart, QStringLiteral("***"));
+            from = valueStart + 3 + close.size();
+        }
+        return text;
+    }
 
 } // namespace
 
@@ -73,7 +73,7 @@ QString Timestamp()
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
     return locale.toString(now.date(), QLocale::ShortFormat) + u' '
-           + locale.toString(now.time(), QLocale::LongFormat);
+        + locale.toString(now.time(), QLocale::LongFormat);
 }
 
 QString MaskSecrets(const QString &text)

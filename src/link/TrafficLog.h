@@ -11,17 +11,17 @@ namespace pintaro {
 // swallowed so logging never disturbs the connection.
 namespace trafficlog {
 
-enum Channel { Traffic = 0, Errors = 2 };
+    enum Channel { Traffic = 0, Errors = 2 };
 
-bool Enabled();
-// Empty path turns the log off.
-void SetFile(const QString &path);
-void Write(const QString &text, int channel);
-// The system's short date and long time, as the log lines carry it.
-QString Timestamp();
-// Replaces the contents of <password> and <randKey> with asterisks, so the
-// sign-in stanza never reaches the file with its secret.
-QString MaskSecrets(const QString &text);
+    bool Enabled();
+    // Empty path turns the log off.
+    void SetFile(const QString &path);
+    void Write(const QString &text, int channel);
+    // The system's short date and long time, as the log lines carry it.
+    QString Timestamp();
+    // Replaces the contents of <password> and <randKey> with asterisks, so the
+    // sign-in stanza never reaches the file with its secret.
+    QString MaskSecrets(const QString &text);
 
 } // namespace trafficlog
 } // namespace pintaro

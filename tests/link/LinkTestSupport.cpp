@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
-
 #include <gtest/gtest.h>
 
 namespace linktest {
@@ -18,7 +17,7 @@ void EnsureApp()
     if (QCoreApplication::instance() == nullptr) {
         static int argc = 1;
         static char name[] = "link_tests";
-        static char *argv[] = {name, nullptr};
+        static char *argv[] = { name, nullptr };
         static QTemporaryDir home;
         qputenv("PINTARO_HOME", home.path().toUtf8());
         new QCoreApplication(argc, argv);
@@ -54,28 +53,33 @@ void UseServer(int socketPort, int httpPort)
 
 // ---------------------------------------------------------------- devserver
 
-DevServer::~DevServer() { Kill(); }
+DevServer::~DevServer()
+{
+    Kill();
+}
 
 bool DevServer::Start(const QStringList &extra)
 {
     m_extra = extra;
-    return Launch({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--http-port"), QStringLiteral("0")});
+    return Launch({ QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--http-port"),
+        QStringLiteral("0") });
 }
 
 bool DevServer::Restart()
 {
     Kill();
-    return Launch({QStringLiteral("--port"), QString::number(SocketPort), QStringLiteral("--http-port"),
-                   QString::number(HttpPort)});
+    return Launch({ QStringLiteral("--port"), QString::number(SocketPort),
+        QStringLiteral("--http-port"), QString::number(HttpPort) });
 }
 
 namespace {
 
-QString DevServerProgram()
-{
-    return qEnvironmentVariableIsSet("PINTARO_DEVSERVER_OVERRIDE") ? qEnvironmentVariable("PINTARO_DEVSERVER_OVERRIDE")
-                                                                   : QStringLiteral(PINTARO_DEVSERVER_PATH);
-}
+    QString DevServerProgram()
+    {
+        return qEnvironmentVariableIsSet("PINTARO_DEVSERVER_OVERRIDE")
+            ? qEnvironmentVariable("PINTARO_DEVSERVER_OVERRIDE")
+            : QStringLiteral(PINTARO_DEVSERVER_PATH);
+    }
 
 } // namespace
 
@@ -83,9 +87,10 @@ bool DevServer::Placeholder()
 {
     static const bool placeholder = [] {
         QProcess probe;
-        probe.start(DevServerProgram(), {QStringLiteral("--help")});
+        probe.start(DevServerProgram(), { QStringLiteral("--help") });
         probe.waitForFinished(10000);
-        return (probe.readAllStandardOutput() + probe.readAllStandardError()).contains("not built yet");
+        return (probe.readAllStandardOutput() + probe.readAllStandardError())
+            .contains("not built yet");
     }();
     return placeholder;
 }
@@ -94,8 +99,8 @@ bool DevServer::Launch(const QStringList &ports)
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments{QStringLiteral("--data"), m_data.path(), QStringLiteral("--domain"),
-                          QStringLiteral("localhost")};
+    QStringList arguments { QStringLiteral("--data"), m_data.path(), QStringLiteral("--domain"),
+        QStringLiteral("localhost") };
     arguments << ports << m_extra;
     m_process->start(DevServerProgram(), arguments);
     if (!m_process->waitForStarted(10000))
@@ -104,7 +109,8 @@ bool DevServer::Launch(const QStringList &ports)
     QByteArray output;
     const QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
-        if (!m_process->waitForReadyRead(int(deadline.remainingTime())) && m_process->state() != QProcess::Running)
+        if (!m_process->waitForReadyRead(int(deadline.remainingTime()))
+            && m_process->state() != QProcess::Running)
             return false;
         output += m_process->readAllStandardOutput();
         const auto match = ready.match(QString::fromUtf8(output));
@@ -145,14 +151,16 @@ bool HttpProxy::Start()
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nLogFile \"%2\"\nLogLevel Info\n"
-                              "MaxClients 20\nAllow 127.0.0.1\n")
-                   .arg(Port)
-                   .arg(m_dir.filePath(QStringLiteral("proxy.log")))
-                   .toUtf8());
+    file.write(
+        QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nLogFile \"%2\"\nLogLevel Info\n"
+                       "MaxClients 20\nAllow 127.0.0.1\n")
+            .arg(Port)
+            .arg(m_dir.filePath(QStringLiteral("proxy.log")))
+            .toUtf8());
     file.close();
     m_process = std::make_unique<QProcess>();
-    m_process->start(QStringLiteral("tinyproxy"), {QStringLiteral("-d"), QStringLiteral("-c"), config});
+    m_process->start(
+        QStringLiteral("tinyproxy"), { QStringLiteral("-d"), QStringLiteral("-c"), config });
     if (!m_process->waitForStarted(5000))
         return false;
     return PumpUntil(
@@ -205,8 +213,9 @@ ScriptedPeer::ScriptedPeer()
                 const QByteArray data = socket->readAll();
                 m_received[socket] += data;
                 if (m_answerHeaders && data.contains("<stream:stream"))
-                    socket->write("<stream:stream from='localhost' id='silent1' xmlns='jabber:client' "
-                                  "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>");
+                    socket->write(
+                        "<stream:stream from='localhost' id='silent1' xmlns='jabber:client' "
+                        "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>");
             });
         }
     });
@@ -239,7 +248,10 @@ TrafficCapture::TrafficCapture()
     pintaro::trafficlog::SetFile(m_path);
 }
 
-TrafficCapture::~TrafficCapture() { pintaro::trafficlog::SetFile(QString()); }
+TrafficCapture::~TrafficCapture()
+{
+    pintaro::trafficlog::SetFile(QString());
+}
 
 QString TrafficCapture::Text() const
 {

@@ -11,14 +11,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-
 #include <atomic>
-#include <ostream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace linktest {
 
@@ -34,7 +36,8 @@ void Pump(int ms);
 void UseServer(int socketPort, int httpPort);
 
 // The reference server as a child process on free loopback ports.
-class DevServer {
+class DevServer
+{
 public:
     ~DevServer();
     bool Start(const QStringList &extra = {});
@@ -54,7 +57,8 @@ private:
 };
 
 // An HTTP proxy (tinyproxy) on a free loopback port, with its own log.
-class HttpProxy {
+class HttpProxy
+{
 public:
     ~HttpProxy();
     bool Start();
@@ -70,7 +74,8 @@ private:
 int UnusedPort();
 
 // A transport's view of the worker, recording what it is given.
-class RecordingHost : public pintaro::TLinkHost {
+class RecordingHost : public pintaro::TLinkHost
+{
 public:
     void FileIncoming(const QString &text) override;
     void ConnectionLost() override { ++Lost; }
@@ -78,9 +83,9 @@ public:
     void TouchKeepAlive() override { ++Touches; }
 
     QStringList Filed() const;
-    std::atomic_int Lost{0};
-    std::atomic_int Touches{0};
-    std::atomic_bool Online{true};
+    std::atomic_int Lost { 0 };
+    std::atomic_int Touches { 0 };
+    std::atomic_bool Online { true };
 
 private:
     mutable std::mutex m_lock;
@@ -89,7 +94,8 @@ private:
 
 // A scripted peer on a free loopback port, on the test's thread: the test
 // reads what arrived and writes what the peer should answer.
-class ScriptedPeer {
+class ScriptedPeer
+{
 public:
     ScriptedPeer();
     int Port() const { return int(m_server.serverPort()); }
@@ -113,7 +119,8 @@ private:
 };
 
 // The traffic log of the link, in a temporary file.
-class TrafficCapture {
+class TrafficCapture
+{
 public:
     TrafficCapture();
     ~TrafficCapture();

@@ -1,5 +1,4 @@
 #include "LinkTestSupport.h"
-
 #include "foundation/ServiceConfig.h"
 #include "link/Base.h"
 #include "link/LinkTimings.h"
@@ -9,28 +8,30 @@
 #include "link/TrafficLog.h"
 
 #include <QTcpSocket>
-
-#include <gtest/gtest.h>
-
 #include <future>
+#include <gtest/gtest.h>
 
 using namespace pintaro;
 using namespace linktest;
 
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+QString S(const char *text)
+{
+    return QString::fromUtf8(text);
+}
 
 TEST(LinkText, IdPlaceholderIsFilledOnceInAnyLetterCase)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         const char *expected;
     } cases[] = {
-        {R"(<iq id="%s" type="get"/>)", R"(<iq id="7" type="get"/>)"},
-        {R"(<iq ID="%S" type="get"/>)", R"(<iq id="7" type="get"/>)"},
-        {R"(<iq id="%s"><x id="%s"/></iq>)", R"(<iq id="7"><x id="%s"/></iq>)"},
-        {R"(<presence type="offline"/>)", R"(<presence type="offline"/>)"},
+        { R"(<iq id="%s" type="get"/>)", R"(<iq id="7" type="get"/>)" },
+        { R"(<iq ID="%S" type="get"/>)", R"(<iq id="7" type="get"/>)" },
+        { R"(<iq id="%s"><x id="%s"/></iq>)", R"(<iq id="7"><x id="%s"/></iq>)" },
+        { R"(<presence type="offline"/>)", R"(<presence type="offline"/>)" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(FillIdPlaceholder(S(c.text), QStringLiteral("7")), S(c.expected)) << c.text;
@@ -38,13 +39,14 @@ TEST(LinkText, IdPlaceholderIsFilledOnceInAnyLetterCase)
 
 TEST(LinkText, SessionIdIsReadWithEitherQuote)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         const char *expected;
     } cases[] = {
-        {R"(<body sid="ab12" wait="60"/>)", "ab12"},
-        {R"(<body sid='x9' wait='60'/>)", "x9"},
-        {R"(<body wait="60"/>)", ""},
+        { R"(<body sid="ab12" wait="60"/>)", "ab12" },
+        { R"(<body sid='x9' wait='60'/>)", "x9" },
+        { R"(<body wait="60"/>)", "" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(TBase::ExtractSessionId(S(c.text)), S(c.expected)) << c.text;
@@ -52,13 +54,14 @@ TEST(LinkText, SessionIdIsReadWithEitherQuote)
 
 TEST(LinkText, BodyContentStripsTheBodyElement)
 {
-    struct Case {
+    struct Case
+    {
         const char *response;
         const char *expected;
     } cases[] = {
-        {R"( <body xmlns="x"><iq id="1"/><message/></body> )", R"(<iq id="1"/><message/>)"},
-        {R"(<body xmlns="x"/>)", ""},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", ""},
+        { R"( <body xmlns="x"><iq id="1"/><message/></body> )", R"(<iq id="1"/><message/>)" },
+        { R"(<body xmlns="x"/>)", "" },
+        { "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(TMirvexHttp::BodyContent(S(c.response)), S(c.expected)) << c.response;
@@ -77,7 +80,7 @@ TEST(LinkText, CountersStartAtOneForEveryConnection)
 TEST(LinkText, TrafficLogMasksTheSignInSecret)
 {
     const QString stanza = AuthStanzaText(QStringLiteral("alice"), QStringLiteral("Pintaro_1_2"),
-                                          QStringLiteral("A1B2C3"), QStringLiteral("0123456789ABCDEF"));
+        QStringLiteral("A1B2C3"), QStringLiteral("0123456789ABCDEF"));
     const QString masked = trafficlog::MaskSecrets(stanza);
     EXPECT_FALSE(masked.contains(QStringLiteral("A1B2C3")));
     EXPECT_FALSE(masked.contains(QStringLiteral("0123456789ABCDEF")));
@@ -94,22 +97,27 @@ TEST(LinkText, PollBodyCarriesItsUtf8LengthAndExplicitEndTag)
     http.Path = QStringLiteral("/JHB/");
     http.Session.SessionId = QStringLiteral("s1");
     const QString poll = http.WrapBody(QString(), false);
-    EXPECT_EQ(poll, QStringLiteral("<body rid=\"1\" sid=\"s1\" xmlns=\"http://jabber.org/protocol/httpbind\"></body>"));
+    EXPECT_EQ(poll,
+        QStringLiteral(
+            "<body rid=\"1\" sid=\"s1\" xmlns=\"http://jabber.org/protocol/httpbind\"></body>"));
     EXPECT_EQ(http.ContentLength, poll.toUtf8().size());
 
     const QString chinese = http.WrapBody(S("<message><body>书签</body></message>"), true);
-    EXPECT_TRUE(chinese.startsWith(QStringLiteral("<body rid=\"2\" sid=\"s1\" type=\"terminate\" xmlns=")));
+    EXPECT_TRUE(
+        chinese.startsWith(QStringLiteral("<body rid=\"2\" sid=\"s1\" type=\"terminate\" xmlns=")));
     EXPECT_EQ(http.ContentLength, chinese.size() + 4); // two characters of three bytes each
     EXPECT_EQ(http.BuildHttpRequest(chinese, false),
-              QStringLiteral("POST /JHB/ HTTP/1.1\r\nHost:localhost\r\nContent-Type: text/xml; charset=utf-8\r\n"
-                             "Content-Length: %1\r\n\r\n")
-                      .arg(http.ContentLength)
-                  + chinese);
+        QStringLiteral(
+            "POST /JHB/ HTTP/1.1\r\nHost:localhost\r\nContent-Type: text/xml; charset=utf-8\r\n"
+            "Content-Length: %1\r\n\r\n")
+                .arg(http.ContentLength)
+            + chinese);
 }
 
 // ------------------------------------------------------------------ socket
 
-class SocketTransport : public ::testing::Test {
+class SocketTransport : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -123,18 +131,20 @@ protected:
     {
         auto opened = std::async(std::launch::async, [this] {
             return socket->Connect(QStringLiteral("alice"), QStringLiteral("secret"), peer.Port(),
-                                   QStringLiteral("127.0.0.1"))
-                   && socket->OpenStream();
+                       QStringLiteral("127.0.0.1"))
+                && socket->OpenStream();
         });
         QTcpSocket *server = peer.NextConnection();
         if (!server)
             return nullptr;
         const QByteArray header = peer.ReadUntil(server, ">");
-        EXPECT_TRUE(header.startsWith("<stream:stream to=\"localhost\" xmlns=\"jabber:client\" "
-                                      "xmlns:stream=\"http://etherx.jabber.org/streams\" version=\"1.0\" >"))
+        EXPECT_TRUE(header.startsWith(
+            "<stream:stream to=\"localhost\" xmlns=\"jabber:client\" "
+            "xmlns:stream=\"http://etherx.jabber.org/streams\" version=\"1.0\" >"))
             << header.constData();
         peer.Write(server, "<stream:stream from='localhost' id='abc' xmlns='jabber:client'>");
-        PumpUntil([&] { return opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        PumpUntil(
+            [&] { return opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         EXPECT_TRUE(opened.get());
         socket->SetPaused(false);
         return server;
@@ -152,7 +162,7 @@ TEST_F(SocketTransport, TwoStanzasInOneReadAreFiledInOrder)
     peer.Write(server, "<iq id='1' type='result'/><message from='bob'><body>hi</body></message>");
     ASSERT_TRUE(PumpUntil([&] { return !host.Filed().isEmpty(); }));
     EXPECT_EQ(host.Filed().join(QString()),
-              QStringLiteral("<iq id='1' type='result'/><message from='bob'><body>hi</body></message>"));
+        QStringLiteral("<iq id='1' type='result'/><message from='bob'><body>hi</body></message>"));
 }
 
 TEST_F(SocketTransport, StanzaSplitInsideACharacterIsFiledOnceWhole)
@@ -166,14 +176,15 @@ TEST_F(SocketTransport, StanzaSplitInsideACharacterIsFiledOnceWhole)
     EXPECT_TRUE(host.Filed().isEmpty());
     peer.Write(server, message.mid(cut));
     ASSERT_TRUE(PumpUntil([&] { return !host.Filed().isEmpty(); }));
-    EXPECT_EQ(host.Filed(), QStringList{QStringLiteral("<message><body>书签</body></message>")});
+    EXPECT_EQ(host.Filed(), QStringList { QStringLiteral("<message><body>书签</body></message>") });
 }
 
 TEST_F(SocketTransport, OnlyStreamMarkersEndTheSession)
 {
     QTcpSocket *server = Open();
     ASSERT_NE(server, nullptr);
-    peer.Write(server, "<message><body>please terminate /stream:stream stream:error</body></message>");
+    peer.Write(
+        server, "<message><body>please terminate /stream:stream stream:error</body></message>");
     ASSERT_TRUE(PumpUntil([&] { return host.Filed().size() == 1; }));
     Pump(50);
     EXPECT_EQ(host.Lost, 0);
@@ -197,27 +208,30 @@ TEST_F(SocketTransport, StreamHeaderAnswerDecidesWhetherTheStreamOpens)
 {
     ScopedLinkTimings timings;
     LinkTimings().StreamReplyWait = 300;
-    struct Case {
+    struct Case
+    {
         const char *answer;
         bool opens;
     } cases[] = {
-        {"<stream:stream from='localhost' id='x1'>", true},
-        {"<stream:stream from='localhost'>", false},
-        {"<stream:stream id='x2'><stream:error><host-unknown/></stream:error>", false},
-        {"", false},
+        { "<stream:stream from='localhost' id='x1'>", true },
+        { "<stream:stream from='localhost'>", false },
+        { "<stream:stream id='x2'><stream:error><host-unknown/></stream:error>", false },
+        { "", false },
     };
     for (const Case &c : cases) {
         TMirvexSocket fresh(&host);
         auto opened = std::async(std::launch::async, [&] {
-            return fresh.Connect(QStringLiteral("a"), QStringLiteral("b"), peer.Port(), QStringLiteral("127.0.0.1"))
-                   && fresh.OpenStream();
+            return fresh.Connect(QStringLiteral("a"), QStringLiteral("b"), peer.Port(),
+                       QStringLiteral("127.0.0.1"))
+                && fresh.OpenStream();
         });
         QTcpSocket *server = peer.NextConnection();
         ASSERT_NE(server, nullptr);
         peer.ReadUntil(server, ">");
         if (*c.answer)
             peer.Write(server, c.answer);
-        PumpUntil([&] { return opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        PumpUntil(
+            [&] { return opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         EXPECT_EQ(opened.get(), c.opens) << c.answer;
     }
 }
@@ -240,7 +254,9 @@ TEST_F(SocketTransport, QueuedEntriesGetIdsFromOneAndKeepTheTextAsSent)
     });
     const QByteArray wire = peer.ReadUntil(server, "</stream:stream>");
     ASSERT_TRUE(sent.get());
-    EXPECT_TRUE(wire.endsWith(R"( ><iq id="1" type="get"/><iq id="2" type="set"/></stream:stream>)")) << wire.constData();
+    EXPECT_TRUE(
+        wire.endsWith(R"( ><iq id="1" type="get"/><iq id="2" type="set"/></stream:stream>)"))
+        << wire.constData();
     EXPECT_EQ(queue.At(1).RequestText, QStringLiteral("<iq id=\"2\" type=\"set\"/>"));
     EXPECT_EQ(queue.At(1).Id, QStringLiteral("2"));
     EXPECT_TRUE(queue.At(1).Sent);
@@ -265,15 +281,16 @@ TEST_F(SocketTransport, EntryThatCouldNotBeWrittenKeepsItsTemplate)
 
 // -------------------------------------------------------------------- HTTP
 
-class HttpTransport : public ::testing::Test {
+class HttpTransport : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         EnsureApp();
         UseServer(1, peer.Port());
         http = std::make_unique<TMirvexHttp>(&host);
-        http->Configure(QStringLiteral("/JHB/"), QStringLiteral("alice"), peer.Port(), QStringLiteral("127.0.0.1"),
-                        QStringLiteral("secret"));
+        http->Configure(QStringLiteral("/JHB/"), QStringLiteral("alice"), peer.Port(),
+            QStringLiteral("127.0.0.1"), QStringLiteral("secret"));
         http->Session.SessionId = QStringLiteral("s1");
     }
 
@@ -287,14 +304,16 @@ protected:
         peer.ReadUntil(server, "</body>");
         for (const QByteArray &part : parts)
             peer.Write(server, part);
-        PumpUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        PumpUntil(
+            [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         return sent.get();
     }
 
     static QByteArray Response(const QByteArray &status, const QByteArray &body)
     {
-        return "HTTP/1.1 " + status + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "
-               + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        return "HTTP/1.1 " + status
+            + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     }
 
     ScriptedPeer peer;
@@ -306,9 +325,9 @@ TEST_F(HttpTransport, BodyArrivingInTwoReadsIsTakenWhole)
 {
     TPostData entry;
     entry.RequestText = QStringLiteral("<iq id=\"%s\" type=\"get\"/>");
-    const QByteArray response =
-        Response("200 OK", "<body xmlns='http://jabber.org/protocol/httpbind'><iq id='1' type='result'/></body>");
-    ASSERT_TRUE(SendAnswered(entry, {response.left(response.size() - 20), response.right(20)}));
+    const QByteArray response = Response("200 OK",
+        "<body xmlns='http://jabber.org/protocol/httpbind'><iq id='1' type='result'/></body>");
+    ASSERT_TRUE(SendAnswered(entry, { response.left(response.size() - 20), response.right(20) }));
     EXPECT_EQ(entry.ReplyText, QStringLiteral("<iq id='1' type='result'/>"));
     EXPECT_EQ(http->StatusCode, 200);
     EXPECT_GT(host.Touches, 0);
@@ -318,7 +337,8 @@ TEST_F(HttpTransport, EmptyResponseEndsTheExchangeAtOnce)
 {
     TPostData entry; // the poll
     entry.NeedsId = false;
-    ASSERT_TRUE(SendAnswered(entry, {"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 0\r\n\r\n"}));
+    ASSERT_TRUE(SendAnswered(
+        entry, { "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 0\r\n\r\n" }));
     EXPECT_TRUE(entry.ReplyText.isEmpty());
 }
 
@@ -326,7 +346,7 @@ TEST_F(HttpTransport, RefusedStatusFailsWithoutRetrying)
 {
     TPostData entry;
     entry.RequestText = QStringLiteral("<iq id=\"%s\" type=\"get\"/>");
-    EXPECT_FALSE(SendAnswered(entry, {Response("401 Unauthorized", "<body/>")}));
+    EXPECT_FALSE(SendAnswered(entry, { Response("401 Unauthorized", "<body/>") }));
     EXPECT_EQ(http->StatusCode, 401);
     Pump(100);
     EXPECT_EQ(peer.ConnectionCount(), 1);
@@ -336,9 +356,10 @@ TEST_F(HttpTransport, TerminatingBodyEndsTheSessionButKeepsItsStanzas)
 {
     TPostData entry;
     entry.RequestText = QStringLiteral("<iq id=\"%s\" type=\"get\"/>");
-    EXPECT_FALSE(SendAnswered(
-        entry, {Response("200 OK", "<body type='terminate' xmlns='http://jabber.org/protocol/httpbind'>"
-                                   "<message><body>bye</body></message></body>")}));
+    EXPECT_FALSE(SendAnswered(entry,
+        { Response("200 OK",
+            "<body type='terminate' xmlns='http://jabber.org/protocol/httpbind'>"
+            "<message><body>bye</body></message></body>") }));
     EXPECT_EQ(host.Lost, 1);
     EXPECT_EQ(entry.ReplyText, QStringLiteral("<message><body>bye</body></message>"));
 }
@@ -347,8 +368,10 @@ TEST_F(HttpTransport, WordTerminateInAMessageIsNoSessionEnd)
 {
     TPostData entry;
     entry.RequestText = QStringLiteral("<iq id=\"%s\" type=\"get\"/>");
-    EXPECT_TRUE(SendAnswered(entry, {Response("200 OK", "<body xmlns='http://jabber.org/protocol/httpbind'>"
-                                                        "<message><body>terminate</body></message></body>")}));
+    EXPECT_TRUE(SendAnswered(entry,
+        { Response("200 OK",
+            "<body xmlns='http://jabber.org/protocol/httpbind'>"
+            "<message><body>terminate</body></message></body>") }));
     EXPECT_EQ(host.Lost, 0);
 }
 
@@ -358,15 +381,21 @@ TEST_F(HttpTransport, SessionCreationUsesRidOneAndReadsTheSid)
     QTcpSocket *server = peer.NextConnection();
     ASSERT_NE(server, nullptr);
     const QByteArray request = peer.ReadUntil(server, "/>");
-    peer.Write(server, Response("200 OK", "<body sid='new77' wait='60' xmlns='http://jabber.org/protocol/httpbind'/>"));
-    PumpUntil([&] { return created.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    peer.Write(server,
+        Response(
+            "200 OK", "<body sid='new77' wait='60' xmlns='http://jabber.org/protocol/httpbind'/>"));
+    PumpUntil(
+        [&] { return created.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     ASSERT_TRUE(created.get());
     EXPECT_EQ(http->Session.SessionId, QStringLiteral("new77"));
-    const QByteArray body = "<body content=\"text/xml; charset=utf-8\" hold=\"1\" rid=\"1\" to=\"localhost\" "
-                            "secure=\"true\" wait=\"60\" xml:lang=\"en\" "
-                            "xmlns=\"http://jabber.org/protocol/httpbind\"/>";
-    EXPECT_TRUE(request.startsWith("POST /JHB/ HTTP/1.1\r\nHost:localhost\r\n")) << request.constData();
-    EXPECT_TRUE(request.endsWith("Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body))
+    const QByteArray body
+        = "<body content=\"text/xml; charset=utf-8\" hold=\"1\" rid=\"1\" to=\"localhost\" "
+          "secure=\"true\" wait=\"60\" xml:lang=\"en\" "
+          "xmlns=\"http://jabber.org/protocol/httpbind\"/>";
+    EXPECT_TRUE(request.startsWith("POST /JHB/ HTTP/1.1\r\nHost:localhost\r\n"))
+        << request.constData();
+    EXPECT_TRUE(
+        request.endsWith("Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body))
         << request.constData();
 }
 

@@ -1,5 +1,4 @@
 #include "LinkTestSupport.h"
-
 #include "foundation/RegEdit.h"
 #include "foundation/ServiceConfig.h"
 #include "link/Base.h"
@@ -12,7 +11,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -22,10 +20,12 @@ namespace {
 
 // What the main window's dispatcher does with the worker's traffic, cut
 // down to what the link needs: the sign-in result, replies and pushes.
-class Dispatcher {
+class Dispatcher
+{
 public:
     explicit Dispatcher(TPostDataList &queue)
-        : m_queue(queue), Window([this](const WindowMessage &message) { OnMessage(message); })
+        : m_queue(queue)
+        , Window([this](const WindowMessage &message) { OnMessage(message); })
     {
         m_queue.SetMainWindow(Window.Handle());
     }
@@ -70,7 +70,8 @@ public:
 };
 
 // One client: queue, dispatcher and worker, signed in as the given user.
-struct Client {
+struct Client
+{
     Client(const QString &user, const QString &password, bool http = false)
     {
         Worker = std::make_unique<TCommunicateThread>(&Queue, Events.Window.Handle());
@@ -87,22 +88,26 @@ struct Client {
     {
         if (Worker->State == Paused)
             Worker->SetState(Start);
-        return PumpUntil([&] { return Events.SignIns >= count && Worker->LinkStatus == SignedIn; }, timeoutMs);
+        return PumpUntil(
+            [&] { return Events.SignIns >= count && Worker->LinkStatus == SignedIn; }, timeoutMs);
     }
 
     WindowHandle Requester() const { return Events.Window.Handle(); }
 
     TPostDataList Queue;
-    Dispatcher Events{Queue};
+    Dispatcher Events { Queue };
     std::unique_ptr<TCommunicateThread> Worker;
 };
 
-const QString ModuleListRequest = QStringLiteral(
-    "<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\"><query xmlns=\"jabber:iq:manage\"></query></iq>");
+const QString ModuleListRequest
+    = QStringLiteral("<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\"><query "
+                     "xmlns=\"jabber:iq:manage\"></query></iq>");
 
 QString MessageTo(const QString &user, const QString &text)
 {
-    return QStringLiteral("<message to=\"%1@localhost\" type=\"headline\"><body>%2</body></message>").arg(user, text);
+    return QStringLiteral(
+        "<message to=\"%1@localhost\" type=\"headline\"><body>%2</body></message>")
+        .arg(user, text);
 }
 
 // Short intervals so that every path of the worker runs in a test's time.
@@ -119,7 +124,8 @@ void ShortenTimings()
     t.BrowserProxyLookup = false;
 }
 
-class WorkerTest : public ::testing::Test {
+class WorkerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -131,8 +137,9 @@ protected:
     {
         if (DevServer::Placeholder())
             return false;
-        if (!server.Start({QStringLiteral("--user"), QStringLiteral("alice:secret"), QStringLiteral("--user"),
-                           QStringLiteral("bob:pw2"), QStringLiteral("--friend"), QStringLiteral("alice:bob")}))
+        if (!server.Start({ QStringLiteral("--user"), QStringLiteral("alice:secret"),
+                QStringLiteral("--user"), QStringLiteral("bob:pw2"), QStringLiteral("--friend"),
+                QStringLiteral("alice:bob") }))
             return false;
         UseServer(server.SocketPort, server.HttpPort);
         return true;
@@ -164,9 +171,9 @@ TEST_F(WorkerTest, AttemptsAlternateBetweenSocketAndHttpWhileUnreachable)
         20000);
     alice.Worker->SetState(Paused);
     ASSERT_GE(attempts.size(), 5);
-    EXPECT_EQ(attempts.mid(0, 5), (QStringList{QStringLiteral("ctSocket"), QStringLiteral("ctHttp"),
-                                               QStringLiteral("ctSocket"), QStringLiteral("ctHttp"),
-                                               QStringLiteral("ctSocket")}));
+    EXPECT_EQ(attempts.mid(0, 5),
+        (QStringList { QStringLiteral("ctSocket"), QStringLiteral("ctHttp"),
+            QStringLiteral("ctSocket"), QStringLiteral("ctHttp"), QStringLiteral("ctSocket") }));
     EXPECT_NE(alice.Worker->LinkStatus, SignedIn);
     // Proxy detection ran after the failures and found nothing.
     TRegEdit settings;
@@ -196,7 +203,8 @@ TEST_F(WorkerTest, UnansweredSignInReconnectsAfterTheWatchdogInterval)
     // Only the sign-in stanza went out on the first connection, with id 1.
     const QByteArray sent = peer.Received(first);
     const QByteArray afterHeader = sent.mid(sent.indexOf(" >") + 2);
-    EXPECT_TRUE(afterHeader.startsWith("<iq id=\"1\" type=\"set\" version=\"v1.1.2.6\"><query xmlns=\"jabber:iq:auth\">"))
+    EXPECT_TRUE(afterHeader.startsWith(
+        "<iq id=\"1\" type=\"set\" version=\"v1.1.2.6\"><query xmlns=\"jabber:iq:auth\">"))
         << sent.constData();
     EXPECT_TRUE(afterHeader.endsWith("</query></iq>")) << sent.constData();
     // The new connection starts its ids again.
@@ -209,16 +217,18 @@ TEST_F(WorkerTest, UnansweredSignInReconnectsAfterTheWatchdogInterval)
 // transport.
 QStringList SentIqIds(const QString &log)
 {
-    static const QRegularExpression sent(QStringLiteral("---->>\\[[^\\]]*\\]\\[Alias:[^\\]]*\\](?:POST [^<]*)?(?:<body[^>]*>)?<iq\\b[^>]*?\\bid=\"(\\d+)\""));
+    static const QRegularExpression sent(
+        QStringLiteral("---->>\\[[^\\]]*\\]\\[Alias:[^\\]]*\\](?:POST "
+                       "[^<]*)?(?:<body[^>]*>)?<iq\\b[^>]*?\\bid=\"(\\d+)\""));
     QStringList ids;
     for (const auto &match : sent.globalMatch(log))
         ids << match.captured(1);
     return ids;
 }
 
-#define REQUIRE_SERVER()                                                                                      \
-    if (DevServer::Placeholder())                                                                            \
-        GTEST_SKIP() << "pintaro-devserver is not built yet";                                                  \
+#define REQUIRE_SERVER()                                                                           \
+    if (DevServer::Placeholder())                                                                  \
+        GTEST_SKIP() << "pintaro-devserver is not built yet";                                      \
     ASSERT_TRUE(StartServer())
 
 TEST_F(WorkerTest, SocketSignInRepliesAndPushes)
@@ -234,14 +244,16 @@ TEST_F(WorkerTest, SocketSignInRepliesAndPushes)
     ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Replies.isEmpty(); }));
     const TPostData reply = alice.Events.Replies.first();
     EXPECT_EQ(reply.Requester, alice.Requester());
-    EXPECT_TRUE(reply.ReplyText.contains(QStringLiteral("jabber:iq:manage"))) << reply.ReplyText.toStdString();
+    EXPECT_TRUE(reply.ReplyText.contains(QStringLiteral("jabber:iq:manage")))
+        << reply.ReplyText.toStdString();
     EXPECT_TRUE(reply.ReplyText.contains(QStringLiteral("id=\"") + reply.Id + u'"')
-                || reply.ReplyText.contains(QStringLiteral("id='") + reply.Id + u'\''));
+        || reply.ReplyText.contains(QStringLiteral("id='") + reply.Id + u'\''));
 
     // Pushed message from a friend, with a word that once ended sessions.
-    bob.Queue.PostRequest(bob.Requester(), MessageTo(QStringLiteral("alice"), QStringLiteral("terminate? 书签")),
-                          false, false);
-    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Pushed.filter(QStringLiteral("书签")).isEmpty(); }));
+    bob.Queue.PostRequest(bob.Requester(),
+        MessageTo(QStringLiteral("alice"), QStringLiteral("terminate? 书签")), false, false);
+    ASSERT_TRUE(
+        PumpUntil([&] { return !alice.Events.Pushed.filter(QStringLiteral("书签")).isEmpty(); }));
     Pump(200);
     EXPECT_EQ(alice.Events.SignIns, 1);
     EXPECT_EQ(alice.Worker->LinkStatus, SignedIn);
@@ -260,18 +272,23 @@ TEST_F(WorkerTest, HttpSignInUsesRidsFromOneAndPollsForPushes)
     ASSERT_TRUE(bob.SignIn());
     EXPECT_EQ(alice.Worker->TransportName(), QStringLiteral("ctHttp"));
     const QString log = traffic.Text();
-    const qsizetype creation = log.indexOf(QStringLiteral("<body content=\"text/xml; charset=utf-8\" hold=\"1\" rid=\"1\""));
+    const qsizetype creation = log.indexOf(
+        QStringLiteral("<body content=\"text/xml; charset=utf-8\" hold=\"1\" rid=\"1\""));
     const qsizetype auth = log.indexOf(QStringLiteral("<body rid=\"2\" sid=\""));
     ASSERT_GE(creation, 0);
     ASSERT_GT(auth, creation);
-    EXPECT_TRUE(log.mid(auth, 400).contains(QStringLiteral("><iq id=\"1\" type=\"set\""))) << log.mid(auth, 400).toStdString();
+    EXPECT_TRUE(log.mid(auth, 400).contains(QStringLiteral("><iq id=\"1\" type=\"set\"")))
+        << log.mid(auth, 400).toStdString();
 
-    bob.Queue.PostRequest(bob.Requester(), MessageTo(QStringLiteral("alice"), QStringLiteral("polled")), false, false);
-    ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Pushed.filter(QStringLiteral("polled")).isEmpty(); }));
+    bob.Queue.PostRequest(bob.Requester(),
+        MessageTo(QStringLiteral("alice"), QStringLiteral("polled")), false, false);
+    ASSERT_TRUE(
+        PumpUntil([&] { return !alice.Events.Pushed.filter(QStringLiteral("polled")).isEmpty(); }));
 
     alice.Queue.PostRequest(alice.Requester(), ModuleListRequest);
     ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Replies.isEmpty(); }));
-    EXPECT_TRUE(alice.Events.Replies.first().ReplyText.contains(QStringLiteral("jabber:iq:manage")));
+    EXPECT_TRUE(
+        alice.Events.Replies.first().ReplyText.contains(QStringLiteral("jabber:iq:manage")));
 }
 
 TEST_F(WorkerTest, SocketKeepAliveFollowsSilence)
@@ -280,7 +297,8 @@ TEST_F(WorkerTest, SocketKeepAliveFollowsSilence)
     REQUIRE_SERVER();
     Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
     ASSERT_TRUE(alice.SignIn());
-    static const QRegularExpression blank(QStringLiteral("\\[Alias:Socket_\\d+\\] (?=<<----|---->>|\\*|$)"));
+    static const QRegularExpression blank(
+        QStringLiteral("\\[Alias:Socket_\\d+\\] (?=<<----|---->>|\\*|$)"));
     ASSERT_TRUE(PumpUntil([&] { return traffic.Text().count(blank) >= 2; }, 5000));
     // Keep-alives answer nothing and stay out of the queue.
     Pump(100);
@@ -300,7 +318,8 @@ TEST_F(WorkerTest, RequestFiledDuringAnOutageIsDeliveredAfterReconnect)
     ASSERT_TRUE(server.Restart());
     ASSERT_TRUE(alice.SignIn(2, 20000));
     ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Replies.isEmpty(); }));
-    EXPECT_TRUE(alice.Events.Replies.first().ReplyText.contains(QStringLiteral("jabber:iq:manage")));
+    EXPECT_TRUE(
+        alice.Events.Replies.first().ReplyText.contains(QStringLiteral("jabber:iq:manage")));
     // On the new connection the sign-in took id 1 again and the kept
     // request went out after it.
     const QStringList ids = SentIqIds(traffic.Text());
@@ -311,13 +330,16 @@ TEST_F(WorkerTest, RequestFiledDuringAnOutageIsDeliveredAfterReconnect)
 
 TEST_F(WorkerTest, LogOffClosesTheSession)
 {
-    struct Case {
+    struct Case
+    {
         bool http;
         const char *closing;
     } cases[] = {
-        {false, "</stream:stream>"},
-        {true, "type=\"terminate\" xmlns=\"http://jabber.org/protocol/httpbind\"><presence type=\"unavailable\" "
-               "xmlns=\"jabber:client\"/></body>"},
+        { false, "</stream:stream>" },
+        { true,
+            "type=\"terminate\" xmlns=\"http://jabber.org/protocol/httpbind\"><presence "
+            "type=\"unavailable\" "
+            "xmlns=\"jabber:client\"/></body>" },
     };
     REQUIRE_SERVER();
     for (const Case &c : cases) {
@@ -340,7 +362,8 @@ TEST_F(WorkerTest, LoggingOutClosesTheSessionBeforePausing)
     alice.Worker->CloseOnPause = true;
     alice.Worker->SetState(Paused);
     alice.Worker->LinkStatus = Disconnected;
-    ASSERT_TRUE(PumpUntil([&] { return traffic.Text().contains(QStringLiteral("</stream:stream>")); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return traffic.Text().contains(QStringLiteral("</stream:stream>")); }));
     Pump(100);
     EXPECT_EQ(alice.Worker->State, Paused);
     EXPECT_FALSE(alice.Worker->CloseOnPause);
@@ -350,13 +373,13 @@ TEST_F(WorkerTest, LoggingOutClosesTheSessionBeforePausing)
 TEST_F(WorkerTest, SilenceOfTheUserInterfaceThreadReconnects)
 {
     LinkTimings().WatchTimerInterval = 50;
-    LinkTimings().SilenceLimit = 300;
+    LinkTimings().SilenceLimit = 1000;
     REQUIRE_SERVER();
     Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
     ASSERT_TRUE(alice.SignIn());
-    Pump(200);
-    EXPECT_EQ(alice.Events.SignIns, 1); // ticking timer keeps the session
-    QThread::msleep(500);              // as if the computer had slept
+    Pump(1500);
+    EXPECT_EQ(alice.Events.SignIns, 1); // a ticking timer keeps the session
+    QThread::msleep(1500); // as if the computer had slept
     ASSERT_TRUE(alice.SignIn(2));
 }
 
@@ -375,11 +398,14 @@ TEST_F(WorkerTest, EveryAttemptGoesThroughTheConfiguredHttpProxy)
     EXPECT_EQ(alice.Worker->TransportName(), QStringLiteral("ctHttp"));
 
     const QString log = traffic.Text();
-    const QString target = QStringLiteral("POST http://127.0.0.1:%1/JHB/ HTTP/1.1").arg(server.HttpPort);
-    EXPECT_GE(log.count(target), 4) << log.left(2000).toStdString(); // two session creations, two sign-ins
+    const QString target
+        = QStringLiteral("POST http://127.0.0.1:%1/JHB/ HTTP/1.1").arg(server.HttpPort);
+    EXPECT_GE(log.count(target), 4)
+        << log.left(2000).toStdString(); // two session creations, two sign-ins
     EXPECT_FALSE(log.contains(QStringLiteral("POST /JHB/")));
     EXPECT_FALSE(log.contains(QStringLiteral("ClientType:ctSocket")));
-    EXPECT_GE(proxy.Log().count(QStringLiteral("POST http://127.0.0.1:%1/JHB/").arg(server.HttpPort)), 4);
+    EXPECT_GE(
+        proxy.Log().count(QStringLiteral("POST http://127.0.0.1:%1/JHB/").arg(server.HttpPort)), 4);
 }
 
 TEST_F(WorkerTest, SignInStanzaLeftFromAnEarlierAttemptIsNotSent)
@@ -388,8 +414,8 @@ TEST_F(WorkerTest, SignInStanzaLeftFromAnEarlierAttemptIsNotSent)
     Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
     // An attempt that ended before its sign-in stanza went out left it queued.
     alice.Queue.QueueText(AuthStanzaText(QStringLiteral("alice"), QStringLiteral("Pintaro_1_1"),
-                                         QStringLiteral("00"), QStringLiteral("11")),
-                          QString(), true);
+                              QStringLiteral("00"), QStringLiteral("11")),
+        QString(), true);
     ASSERT_TRUE(alice.SignIn());
     alice.Queue.PostRequest(alice.Requester(), ModuleListRequest);
     ASSERT_TRUE(PumpUntil([&] { return !alice.Events.Replies.isEmpty(); }));
