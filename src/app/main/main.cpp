@@ -3,10 +3,12 @@
 
 #include "app/U_AppWindows.h"
 #include "app/UpdateHandoff.h"
+#include "platform/QuitSignals.h"
 #include "session/U_Main.h"
 #include "session/U_Texts.h"
 
 #include <QtCore/QEventLoop>
+#include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 #include <cstdio>
 
@@ -36,6 +38,11 @@ int main(int argc, char *argv[])
     pintaro::InstallAppWindows();
     pintaro::Tfrm_Main mainWindow;
     QApplication::setFont(pintaro::WindowFont());
+    // Logging out of the desktop, kill or Ctrl+C end the program as its own
+    // Quit command does: the cache is saved and the stream closed.
+    pintaro::WatchQuitSignals([&mainWindow] { mainWindow.N_ExitClick(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
+        [&mainWindow](QSessionManager &) { mainWindow.N_ExitClick(); });
     mainWindow.SecondInit();
     mainWindow.StartOutcome = 0;
     mainWindow.ShowLoginWindow(true);
