@@ -1,12 +1,33 @@
 #include "Config.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
 
 using namespace Qt::StringLiterals;
 
 namespace devserver {
 
 namespace {
+
+    bool isScrambleKey(const QString &key)
+    {
+        static const QRegularExpression form(u"^[a-z]{11}$"_s);
+        return form.match(key).hasMatch();
+    }
+
+    // The key lives in the client's configuration, never in code: both sides
+    // read the same file.
+    QString scrambleKeyFromFile(const QString &path)
+    {
+        if (!QFileInfo::exists(path))
+            return {};
+        QSettings file(path, QSettings::IniFormat);
+        return file.value(u"Service/ScrambleKey"_s).toString().trimmed();
+    }
 
     const char *HelpText = R"(pintaro-devserver: the reference service for the Pintaro client.
 
@@ -29,7 +50,9 @@ Options (repeatable where noted):
   --update-file PATH     file served at <http>/update/<file name>, with its SHA-256
                          (hex) at the same address + ".sha256"
   --scramble-key K       the 11-letter key shared with the client for the login
-                         scramble (default pintarohubk, the value of pintaro.conf)
+                         scramble (default: ScrambleKey of --config)
+  --config FILE          the client's service configuration to take the scramble
+                         key from (default: pintaro.conf beside this program)
   --hash-cost C          password hash cost for passwords set from now on:
                          "moderate" (default; Argon2id, 4 passes over 9 MiB),
                          "interactive" (64 MiB, several times slower) or "min"
@@ -111,12 +134,12 @@ bool parseCommandLine(
         bind(u"bind"_s, {}, u"ADDR"_s), port(u"port"_s, {}, u"N"_s),
         httpPort(u"http-port"_s, {}, u"N"_s), user(u"user"_s, {}, u"NAME:PASSWORD"_s),
         friendOpt(u"friend"_s, {}, u"A:B"_s), latest(u"latest-version"_s, {}, u"V"_s),
-        update(u"update-file"_s, {}, u"PATH"_s), scramble(u"scramble-key"_s, {}, u"K"_s),
+        update(u"update-file"_s, {}, u"PATH"_s), scramble(u"scramble-key"_s, {}, u"K"_s), configFile(u"config"_s, {}, u"FILE"_s),
         cost(u"hash-cost"_s, {}, u"C"_s), threads(u"auth-threads"_s, {}, u"N"_s),
         timeout(u"http-timeout"_s, {}, u"S"_s), publicUrl(u"public-url"_s, {}, u"URL"_s),
         noAdmin(u"no-admin"_s), help(u"help"_s);
     parser.addOptions({ data, domain, bind, port, httpPort, user, friendOpt, latest, update,
-        scramble, cost, threads, timeout, publicUrl, noAdmin, help });
+        scramble, configFile, cost, threads, timeout, publicUrl, noAdmin, help });
 
     isError = true;
     message = QString::fromUtf8(HelpText);
@@ -160,8 +183,19 @@ bool parseCommandLine(
         config.latestVersion = parser.value(latest);
     if (parser.isSet(update))
         config.updateFile = parser.value(update);
-    if (parser.isSet(scramble))
+    if (parser.isSet(scramble)) {
         config.scrambleKey = parser.value(scramble);
+    } else {
+        const QString path = parser.isSet(configFile)
+            ? parser.value(configFile)
+            : QDir(QCoreApplication::applicationDirPath()).filePath(u"pintaro.conf"_s);
+        config.scrambleKey = scrambleKeyFromFile(path);
+        if (config.scrambleKey.isEmpty())
+            return fail(u"no scramble key: give --scramble-key or a pintaro.conf with ScrambleKey ("_s
+                + path + u")"_s);
+    }
+    if (!isScrambleKey(config.scrambleKey))
+        return fail(u"bad scramble key: it must be 11 lower-case letters"_s);
     if (parser.isSet(cost) && !PasswordHash::parseCost(parser.value(cost), config.hashCost))
         return fail(u"bad --hash-cost, expected moderate, interactive or min"_s);
     if (parser.isSet(threads)) {

@@ -21,7 +21,7 @@ struct ServerConfig
     QList<QPair<QString, QString>> friends; // mutual pairs
     QString latestVersion = QStringLiteral("v1.1.2.6");
     QString updateFile;
-    QString scrambleKey = QStringLiteral("pintarohubk");
+    QString scrambleKey; // from --scramble-key or the client's pintaro.conf
     PasswordHash::Cost hashCost = PasswordHash::Cost::Moderate;
     int authThreads = 2;
     int httpTimeoutSeconds = 60;

@@ -39,6 +39,7 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 [ -n "$ports" ] || { echo "demo: the devserver did not report its ports" >&2; exit 1; }
+SCRAMBLE_KEY=$(sed -n 's/^ScrambleKey=//p' "$BUILD/pintaro.conf")
 SOCKET_PORT=$(sed -E 's/.*socket=([0-9]+).*/\1/' <<<"$ports")
 HTTP_PORT=$(sed -E 's/.*http=([0-9]+).*/\1/' <<<"$ports")
 
@@ -57,7 +58,7 @@ HttpBindUrl=http://127.0.0.1:$HTTP_PORT/JHB/
 WebSiteUrl=http://127.0.0.1:$HTTP_PORT/
 ImageUploadUrl=http://127.0.0.1:$HTTP_PORT/upload
 ForumLoginUrl=http://127.0.0.1:$HTTP_PORT/forum/preauth.php?username=%s&password=%s
-ScrambleKey=pintarohubk
+ScrambleKey=$SCRAMBLE_KEY
 SocketPort=$SOCKET_PORT
 HttpBindPort=$HTTP_PORT
 CONF
