@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Pictures of the login window (both pages), notices and the update offer,
+# Pictures of the login window (both pages), notices, the update offer and the tray menu,
 # in Chinese and in English, taken on a virtual display into screenshots/.
 #   tools/screenshots.sh <build-dir>
 set -euo pipefail
@@ -26,6 +26,10 @@ PIDS+=($!)
 export DISPLAY=":$DISPLAY_NUMBER"
 for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] && break; sleep 0.05; done
 if command -v openbox >/dev/null; then openbox >"$WORK/openbox.log" 2>&1 & PIDS+=($!); sleep 0.5; fi
+if command -v trayer >/dev/null; then
+  trayer --edge bottom --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
+  PIDS+=($!)
+fi
 
 for lang in zh_CN.UTF-8 en_US.UTF-8; do
   echo "screenshots: $lang"

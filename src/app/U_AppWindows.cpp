@@ -8,12 +8,14 @@ namespace pintaro {
 
 void InstallAppWindows()
 {
-    Tfrm_Main::NoticeWindows() = [](Tfrm_Main &main, const QString &text, const QString &url) -> TPopupWindow * {
+    Tfrm_Main::NoticeWindows()
+        = [](Tfrm_Main &main, const QString &text, const QString &url) -> TPopupWindow * {
         auto *notice = new Tfrm_Message;
         notice->Text = text;
         notice->UpdateUrl = url;
         const TProxyInfo &proxy = main.Worker->Proxy;
-        notice->Proxy = DownloadProxy{proxy.ProxyType, proxy.Address, proxy.Port, proxy.User, proxy.PasswordText};
+        notice->Proxy = DownloadProxy { proxy.ProxyType, proxy.Address, proxy.Port, proxy.User,
+            proxy.PasswordText };
         return notice;
     };
     Tfrm_Main::LoginWindows() = [](Tfrm_Main &main) -> TLoginWindow * {

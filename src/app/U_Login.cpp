@@ -14,8 +14,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QUrl>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -40,70 +40,73 @@ namespace pintaro {
 
 namespace {
 
-constexpr int kBannerHeight = 70;
-constexpr int kAnimationDelayMs = 150;
-constexpr int kCornerRadius = 5;
+    constexpr int kBannerHeight = 70;
+    constexpr int kAnimationDelayMs = 150;
+    constexpr int kCornerRadius = 5;
 
-const QString kSocksDefaultPort = QStringLiteral("1080");
-const QString kHttpDefaultPort = QStringLiteral("80");
+    const QString kSocksDefaultPort = QStringLiteral("1080");
+    const QString kHttpDefaultPort = QStringLiteral("80");
 
-QLabel *MakeLabel(QWidget *parent, const QRect &geometry, Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter)
-{
-    auto *label = new QLabel(parent);
-    label->setGeometry(geometry);
-    label->setAlignment(alignment);
-    return label;
-}
-
-QLineEdit *MakeEdit(QWidget *parent, const char *name, const QRect &geometry)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(geometry);
-    return edit;
-}
-
-bool OnlyDigits(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
-// A spinning ring of dots, one frame of the connecting animation.
-QPixmap AnimationFrame(int frame)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(16, 16);
-    for (int i = 0; i < 8; ++i) {
-        const int age = (frame - i + 8) % 8;
-        painter.setBrush(QColor(0x2f, 0x6f, 0xc0, 255 - age * 28));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPointF(0, -11), 3, 3);
-        painter.rotate(45);
+    QLabel *MakeLabel(QWidget *parent, const QRect &geometry,
+        Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter)
+    {
+        auto *label = new QLabel(parent);
+        label->setGeometry(geometry);
+        label->setAlignment(alignment);
+        return label;
     }
-    return pixmap;
-}
 
-QString StreamHeader(const QString &domain)
-{
-    return QStringLiteral("<stream:stream to=\"%1\" xmlns=\"jabber:client\" "
-                          "xmlns:stream=\"http://etherx.jabber.org/streams\" version=\"1.0\" >")
-        .arg(domain);
-}
+    QLineEdit *MakeEdit(QWidget *parent, const char *name, const QRect &geometry)
+    {
+        auto *edit = new QLineEdit(parent);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setGeometry(geometry);
+        return edit;
+    }
 
-QString SessionCreationBody(const QString &domain)
-{
-    return QStringLiteral("<body content=\"text/xml; charset=utf-8\" hold=\"1\" rid=\"1\" to=\"%1\" secure=\"true\" "
-                          "wait=\"60\" xml:lang=\"en\" xmlns=\"http://jabber.org/protocol/httpbind\"/>")
-        .arg(domain);
-}
+    bool OnlyDigits(const QString &text)
+    {
+        if (text.isEmpty())
+            return false;
+        for (const QChar c : text)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        return true;
+    }
+
+    // A spinning ring of dots, one frame of the connecting animation.
+    QPixmap AnimationFrame(int frame)
+    {
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(16, 16);
+        for (int i = 0; i < 8; ++i) {
+            const int age = (frame - i + 8) % 8;
+            painter.setBrush(QColor(0x2f, 0x6f, 0xc0, 255 - age * 28));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QPointF(0, -11), 3, 3);
+            painter.rotate(45);
+        }
+        return pixmap;
+    }
+
+    QString StreamHeader(const QString &domain)
+    {
+        return QStringLiteral("<stream:stream to=\"%1\" xmlns=\"jabber:client\" "
+                              "xmlns:stream=\"http://etherx.jabber.org/streams\" version=\"1.0\" >")
+            .arg(domain);
+    }
+
+    QString SessionCreationBody(const QString &domain)
+    {
+        return QStringLiteral(
+            "<body content=\"text/xml; charset=utf-8\" hold=\"1\" rid=\"1\" to=\"%1\" "
+            "secure=\"true\" "
+            "wait=\"60\" xml:lang=\"en\" xmlns=\"http://jabber.org/protocol/httpbind\"/>")
+            .arg(domain);
+    }
 
 } // namespace
 
@@ -111,7 +114,8 @@ bool IsPortBoxKey(int key, const QString &text)
 {
     if (key == Qt::Key_Backspace || key == Qt::Key_Tab || key == Qt::Key_Backtab || text.isEmpty())
         return true; // editing and navigation keys type nothing
-    return text.size() == 1 && (text.at(0).isDigit() || text.at(0) == QLatin1Char('.')) && text.at(0).unicode() < 128;
+    return text.size() == 1 && (text.at(0).isDigit() || text.at(0) == QLatin1Char('.'))
+        && text.at(0).unicode() < 128;
 }
 
 LoginTarget SplitLoginName(const QString &typedName, const QString &serviceDomain)
@@ -119,15 +123,16 @@ LoginTarget SplitLoginName(const QString &typedName, const QString &serviceDomai
     const QString name = typedName.trimmed();
     const qsizetype at = name.indexOf(QLatin1Char('@'));
     if (at < 0)
-        return {name, serviceDomain};
-    return {name.left(at), name.mid(at + 1)};
+        return { name, serviceDomain };
+    return { name.left(at), name.mid(at + 1) };
 }
 
 std::function<void(const QString &, const QString &)> &Tfrm_Login::InfoBox()
 {
-    static std::function<void(const QString &, const QString &)> box = [](const QString &caption, const QString &text) {
-        QMessageBox::information(QApplication::activeWindow(), caption, text);
-    };
+    static std::function<void(const QString &, const QString &)> box
+        = [](const QString &caption, const QString &text) {
+              QMessageBox::information(QApplication::activeWindow(), caption, text);
+          };
     return box;
 }
 
@@ -139,9 +144,13 @@ std::function<void(const QString &)> &Tfrm_Login::OpenUrl()
     return open;
 }
 
-Tfrm_Login::Tfrm_Login(TCommunicateThread *worker, TRegEdit *regEdit, TSelfInfo *selfInfo, Tfrm_Main *main)
-    : TLoginWindow(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      worker_(worker), regEdit_(regEdit), selfInfo_(selfInfo), main_(main)
+Tfrm_Login::Tfrm_Login(
+    TCommunicateThread *worker, TRegEdit *regEdit, TSelfInfo *selfInfo, Tfrm_Main *main)
+    : TLoginWindow(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    , worker_(worker)
+    , regEdit_(regEdit)
+    , selfInfo_(selfInfo)
+    , main_(main)
 {
     setObjectName(QStringLiteral("frm_Login"));
     setWindowOpacity(235.0 / 255.0);
@@ -172,8 +181,9 @@ void Tfrm_Login::BuildControls()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0xee, 0xf3, 0xfa));
     setPalette(palette);
-    setStyleSheet(QStringLiteral("QLineEdit:disabled, QComboBox:disabled { background: #e4e4e4; color: #808080; }"
-                                 "QLabel#lbl_Apply, QLabel#lbl_ProxySet { color: #1d4f91; text-decoration: underline; }"));
+    setStyleSheet(QStringLiteral(
+        "QLineEdit:disabled, QComboBox:disabled { background: #e4e4e4; color: #808080; }"
+        "QLabel#lbl_Apply, QLabel#lbl_ProxySet { color: #1d4f91; text-decoration: underline; }"));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -190,7 +200,8 @@ void Tfrm_Login::BuildControls()
 
     Label16 = MakeLabel(this, QRect(kWidth - 26, 2, 22, 22), Qt::AlignCenter);
     Label16->setObjectName(QStringLiteral("Label16"));
-    Label16->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 14pt; } QLabel:hover { color: #a8d8ff; }"));
+    Label16->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; font-size: 14pt; } QLabel:hover { color: #a8d8ff; }"));
     Label16->setCursor(Qt::PointingHandCursor);
     Label16->installEventFilter(this);
 
@@ -263,7 +274,7 @@ void Tfrm_Login::BuildControls()
     ComboBox_Type = new QComboBox(Page_Proxy);
     ComboBox_Type->setObjectName(QStringLiteral("ComboBox_Type"));
     ComboBox_Type->setGeometry(118, 44, 286, 26);
-    ComboBox_Type->addItems({QString(), QString(), QString()});
+    ComboBox_Type->addItems({ QString(), QString(), QString() });
     lbl_Address = MakeLabel(Page_Proxy, QRect(8, 78, 104, 24));
     edt_ProxyAddress = MakeEdit(Page_Proxy, "edt_ProxyAddress", QRect(118, 78, 170, 26));
     lbl_Port = MakeLabel(Page_Proxy, QRect(290, 78, 44, 24));
@@ -289,10 +300,14 @@ void Tfrm_Login::BuildControls()
     connect(ComboBox_Type, &QComboBox::currentIndexChanged, this, &Tfrm_Login::ComboBox_TypeChange);
     connect(RadioButton_Browser, &QRadioButton::clicked, this, &Tfrm_Login::RadioButtonClick);
     connect(RadioButton_UserDef, &QRadioButton::clicked, this, &Tfrm_Login::RadioButtonClick);
-    connect(edt_ProxyAddress, &QLineEdit::textChanged, this, [this](const QString &text) { worker_->Proxy.Address = text; });
-    connect(edt_ProxyUserName, &QLineEdit::textChanged, this, [this](const QString &text) { worker_->Proxy.User = text; });
-    connect(edt_ProxyPwd, &QLineEdit::textChanged, this, [this](const QString &text) { worker_->Proxy.PasswordText = text; });
-    connect(edt_ProxyDemain, &QLineEdit::textChanged, this, [this](const QString &text) { worker_->Proxy.Domain = text; });
+    connect(edt_ProxyAddress, &QLineEdit::textChanged, this,
+        [this](const QString &text) { worker_->Proxy.Address = text; });
+    connect(edt_ProxyUserName, &QLineEdit::textChanged, this,
+        [this](const QString &text) { worker_->Proxy.User = text; });
+    connect(edt_ProxyPwd, &QLineEdit::textChanged, this,
+        [this](const QString &text) { worker_->Proxy.PasswordText = text; });
+    connect(edt_ProxyDemain, &QLineEdit::textChanged, this,
+        [this](const QString &text) { worker_->Proxy.Domain = text; });
     connect(edt_ProxyPort, &QLineEdit::textChanged, this, [this](const QString &text) {
         // The box's number becomes the worker's port whenever the box holds one.
         bool ok = false;
@@ -310,9 +325,11 @@ void Tfrm_Login::ApplyCaptions()
     lbl_ProxyUser->setText(Text(QStringLiteral("用户名"), QStringLiteral("    User")));
     lbl_Pwd->setText(Text(QStringLiteral("密码"), QStringLiteral("Pass")));
     lbl_ProxyPwd->setText(Text(QStringLiteral("密码"), QStringLiteral("Pass")));
-    ComboBox_Type->setItemText(0, Text(QStringLiteral("不使用代理设置"), QStringLiteral("Don't use the proxy settings")));
+    ComboBox_Type->setItemText(
+        0, Text(QStringLiteral("不使用代理设置"), QStringLiteral("Don't use the proxy settings")));
     ComboBox_Type->setItemText(1, Text(QStringLiteral("SOCKS5代理"), QStringLiteral("Socks5")));
-    ComboBox_Type->setItemText(2, Text(QStringLiteral("Http代理服务器"), QStringLiteral("Http Proxy")));
+    ComboBox_Type->setItemText(
+        2, Text(QStringLiteral("Http代理服务器"), QStringLiteral("Http Proxy")));
     lbl_Wait->setText(Text(QStringLiteral("请稍后：－)"), QStringLiteral("Please wait......")));
     btn_Cancel->setText(Text(QStringLiteral("取消"), QStringLiteral("Cancel")));
     ckb_RememberPWD->setText(Text(QStringLiteral("记住密码"), QStringLiteral("Remember")));
@@ -320,8 +337,10 @@ void Tfrm_Login::ApplyCaptions()
     img_Login->setText(Text(QStringLiteral("登录"), QStringLiteral("Login")));
     lbl_Apply->setText(Text(QStringLiteral("申请新Pintaro"), QStringLiteral("New Account")));
     lbl_ProxySet->setText(Text(QStringLiteral("代理设置"), QStringLiteral("Proxy Set")));
-    RadioButton_Browser->setText(Text(QStringLiteral("使用浏览器设置"), QStringLiteral("Use Broswer Setting")));
-    RadioButton_UserDef->setText(Text(QStringLiteral("使用自定义设置"), QStringLiteral("Use Custom Setting")));
+    RadioButton_Browser->setText(
+        Text(QStringLiteral("使用浏览器设置"), QStringLiteral("Use Broswer Setting")));
+    RadioButton_UserDef->setText(
+        Text(QStringLiteral("使用自定义设置"), QStringLiteral("Use Custom Setting")));
     lbl_Type->setText(Text(QStringLiteral("类型"), QStringLiteral("Type")));
     lbl_Address->setText(Text(QStringLiteral("地址"), QStringLiteral("Address")));
     lbl_Port->setText(Text(QStringLiteral("端口"), QStringLiteral("Port")));
@@ -399,7 +418,8 @@ void Tfrm_Login::LoadProxyPage()
             edt_ProxyPort->setText(port);
         edt_ProxyUserName->setText(regEdit_->ReadText(QStringLiteral("ProxyUserName")));
         edt_ProxyPwd->setText(regEdit_->ReadText(QStringLiteral("ProxyPassword")));
-        edt_ProxyDemain->setText(type == 2 ? regEdit_->ReadText(QStringLiteral("ProxyDomain")) : QString());
+        edt_ProxyDemain->setText(
+            type == 2 ? regEdit_->ReadText(QStringLiteral("ProxyDomain")) : QString());
     }
     loadingProxyPage_ = false;
 }
@@ -461,11 +481,13 @@ void Tfrm_Login::ShowConnectingPage(const QString &progress)
 void Tfrm_Login::LoginClick()
 {
     if (cmbx_Name->currentText().trimmed().isEmpty()) {
-        ShowNotice(Text(QStringLiteral("请输入用户名！"), QStringLiteral("Please enter the user name")));
+        ShowNotice(
+            Text(QStringLiteral("请输入用户名！"), QStringLiteral("Please enter the user name")));
         return;
     }
     if (edt_Pwd->text().trimmed().isEmpty()) {
-        ShowNotice(Text(QStringLiteral("请输入密码！"), QStringLiteral("Please enter the password")));
+        ShowNotice(
+            Text(QStringLiteral("请输入密码！"), QStringLiteral("Please enter the password")));
         return;
     }
     SetHeight(kHeight);
@@ -493,7 +515,8 @@ void Tfrm_Login::LoginClick()
         }
     }
 
-    ShowConnectingPage(Text(QStringLiteral("正在检测连接"), QStringLiteral("Connection is being tested")));
+    ShowConnectingPage(
+        Text(QStringLiteral("正在检测连接"), QStringLiteral("Connection is being tested")));
     ShowConnectingPage(Text(QStringLiteral("正在连接服务器"), QStringLiteral("Connecting")));
     StartLogin();
 }
@@ -545,8 +568,10 @@ void Tfrm_Login::SaveSettings()
 
     if (ckb_RememberPWD->isChecked()) {
         regEdit_->WriteBool(QStringLiteral("Remember"), true);
-        regEdit_->WriteText(QStringLiteral("Name"), EncodeStoredCredential(cmbx_Name->currentText().trimmed()));
-        regEdit_->WriteText(QStringLiteral("Password"), EncodeStoredCredential(edt_Pwd->text().trimmed()));
+        regEdit_->WriteText(
+            QStringLiteral("Name"), EncodeStoredCredential(cmbx_Name->currentText().trimmed()));
+        regEdit_->WriteText(
+            QStringLiteral("Password"), EncodeStoredCredential(edt_Pwd->text().trimmed()));
     } else {
         regEdit_->WriteBool(QStringLiteral("Remember"), false);
         regEdit_->WriteText(QStringLiteral("Name"), QString());
@@ -575,7 +600,7 @@ void Tfrm_Login::closeEvent(QCloseEvent *event)
     TLoginWindow::closeEvent(event);
     SaveSettings();
     const WindowHandle mainWindow = main_ ? main_->Handle() : worker_->MainWindow;
-    PostMessage(mainWindow, WindowMessage{WM_LOGIN_CLOSED});
+    PostMessage(mainWindow, WindowMessage { WM_LOGIN_CLOSED });
 }
 
 void Tfrm_Login::BannerClick()
@@ -607,7 +632,8 @@ bool Tfrm_Login::TestSocketPath(int timeoutMs)
     }
     const QString text = QString::fromUtf8(received);
     const bool passed = socket.state() == QAbstractSocket::ConnectedState
-                        && text.contains(QStringLiteral("?xml version='1.0'?")) && text.contains(service.ServerDomain);
+        && text.contains(QStringLiteral("?xml version='1.0'?"))
+        && text.contains(service.ServerDomain);
     if (passed) {
         socket.write("</stream:stream>");
         socket.waitForBytesWritten(timeoutMs);
@@ -617,21 +643,23 @@ bool Tfrm_Login::TestSocketPath(int timeoutMs)
 }
 
 bool Tfrm_Login::TestHttpProxy(const QString &address, const QString &portText, const QString &user,
-                               const QString &password, int timeoutMs)
+    const QString &password, int timeoutMs)
 {
     const ServiceConfig &service = Service();
     QNetworkAccessManager network;
     QNetworkProxy proxy(QNetworkProxy::HttpProxy, address.trimmed(),
-                        static_cast<quint16>(OnlyDigits(portText) ? portText.toInt() : 80));
+        static_cast<quint16>(OnlyDigits(portText) ? portText.toInt() : 80));
     if (!user.isEmpty() && !password.isEmpty()) {
         proxy.setUser(user);
         proxy.setPassword(password);
     }
     network.setProxy(proxy);
-    QNetworkRequest request{QUrl(service.HttpBindUrl)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml; charset=utf-8"));
+    QNetworkRequest request { QUrl(service.HttpBindUrl) };
+    request.setHeader(
+        QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml; charset=utf-8"));
     request.setTransferTimeout(timeoutMs);
-    QNetworkReply *reply = network.post(request, SessionCreationBody(service.ServerDomain).toUtf8());
+    QNetworkReply *reply
+        = network.post(request, SessionCreationBody(service.ServerDomain).toUtf8());
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
@@ -647,12 +675,14 @@ void Tfrm_Login::btn_TestClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (edt_ProxyAddress->text().trimmed().isEmpty()) {
         QApplication::restoreOverrideCursor();
-        InfoBox()(caption, Text(QStringLiteral("请输入地址！"), QStringLiteral("Please input the addresses")));
+        InfoBox()(caption,
+            Text(QStringLiteral("请输入地址！"), QStringLiteral("Please input the addresses")));
         return;
     }
     if (edt_ProxyPort->text().trimmed().isEmpty()) {
         QApplication::restoreOverrideCursor();
-        InfoBox()(caption, Text(QStringLiteral("请输入端口！"), QStringLiteral("Please input port!")));
+        InfoBox()(
+            caption, Text(QStringLiteral("请输入端口！"), QStringLiteral("Please input port!")));
         return;
     }
     btn_Test->setEnabled(false);
@@ -660,12 +690,13 @@ void Tfrm_Login::btn_TestClick()
     if (ComboBox_Type->currentIndex() == 1)
         passed = TestSocketPath();
     else if (ComboBox_Type->currentIndex() == 2)
-        passed = TestHttpProxy(edt_ProxyAddress->text(), edt_ProxyPort->text(), edt_ProxyUserName->text(),
-                               edt_ProxyPwd->text());
+        passed = TestHttpProxy(edt_ProxyAddress->text(), edt_ProxyPort->text(),
+            edt_ProxyUserName->text(), edt_ProxyPwd->text());
     btn_Test->setEnabled(true);
     QApplication::restoreOverrideCursor();
-    InfoBox()(caption, passed ? Text(QStringLiteral("测试通过！"), QStringLiteral("Test successfully"))
-                              : Text(QStringLiteral("测试失败！"), QStringLiteral("Test with failure")));
+    InfoBox()(caption,
+        passed ? Text(QStringLiteral("测试通过！"), QStringLiteral("Test successfully"))
+               : Text(QStringLiteral("测试失败！"), QStringLiteral("Test with failure")));
 }
 
 void Tfrm_Login::HandleMessage(const WindowMessage &message)
@@ -676,7 +707,7 @@ void Tfrm_Login::HandleMessage(const WindowMessage &message)
     if (message.WParam == 1) {
         const QString name = SplitLoginName(cmbx_Name->currentText(), QString()).User;
         main_->SetTrayHint(name + Text(QStringLiteral("的"), QStringLiteral(" of "))
-                           + Text(QStringLiteral("Pintaro书签"), QStringLiteral("Pintaro Bookmarks")));
+            + Text(QStringLiteral("Pintaro书签"), QStringLiteral("Pintaro Bookmarks")));
     }
 }
 
@@ -727,7 +758,8 @@ bool Tfrm_Login::eventFilter(QObject *watched, QEvent *event)
         }
         return watched == Label16 || watched == lbl_ProxySet || watched == lbl_Apply;
     }
-    const bool dragArea = watched == Image1 || watched == Page_Login || watched == Page_Connecting || watched == Page_Proxy;
+    const bool dragArea = watched == Image1 || watched == Page_Login || watched == Page_Connecting
+        || watched == Page_Proxy;
     if (dragArea && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         pressGlobal_ = mouse->globalPosition().toPoint();
@@ -739,7 +771,7 @@ bool Tfrm_Login::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         move(mouse->globalPosition().toPoint() - dragStart_);
     } else if (event->type() == QEvent::MouseButtonPress
-               && (watched == Label16 || watched == lbl_ProxySet || watched == lbl_Apply)) {
+        && (watched == Label16 || watched == lbl_ProxySet || watched == lbl_Apply)) {
         pressGlobal_ = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
         return true;
     }

@@ -19,35 +19,36 @@ namespace pintaro {
 
 namespace {
 
-constexpr int kClientWidth = 204;
-constexpr int kClientHeight = 83;
+    constexpr int kClientWidth = 204;
+    constexpr int kClientHeight = 83;
 
-int &NoticeDelay()
-{
-    static int ms = 5000;
-    return ms;
-}
+    int &NoticeDelay()
+    {
+        static int ms = 5000;
+        return ms;
+    }
 
-int &UpdateOfferDelay()
-{
-    static int ms = 60000;
-    return ms;
-}
+    int &UpdateOfferDelay()
+    {
+        static int ms = 60000;
+        return ms;
+    }
 
-void RestartIntoUpdate()
-{
-    const QString program = QCoreApplication::applicationFilePath();
-    for (qint64 pid : OtherRunningCopies(program))
-        EndProcess(pid);
-    QProcess::startDetached(program, {});
-    QCoreApplication::exit(0);
-}
+    void RestartIntoUpdate()
+    {
+        const QString program = QCoreApplication::applicationFilePath();
+        for (qint64 pid : OtherRunningCopies(program))
+            EndProcess(pid);
+        QProcess::startDetached(program, {});
+        QCoreApplication::exit(0);
+    }
 
 } // namespace
 
 Tfrm_Message::Tfrm_Message(QWidget *parent)
-    : TPopupWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowStaysOnTopHint)
+    : TPopupWindow(parent,
+        Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frm_Message"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -85,9 +86,9 @@ Tfrm_Message::Tfrm_Message(QWidget *parent)
     lbl_Percent->setObjectName(QStringLiteral("lbl_Percent"));
     lbl_Percent->setGeometry(166, 35, 36, 18);
 
-    for (QWidget *hidden : {static_cast<QWidget *>(cmd_Yes), static_cast<QWidget *>(cmd_No),
-                            static_cast<QWidget *>(PB1), static_cast<QWidget *>(lbl_Update),
-                            static_cast<QWidget *>(lbl_Percent)})
+    for (QWidget *hidden : { static_cast<QWidget *>(cmd_Yes), static_cast<QWidget *>(cmd_No),
+             static_cast<QWidget *>(PB1), static_cast<QWidget *>(lbl_Update),
+             static_cast<QWidget *>(lbl_Percent) })
         hidden->hide();
 
     Timer_Close.setSingleShot(true);
@@ -117,7 +118,7 @@ QPoint Tfrm_Message::StackPosition(const QRect &workArea, const QSize &frameSize
 {
     const int right = workArea.x() + workArea.width();
     const int bottom = workArea.y() + workArea.height();
-    return {right - frameSize.width(), bottom - stackIndex * frameSize.height()};
+    return { right - frameSize.width(), bottom - stackIndex * frameSize.height() };
 }
 
 void Tfrm_Message::ShowPopup()
@@ -197,7 +198,8 @@ void Tfrm_Message::cmd_YesClick()
     if (!download_) {
         download_ = new UpdateDownload(this);
         connect(download_, &UpdateDownload::Progress, this, &Tfrm_Message::ShowProgress);
-        connect(download_, &UpdateDownload::Finished, this, [this](bool ok, const QString &) { DownloadFinished(ok); });
+        connect(download_, &UpdateDownload::Finished, this,
+            [this](bool ok, const QString &) { DownloadFinished(ok); });
     }
     const QString target = UpdateCopyPath(ProgramPath);
     download_->Start(QUrl(UpdateUrl), target, NetworkProxyFor(Proxy));
@@ -205,7 +207,8 @@ void Tfrm_Message::cmd_YesClick()
 
 void Tfrm_Message::ShowProgress(qint64 received, qint64 total)
 {
-    const int percent = total > 0 ? static_cast<int>(qBound(qint64(0), received * 100 / total, qint64(100))) : 0;
+    const int percent
+        = total > 0 ? static_cast<int>(qBound(qint64(0), received * 100 / total, qint64(100))) : 0;
     PB1->setValue(percent);
     lbl_Percent->setText(QString::number(percent) + QLatin1Char('%'));
 }
@@ -223,12 +226,13 @@ void Tfrm_Message::DownloadFinished(bool ok)
     lbl_Update->hide();
     lbl_Percent->hide();
     Panel1->show();
-    lbl_Caption->setText(Bilingual(QStringLiteral("网络错误，升级失败！"), QStringLiteral("Error of network")));
+    lbl_Caption->setText(
+        Bilingual(QStringLiteral("网络错误，升级失败！"), QStringLiteral("Error of network")));
     Timer_Close.start();
 }
 
-Tfrm_Message *ShowNoticeIn(TMessageFrmList &list, WindowHandle owner, const QString &text, const QString &updateUrl,
-                           const DownloadProxy &proxy)
+Tfrm_Message *ShowNoticeIn(TMessageFrmList &list, WindowHandle owner, const QString &text,
+    const QString &updateUrl, const DownloadProxy &proxy)
 {
     auto *notice = new Tfrm_Message;
     notice->Text = text;

@@ -9,7 +9,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QTimer>
-
 #include <functional>
 
 class QLabel;
@@ -27,9 +26,9 @@ public:
     ~Tfrm_Message() override;
 
     QString Text;
-    QString UpdateUrl;      // empty for a plain notice
-    DownloadProxy Proxy;    // the connection worker's proxy record, for the download
-    QString ProgramPath;    // the running program; the update is stored beside it
+    QString UpdateUrl; // empty for a plain notice
+    DownloadProxy Proxy; // the connection worker's proxy record, for the download
+    QString ProgramPath; // the running program; the update is stored beside it
 
     void ShowPopup() override;
 
@@ -75,6 +74,6 @@ private:
 // list under its lock, gives it its place in the stack and shows it. The
 // owner is told through WM_POPUP_CLOSED when it closes.
 Tfrm_Message *ShowNoticeIn(TMessageFrmList &list, WindowHandle owner, const QString &text,
-                           const QString &updateUrl = QString(), const DownloadProxy &proxy = {});
+    const QString &updateUrl = QString(), const DownloadProxy &proxy = {});
 
 } // namespace pintaro

@@ -9,26 +9,27 @@ namespace pintaro {
 
 namespace {
 
-constexpr int kTransferTimeoutMs = 30000;
+    constexpr int kTransferTimeoutMs = 30000;
 
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+    bool IsHexDigit(char c)
+    {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    }
 
-bool HttpOk(QNetworkReply *reply)
-{
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
-}
+    bool HttpOk(QNetworkReply *reply)
+    {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
+    }
 
-QNetworkRequest RequestFor(const QUrl &url)
-{
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    return request;
-}
+    QNetworkRequest RequestFor(const QUrl &url)
+    {
+        QNetworkRequest request(url);
+        request.setTransferTimeout(kTransferTimeoutMs);
+        request.setAttribute(
+            QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        return request;
+    }
 
 } // namespace
 
@@ -72,7 +73,8 @@ QByteArray ParseDigestText(const QByteArray &text)
 }
 
 UpdateDownload::UpdateDownload(QObject *parent)
-    : QObject(parent), network_(std::make_unique<QNetworkAccessManager>())
+    : QObject(parent)
+    , network_(std::make_unique<QNetworkAccessManager>())
 {
 }
 
@@ -169,9 +171,10 @@ void UpdateDownload::FileFinished()
         Fail(QStringLiteral("cannot store %1").arg(targetPath_));
         return;
     }
-    QFile::setPermissions(targetPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                           | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                           | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(targetPath_,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::ExeOther);
     running_ = false;
     emit Finished(true, QString());
 }

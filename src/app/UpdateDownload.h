@@ -16,7 +16,6 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkProxy>
-
 #include <memory>
 
 class QNetworkAccessManager;
@@ -38,7 +37,8 @@ QNetworkProxy NetworkProxyFor(const DownloadProxy &proxy);
 
 // The update check: a server version text newer than this program's, in
 // ordinal order of the texts ("v1.1.10.0" sorts before "v1.1.2.6").
-bool IsNewerVersionText(const QString &serverVersion, const QString &ownVersion = QStringLiteral(PINTARO_VERSION_TEXT));
+bool IsNewerVersionText(
+    const QString &serverVersion, const QString &ownVersion = QStringLiteral(PINTARO_VERSION_TEXT));
 
 // The address of the digest published beside an update file.
 QUrl DigestUrlFor(const QUrl &fileUrl);
@@ -78,7 +78,7 @@ private:
     QString targetPath_;
     QByteArray expectedDigest_;
     QFile temp_;
-    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    QCryptographicHash hash_ { QCryptographicHash::Sha256 };
     bool running_ = false;
     bool announced_ = false;
 };

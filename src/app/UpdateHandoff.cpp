@@ -9,11 +9,10 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QSettings>
 #include <QtCore/QThread>
-
 #include <cctype>
 #include <cerrno>
-#include <limits>
 #include <csignal>
+#include <limits>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -23,22 +22,23 @@ const char kFileVersionMarker[] = "PINTARO-FILE-VERSION:v";
 
 namespace {
 
-const QString kUpdateStem = QStringLiteral("Pintaro_update");
-const QString kUpdateEnding = QStringLiteral("_update");
+    const QString kUpdateStem = QStringLiteral("Pintaro_update");
+    const QString kUpdateEnding = QStringLiteral("_update");
 
-QString FolderOf(const QString &programPath)
-{
-    return QFileInfo(programPath).absolutePath();
-}
+    QString FolderOf(const QString &programPath)
+    {
+        return QFileInfo(programPath).absolutePath();
+    }
 
-// The dotted version that follows a marker at `at`, or empty.
-QByteArray DottedVersionAt(const char *data, qsizetype size, qsizetype at)
-{
-    qsizetype end = at;
-    while (end < size && end - at < 64 && (std::isdigit(static_cast<unsigned char>(data[end])) || data[end] == '.'))
-        ++end;
-    return QByteArray(data + at, end - at);
-}
+    // The dotted version that follows a marker at `at`, or empty.
+    QByteArray DottedVersionAt(const char *data, qsizetype size, qsizetype at)
+    {
+        qsizetype end = at;
+        while (end < size && end - at < 64
+            && (std::isdigit(static_cast<unsigned char>(data[end])) || data[end] == '.'))
+            ++end;
+        return QByteArray(data + at, end - at);
+    }
 
 } // namespace
 
@@ -183,29 +183,29 @@ HandoffFacts GatherHandoffFacts(const QString &programPath)
 
 namespace {
 
-bool IsGoneOrZombie(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return errno == ESRCH || errno == EPERM;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    // "pid (name) S ...": the state follows the last ')'.
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'Z';
-}
-
-bool WaitUntilGone(pid_t pid, std::chrono::milliseconds limit)
-{
-    QDeadlineTimer deadline(limit);
-    while (!IsGoneOrZombie(pid)) {
-        if (deadline.hasExpired())
+    bool IsGoneOrZombie(pid_t pid)
+    {
+        if (::kill(pid, 0) != 0)
+            return errno == ESRCH || errno == EPERM;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
             return false;
-        QThread::msleep(1);
+        // "pid (name) S ...": the state follows the last ')'.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'Z';
     }
-    return true;
-}
+
+    bool WaitUntilGone(pid_t pid, std::chrono::milliseconds limit)
+    {
+        QDeadlineTimer deadline(limit);
+        while (!IsGoneOrZombie(pid)) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(1);
+        }
+        return true;
+    }
 
 } // namespace
 
@@ -240,27 +240,27 @@ bool DeleteFileRetrying(const QString &path, std::chrono::milliseconds limit)
 
 namespace {
 
-bool CopyOnce(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target); // writes beside the target, renames over it on commit
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 got = in.read(buffer, sizeof buffer);
-        if (got < 0)
+    bool CopyOnce(const QString &source, const QString &target)
+    {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
             return false;
-        if (got == 0)
-            break;
-        if (out.write(buffer, got) != got)
+        QSaveFile out(target); // writes beside the target, renames over it on commit
+        if (!out.open(QIODevice::WriteOnly))
             return false;
+        char buffer[1 << 16];
+        for (;;) {
+            const qint64 got = in.read(buffer, sizeof buffer);
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            if (out.write(buffer, got) != got)
+                return false;
+        }
+        out.setPermissions(in.permissions());
+        return out.commit();
     }
-    out.setPermissions(in.permissions());
-    return out.commit();
-}
 
 } // namespace
 
@@ -304,7 +304,8 @@ HandoffStep RunHandoff(const QString &programPath, qint64 ownPid)
         if (!CopyOverRetrying(programPath, plan.OldProgram))
             return HandoffStep::NormalStart;
         if (WriteUpdateLogStep2(iniPath, ownPid)
-            && QProcess::startDetached(plan.OldProgram, {}, QFileInfo(plan.OldProgram).absolutePath()))
+            && QProcess::startDetached(
+                plan.OldProgram, {}, QFileInfo(plan.OldProgram).absolutePath()))
             return HandoffStep::ReplaceOld;
         return HandoffStep::NormalStart;
     }
@@ -317,7 +318,8 @@ QList<qint64> OtherRunningCopies(const QString &programPath)
     const QString program = QFileInfo(programPath).canonicalFilePath();
     if (program.isEmpty())
         return found;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList entries
+        = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool numeric = false;
         const qint64 pid = entry.toLongLong(&numeric);

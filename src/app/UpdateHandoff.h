@@ -18,7 +18,6 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
-
 #include <chrono>
 
 namespace pintaro {
@@ -38,15 +37,15 @@ qint64 FileVersionNumber(const QString &path);
 
 // File names of the hand-off, in the folder of the running program.
 QString UpdateCopyPath(const QString &programPath); // <dir>/Pintaro_update[.<suffix>]
-QString UpdateLogPath(const QString &programPath);  // <dir>/updatelog.txt
-bool IsUpdateCopy(const QString &programPath);      // file name (without suffix) ends with "_update"
+QString UpdateLogPath(const QString &programPath); // <dir>/updatelog.txt
+bool IsUpdateCopy(const QString &programPath); // file name (without suffix) ends with "_update"
 
 // What "updatelog.txt" holds; 0 / empty for missing values.
 struct UpdateLog
 {
-    qint64 Update = 0;     // old program, waiting to be ended (step 1)
-    QString UpdateName;    // the old program's file (step 1)
-    qint64 UpdateOk = 0;   // update copy, waiting to be ended (step 2)
+    qint64 Update = 0; // old program, waiting to be ended (step 1)
+    QString UpdateName; // the old program's file (step 1)
+    qint64 UpdateOk = 0; // update copy, waiting to be ended (step 2)
 };
 UpdateLog ReadUpdateLog(const QString &iniPath);
 bool WriteUpdateLogStep1(const QString &iniPath, qint64 ownPid, const QString &ownPath);
@@ -62,18 +61,18 @@ struct HandoffFacts
 };
 
 enum class HandoffStep {
-    NormalStart,   // go on with the windows
-    StartUpdate,   // step 1: record ourselves, start the update copy, wait to be ended
-    ReplaceOld,    // step 2: end the old program, copy over it, start it, wait to be ended
+    NormalStart, // go on with the windows
+    StartUpdate, // step 1: record ourselves, start the update copy, wait to be ended
+    ReplaceOld, // step 2: end the old program, copy over it, start it, wait to be ended
 };
 
 struct HandoffPlan
 {
-    bool CleanUp = false;       // step 3: end Log.UpdateOk, delete the INI file and the update copy
-    qint64 EndAfterUpdate = 0;  // the update copy to end during the clean-up
+    bool CleanUp = false; // step 3: end Log.UpdateOk, delete the INI file and the update copy
+    qint64 EndAfterUpdate = 0; // the update copy to end during the clean-up
     HandoffStep Step = HandoffStep::NormalStart;
-    qint64 EndOld = 0;          // step 2: the old program to end
-    QString OldProgram;         // step 2: the file to copy over and start
+    qint64 EndOld = 0; // step 2: the old program to end
+    QString OldProgram; // step 2: the file to copy over and start
 };
 
 HandoffPlan DecideHandoff(const HandoffFacts &facts);
@@ -89,13 +88,14 @@ bool EndProcess(qint64 pid, std::chrono::milliseconds grace = std::chrono::milli
 
 // Deletes a file, retrying while it still exists; a file that is already
 // gone counts as deleted. Gives up after the time limit.
-bool DeleteFileRetrying(const QString &path, std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+bool DeleteFileRetrying(
+    const QString &path, std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 
 // Replaces target by a copy of source (through a temporary file and a rename,
 // so a running program file is never half-written), keeping the source's
 // permissions; retried until it succeeds or the time limit passes.
 bool CopyOverRetrying(const QString &source, const QString &target,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+    std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 
 // Carries out the plan for the running program. Returns the step that the
 // caller has to finish: for StartUpdate and ReplaceOld the next program has

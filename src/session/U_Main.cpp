@@ -17,10 +17,10 @@ namespace pintaro {
 
 namespace {
 
-Tfrm_Main *g_instance = nullptr;
+    Tfrm_Main *g_instance = nullptr;
 
-constexpr int kTrayAnimationMs = 500;
-constexpr int kStatusTickMs = 1000;
+    constexpr int kTrayAnimationMs = 500;
+    constexpr int kStatusTickMs = 1000;
 
 } // namespace
 
@@ -65,7 +65,8 @@ Tfrm_Main::Tfrm_Main()
     RegEdit = std::make_unique<TRegEdit>();
     SelfInfo = std::make_unique<TSelfInfo>();
     Link = LinkToWorker(*Worker);
-    Session = std::make_unique<TSessionCore>(*Queue, *Link, *this, *SelfInfo, Language->Type, Handle());
+    Session
+        = std::make_unique<TSessionCore>(*Queue, *Link, *this, *SelfInfo, Language->Type, Handle());
     setWindowTitle(TitleText());
     BuildTray();
     g_instance = this;
@@ -125,7 +126,7 @@ void Tfrm_Main::BuildTray()
 void Tfrm_Main::UpdateCaptions()
 {
     N_Logout->setText(IsSignedIn() ? TextFor(QStringLiteral("注销"), QStringLiteral("Logout"))
-                                 : TextFor(QStringLiteral("登录"), QStringLiteral("Login")));
+                                   : TextFor(QStringLiteral("登录"), QStringLiteral("Login")));
     N_Exit->setText(TextFor(QStringLiteral("退出"), QStringLiteral("Quit")));
 }
 
@@ -289,7 +290,8 @@ void Tfrm_Main::HandleMessage(const WindowMessage &message)
 
 std::function<void(const QString &)> &NoticeFallback()
 {
-    static std::function<void(const QString &)> fallback = [](const QString &text) { qInfo("notice: %s", qUtf8Printable(text)); };
+    static std::function<void(const QString &)> fallback
+        = [](const QString &text) { qInfo("notice: %s", qUtf8Printable(text)); };
     return fallback;
 }
 

@@ -12,7 +12,6 @@
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -41,7 +40,7 @@ public:
     virtual void ShowLoginPage() = 0; // back to the name and password after a refusal
 
 protected:
-    void HandleMessage(const WindowMessage &) override {}
+    void HandleMessage(const WindowMessage &) override { }
 };
 
 // The download proxy and address of the update offer, handed to the notice.
@@ -63,7 +62,8 @@ public:
 
     // Windows of the program layer, created through these so this layer
     // does not depend on it.
-    using NoticeFactory = std::function<TPopupWindow *(Tfrm_Main &, const QString &text, const QString &url)>;
+    using NoticeFactory
+        = std::function<TPopupWindow *(Tfrm_Main &, const QString &text, const QString &url)>;
     using LoginFactory = std::function<TLoginWindow *(Tfrm_Main &)>;
     static NoticeFactory &NoticeWindows();
     static LoginFactory &LoginWindows();
@@ -79,7 +79,7 @@ public:
     std::unique_ptr<TSessionCore> Session; // the session's lists and the handling of what arrives
 
     // 0 while the first login window is up, 1 signed in, 2 closed without.
-    std::atomic<int> StartOutcome{0};
+    std::atomic<int> StartOutcome { 0 };
 
     // Second step of the start, once the other long-lived windows exist.
     void SecondInit();
@@ -95,10 +95,10 @@ public:
     void ShowUpdatePrompt(const QString &text, const QString &url) override;
     void SignedIn(const QString &trayHint) override;
     void ShowLoginPage() override;
-    void OpenQuickLaunch() override {}
-    void StartSmsCheck() override {}
-    void RefreshFriendLists() override {}
-    void CloseNewsCommentWindows() override {}
+    void OpenQuickLaunch() override { }
+    void StartSmsCheck() override { }
+    void RefreshFriendLists() override { }
+    void CloseNewsCommentWindows() override { }
     void OpenUrl(const QString &url) override;
 
     // Tray.
@@ -130,7 +130,6 @@ public:
 
 protected:
     void HandleMessage(const WindowMessage &message) override;
-
 
 private:
     void BuildTray();

@@ -16,7 +16,7 @@ void TPopupWindow::closeEvent(QCloseEvent *event)
         return;
     closedPosted_ = true;
     if (Owner != 0 && IsLiveHandle(Owner)) {
-        PostMessage(Owner, WindowMessage{WM_POPUP_CLOSED, static_cast<qint64>(Handle())});
+        PostMessage(Owner, WindowMessage { WM_POPUP_CLOSED, static_cast<qint64>(Handle()) });
     } else {
         deleteLater(); // nobody left to free it
     }

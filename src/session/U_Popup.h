@@ -30,7 +30,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void HandleMessage(const WindowMessage &) override {}
+    void HandleMessage(const WindowMessage &) override { }
 
 private:
     bool closedPosted_ = false;

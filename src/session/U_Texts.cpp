@@ -3,20 +3,19 @@
 #include "foundation/Language.h"
 
 #include <QtGui/QFontDatabase>
-
 #include <atomic>
 
 namespace pintaro {
 
 namespace {
 
-std::atomic<const TLanguage *> g_language{nullptr};
+    std::atomic<const TLanguage *> g_language { nullptr };
 
-std::atomic<int> &FallbackType()
-{
-    static std::atomic<int> type{LangEnglish};
-    return type;
-}
+    std::atomic<int> &FallbackType()
+    {
+        static std::atomic<int> type { LangEnglish };
+        return type;
+    }
 
 } // namespace
 
@@ -41,7 +40,7 @@ QString Bilingual(const QString &chinese, const QString &english)
 {
     if (const TLanguage *language = g_language.load())
         return language->TextFor(chinese, english);
-    TLanguage fixed{QStringList(), QString(), QString()};
+    TLanguage fixed { QStringList(), QString(), QString() };
     fixed.Type = FallbackType().load();
     return fixed.TextFor(chinese, english);
 }
@@ -49,7 +48,7 @@ QString Bilingual(const QString &chinese, const QString &english)
 QFont WindowFont()
 {
     QFont font;
-    TLanguage fixed{QStringList(), QString(), QString()};
+    TLanguage fixed { QStringList(), QString(), QString() };
     fixed.Type = WindowLanguageType();
     const FontChoice choice = fixed.ApplyFont();
     const QStringList families = QFontDatabase::families();

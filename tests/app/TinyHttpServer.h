@@ -18,7 +18,11 @@ public:
         QByteArray Body;
     };
 
-    TinyHttpServer() { server_.listen(QHostAddress::LocalHost, 0); connect(&server_, &QTcpServer::newConnection, this, &TinyHttpServer::Accept); }
+    TinyHttpServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, &TinyHttpServer::Accept);
+    }
 
     quint16 Port() const { return server_.serverPort(); }
     QByteArray BaseUrl() const { return "http://127.0.0.1:" + QByteArray::number(Port()); }
@@ -61,13 +65,15 @@ private:
         buffers_.remove(socket);
 
         const QByteArray target = requestLine.split(' ').value(1);
-        Response response{404, "not found"};
+        Response response { 404, "not found" };
         for (auto it = routes_.cbegin(); it != routes_.cend(); ++it)
             if (target.endsWith(it.key()))
                 response = it.value();
-        socket->write("HTTP/1.1 " + QByteArray::number(response.Status) + " X\r\nContent-Type: text/plain\r\n"
-                      "Content-Length: " + QByteArray::number(response.Body.size()) + "\r\nConnection: close\r\n\r\n"
-                      + response.Body);
+        socket->write("HTTP/1.1 " + QByteArray::number(response.Status)
+            + " X\r\nContent-Type: text/plain\r\n"
+              "Content-Length: "
+            + QByteArray::number(response.Body.size()) + "\r\nConnection: close\r\n\r\n"
+            + response.Body);
         socket->disconnectFromHost();
     }
 

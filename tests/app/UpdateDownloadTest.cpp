@@ -7,7 +7,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -18,7 +17,7 @@ QCoreApplication &App()
 {
     static int argc = 1;
     static char name[] = "app_tests";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);
     return *QCoreApplication::instance();
@@ -37,7 +36,8 @@ struct Outcome
     qint64 Total = -1;
 };
 
-Outcome RunDownload(const QUrl &url, const QString &target, const QNetworkProxy &proxy = QNetworkProxy(QNetworkProxy::NoProxy))
+Outcome RunDownload(const QUrl &url, const QString &target,
+    const QNetworkProxy &proxy = QNetworkProxy(QNetworkProxy::NoProxy))
 {
     App();
     UpdateDownload download;
@@ -75,9 +75,10 @@ protected:
 TEST_F(UpdateDownloadTest, StoresAFileWhoseDigestMatches)
 {
     TinyHttpServer server;
-    server.Serve("/up/Pintaro_update", {200, program});
-    server.Serve("/up/Pintaro_update.sha256", {200, Sha256Hex(program) + "  Pintaro_update\n"});
-    const Outcome outcome = RunDownload(QUrl(QString::fromLatin1(server.BaseUrl() + "/up/Pintaro_update")), target());
+    server.Serve("/up/Pintaro_update", { 200, program });
+    server.Serve("/up/Pintaro_update.sha256", { 200, Sha256Hex(program) + "  Pintaro_update\n" });
+    const Outcome outcome
+        = RunDownload(QUrl(QString::fromLatin1(server.BaseUrl() + "/up/Pintaro_update")), target());
     EXPECT_TRUE(outcome.Ok) << outcome.Reason.toStdString();
     EXPECT_EQ(outcome.LastReceived, program.size());
     EXPECT_EQ(outcome.Total, program.size());
@@ -90,16 +91,17 @@ TEST_F(UpdateDownloadTest, StoresAFileWhoseDigestMatches)
 
 TEST_F(UpdateDownloadTest, RefusesAndDeletesAFileThatDoesNotMatchItsDigest)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         TinyHttpServer::Response digest;
         TinyHttpServer::Response file;
     } cases[] = {
-        {"wrong digest", {200, Sha256Hex("something else")}, {200, program}},
-        {"tampered file", {200, Sha256Hex(program)}, {200, program + "!"}},
-        {"no digest published", {404, "gone"}, {200, program}},
-        {"digest is not hex", {200, QByteArray(64, 'z')}, {200, program}},
-        {"file missing", {200, Sha256Hex(program)}, {404, "gone"}},
+        { "wrong digest", { 200, Sha256Hex("something else") }, { 200, program } },
+        { "tampered file", { 200, Sha256Hex(program) }, { 200, program + "!" } },
+        { "no digest published", { 404, "gone" }, { 200, program } },
+        { "digest is not hex", { 200, QByteArray(64, 'z') }, { 200, program } },
+        { "file missing", { 200, Sha256Hex(program) }, { 404, "gone" } },
     };
     for (const Case &c : cases) {
         // A copy staged earlier is replaced, never left behind for a start.
@@ -111,7 +113,8 @@ TEST_F(UpdateDownloadTest, RefusesAndDeletesAFileThatDoesNotMatchItsDigest)
         TinyHttpServer server;
         server.Serve("/Pintaro_update", c.file);
         server.Serve("/Pintaro_update.sha256", c.digest);
-        const Outcome outcome = RunDownload(QUrl(QString::fromLatin1(server.BaseUrl() + "/Pintaro_update")), target());
+        const Outcome outcome = RunDownload(
+            QUrl(QString::fromLatin1(server.BaseUrl() + "/Pintaro_update")), target());
         EXPECT_FALSE(outcome.Ok) << c.name;
         EXPECT_FALSE(QFileInfo::exists(target())) << c.name;
         EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral(".download"))) << c.name;
@@ -125,7 +128,8 @@ TEST_F(UpdateDownloadTest, UnreachableServerFails)
         TinyHttpServer gone;
         closedPort = gone.Port();
     }
-    const Outcome outcome = RunDownload(QUrl(QStringLiteral("http://127.0.0.1:%1/Pintaro_update").arg(closedPort)), target());
+    const Outcome outcome = RunDownload(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/Pintaro_update").arg(closedPort)), target());
     EXPECT_FALSE(outcome.Ok);
     EXPECT_FALSE(QFileInfo::exists(target()));
 }
@@ -135,11 +139,12 @@ TEST_F(UpdateDownloadTest, GoesThroughTheWorkersHttpProxy)
     // The "proxy" is the test server itself: a proxied request carries the
     // absolute address in its request line.
     TinyHttpServer proxy;
-    proxy.Serve("/Pintaro_update", {200, program});
-    proxy.Serve("/Pintaro_update.sha256", {200, Sha256Hex(program)});
-    DownloadProxy record{2, QStringLiteral("127.0.0.1"), proxy.Port(), QString(), QString()};
-    const Outcome outcome = RunDownload(QUrl(QStringLiteral("http://updates.invalid/Pintaro_update")), target(),
-                                        NetworkProxyFor(record));
+    proxy.Serve("/Pintaro_update", { 200, program });
+    proxy.Serve("/Pintaro_update.sha256", { 200, Sha256Hex(program) });
+    DownloadProxy record { 2, QStringLiteral("127.0.0.1"), proxy.Port(), QString(), QString() };
+    const Outcome outcome
+        = RunDownload(QUrl(QStringLiteral("http://updates.invalid/Pintaro_update")), target(),
+            NetworkProxyFor(record));
     EXPECT_TRUE(outcome.Ok) << outcome.Reason.toStdString();
     ASSERT_FALSE(proxy.RequestLines.isEmpty());
     EXPECT_TRUE(proxy.RequestLines.last().startsWith("GET http://updates.invalid/Pintaro_update"));
@@ -147,14 +152,18 @@ TEST_F(UpdateDownloadTest, GoesThroughTheWorkersHttpProxy)
 
 TEST(DownloadProxy, FollowsTheWorkersRecord)
 {
-    EXPECT_EQ(NetworkProxyFor({0, QString(), 0, QString(), QString()}).type(), QNetworkProxy::NoProxy);
-    EXPECT_EQ(NetworkProxyFor({2, QStringLiteral(" "), 8080, QString(), QString()}).type(), QNetworkProxy::NoProxy);
-    const QNetworkProxy http = NetworkProxyFor({2, QStringLiteral("proxy.lan"), 3128, QStringLiteral("u"), QString()});
+    EXPECT_EQ(
+        NetworkProxyFor({ 0, QString(), 0, QString(), QString() }).type(), QNetworkProxy::NoProxy);
+    EXPECT_EQ(NetworkProxyFor({ 2, QStringLiteral(" "), 8080, QString(), QString() }).type(),
+        QNetworkProxy::NoProxy);
+    const QNetworkProxy http
+        = NetworkProxyFor({ 2, QStringLiteral("proxy.lan"), 3128, QStringLiteral("u"), QString() });
     EXPECT_EQ(http.type(), QNetworkProxy::HttpProxy);
     EXPECT_EQ(http.hostName(), QStringLiteral("proxy.lan"));
     EXPECT_EQ(http.port(), 3128);
     EXPECT_TRUE(http.user().isEmpty()); // credentials only when both are filled
-    const QNetworkProxy socks = NetworkProxyFor({1, QStringLiteral("s"), 1080, QStringLiteral("u"), QStringLiteral("p")});
+    const QNetworkProxy socks = NetworkProxyFor(
+        { 1, QStringLiteral("s"), 1080, QStringLiteral("u"), QStringLiteral("p") });
     EXPECT_EQ(socks.type(), QNetworkProxy::Socks5Proxy);
     EXPECT_EQ(socks.user(), QStringLiteral("u"));
     EXPECT_EQ(socks.password(), QStringLiteral("p"));
@@ -168,5 +177,6 @@ TEST(DigestText, AcceptsTheUsualFormsOnly)
     EXPECT_TRUE(ParseDigestText(QByteArray(63, 'a')).isEmpty());
     EXPECT_TRUE(ParseDigestText(QByteArray(65, 'a')).isEmpty());
     EXPECT_TRUE(ParseDigestText(QByteArray(63, 'a') + "g").isEmpty());
-    EXPECT_EQ(DigestUrlFor(QUrl(QStringLiteral("http://h/u/P?x=1"))).toString(), QStringLiteral("http://h/u/P.sha256?x=1"));
+    EXPECT_EQ(DigestUrlFor(QUrl(QStringLiteral("http://h/u/P?x=1"))).toString(),
+        QStringLiteral("http://h/u/P.sha256?x=1"));
 }

@@ -8,10 +8,8 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace pintaro;
@@ -51,25 +49,40 @@ struct Sleeper
     QProcess process;
     Sleeper()
     {
-        process.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        process.start(QStringLiteral("sleep"), { QStringLiteral("30") });
         process.waitForStarted();
     }
     qint64 Pid() const { return process.processId(); }
-    bool Ended() { return process.state() == QProcess::NotRunning || process.waitForFinished(3000); }
+    bool Ended()
+    {
+        return process.state() == QProcess::NotRunning || process.waitForFinished(3000);
+    }
 };
 
 } // namespace
 
 TEST(VersionNumber, JoinsTheFourPartsAsOneNumber)
 {
-    struct Case { const char *text; qint64 number; } cases[] = {
-        {"1.1.2.6", 1126}, {"1.1.10.0", 11100}, {"1.2.0.0", 1200}, {"01.1.02.6", 1126},
-        {"1.1.2", 0}, {"1.1.2.6.1", 0}, {"1.x.2.6", 0}, {"", 0}, {"1..2.6", 0},
+    struct Case
+    {
+        const char *text;
+        qint64 number;
+    } cases[] = {
+        { "1.1.2.6", 1126 },
+        { "1.1.10.0", 11100 },
+        { "1.2.0.0", 1200 },
+        { "01.1.02.6", 1126 },
+        { "1.1.2", 0 },
+        { "1.1.2.6.1", 0 },
+        { "1.x.2.6", 0 },
+        { "", 0 },
+        { "1..2.6", 0 },
     };
     for (const Case &c : cases)
         EXPECT_EQ(VersionNumberFromText(QString::fromLatin1(c.text)), c.number) << c.text;
     // Joined numbers compare as numbers: 1.1.10.0 counts as newer than 1.2.0.0.
-    EXPECT_GT(VersionNumberFromText(QStringLiteral("1.1.10.0")), VersionNumberFromText(QStringLiteral("1.2.0.0")));
+    EXPECT_GT(VersionNumberFromText(QStringLiteral("1.1.10.0")),
+        VersionNumberFromText(QStringLiteral("1.2.0.0")));
 }
 
 TEST(VersionNumber, IsReadFromTheMarkerInsideTheFile)
@@ -79,8 +92,10 @@ TEST(VersionNumber, IsReadFromTheMarkerInsideTheFile)
     QFile file(withMarker);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     // A bare marker without a version (as the scanner's own text) comes first.
-    file.write(QByteArray("\x7f" "ELF junk ") + kFileVersionMarker + QByteArray("\0more", 5) + kFileVersionMarker
-               + "1.1.3.0" + QByteArray("\0tail", 5));
+    file.write(QByteArray("\x7f"
+                          "ELF junk ")
+        + kFileVersionMarker + QByteArray("\0more", 5) + kFileVersionMarker + "1.1.3.0"
+        + QByteArray("\0tail", 5));
     file.close();
     EXPECT_EQ(FileVersionNumber(withMarker), 1130);
 
@@ -92,9 +107,12 @@ TEST(VersionNumber, IsReadFromTheMarkerInsideTheFile)
 
 TEST(HandoffNames, UpdateCopyKeepsTheStemBesideTheProgram)
 {
-    EXPECT_EQ(UpdateCopyPath(QStringLiteral("/opt/p/pintaro")), QStringLiteral("/opt/p/Pintaro_update"));
-    EXPECT_EQ(UpdateCopyPath(QStringLiteral("/opt/p/pintaro.bin")), QStringLiteral("/opt/p/Pintaro_update.bin"));
-    EXPECT_EQ(UpdateLogPath(QStringLiteral("/opt/p/pintaro")), QStringLiteral("/opt/p/updatelog.txt"));
+    EXPECT_EQ(
+        UpdateCopyPath(QStringLiteral("/opt/p/pintaro")), QStringLiteral("/opt/p/Pintaro_update"));
+    EXPECT_EQ(UpdateCopyPath(QStringLiteral("/opt/p/pintaro.bin")),
+        QStringLiteral("/opt/p/Pintaro_update.bin"));
+    EXPECT_EQ(
+        UpdateLogPath(QStringLiteral("/opt/p/pintaro")), QStringLiteral("/opt/p/updatelog.txt"));
     EXPECT_TRUE(IsUpdateCopy(QStringLiteral("/opt/p/Pintaro_update")));
     EXPECT_TRUE(IsUpdateCopy(QStringLiteral("/opt/p/renamed_update")));
     EXPECT_FALSE(IsUpdateCopy(QStringLiteral("/opt/p/pintaro")));
@@ -105,7 +123,8 @@ TEST(HandoffDecision, FollowsTheFilesOnDisk)
 {
     const QString own = QStringLiteral("/p/pintaro");
     const QString copy = QStringLiteral("/p/Pintaro_update");
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString ownPath;
         qint64 ownVersion, updateVersion;
@@ -114,16 +133,23 @@ TEST(HandoffDecision, FollowsTheFilesOnDisk)
         bool cleanUp;
         HandoffStep step;
     } cases[] = {
-        {"nothing staged", own, 1126, 1126, false, {}, false, HandoffStep::NormalStart},
-        {"same version, no updateok: left alone", own, 1126, 1126, true, {}, false, HandoffStep::NormalStart},
-        {"same version with updateok: cleaned up", own, 1126, 1126, true, {0, {}, 4242}, true, HandoffStep::NormalStart},
-        {"older copy with updateok: cleaned up", own, 1127, 1126, true, {0, {}, 4242}, true, HandoffStep::NormalStart},
-        {"newer copy: hand over", own, 1126, 1127, true, {}, false, HandoffStep::StartUpdate},
-        {"1.1.10.0 beats 1.2.0.0", own, 1200, 11100, true, {}, false, HandoffStep::StartUpdate},
-        {"no version info in ours: no clean-up", own, 0, 1126, true, {0, {}, 4242}, false, HandoffStep::StartUpdate},
-        {"update copy with a full log", copy, 1127, 1127, true, {77, own, 0}, false, HandoffStep::ReplaceOld},
-        {"update copy without old name", copy, 1127, 1127, true, {77, {}, 0}, false, HandoffStep::NormalStart},
-        {"update copy without old pid", copy, 1127, 1127, true, {0, own, 0}, false, HandoffStep::NormalStart},
+        { "nothing staged", own, 1126, 1126, false, {}, false, HandoffStep::NormalStart },
+        { "same version, no updateok: left alone", own, 1126, 1126, true, {}, false,
+            HandoffStep::NormalStart },
+        { "same version with updateok: cleaned up", own, 1126, 1126, true, { 0, {}, 4242 }, true,
+            HandoffStep::NormalStart },
+        { "older copy with updateok: cleaned up", own, 1127, 1126, true, { 0, {}, 4242 }, true,
+            HandoffStep::NormalStart },
+        { "newer copy: hand over", own, 1126, 1127, true, {}, false, HandoffStep::StartUpdate },
+        { "1.1.10.0 beats 1.2.0.0", own, 1200, 11100, true, {}, false, HandoffStep::StartUpdate },
+        { "no version info in ours: no clean-up", own, 0, 1126, true, { 0, {}, 4242 }, false,
+            HandoffStep::StartUpdate },
+        { "update copy with a full log", copy, 1127, 1127, true, { 77, own, 0 }, false,
+            HandoffStep::ReplaceOld },
+        { "update copy without old name", copy, 1127, 1127, true, { 77, {}, 0 }, false,
+            HandoffStep::NormalStart },
+        { "update copy without old pid", copy, 1127, 1127, true, { 0, own, 0 }, false,
+            HandoffStep::NormalStart },
     };
     for (const Case &c : cases) {
         HandoffFacts facts;
@@ -182,7 +208,8 @@ TEST(EndProcess, EndsARecordedProcessAndTreatsGoneOnesAsEnded)
 TEST(EndProcess, KillsAProcessThatIgnoresTheFriendlyRequest)
 {
     QProcess stubborn;
-    stubborn.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("trap '' TERM; echo ready; exec sleep 30")});
+    stubborn.start(QStringLiteral("sh"),
+        { QStringLiteral("-c"), QStringLiteral("trap '' TERM; echo ready; exec sleep 30") });
     ASSERT_TRUE(stubborn.waitForReadyRead(3000));
     EXPECT_TRUE(EndProcess(stubborn.processId(), std::chrono::milliseconds(200)));
     EXPECT_TRUE(stubborn.waitForFinished(3000));

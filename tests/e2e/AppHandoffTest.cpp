@@ -12,7 +12,6 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -51,11 +50,15 @@ bool CopyWithVersion(const QString &from, const QString &to, const QByteArray &v
 // program waiting forever.
 void EndProgramsIn(const QString &folder)
 {
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList entries
+        = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool numeric = false;
         const qint64 pid = entry.toLongLong(&numeric);
-        if (numeric && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget().startsWith(folder + u'/'))
+        if (numeric
+            && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry))
+                   .symLinkTarget()
+                   .startsWith(folder + u'/'))
             EndProcess(pid);
     }
 }
@@ -70,7 +73,8 @@ TEST(ProgramHandoff, NewerUpdateCopyReplacesTheRunningProgram)
     ASSERT_EQ(FileVersionNumber(program), 1126);
 
     QTemporaryDir dir;
-    const auto cleanup = qScopeGuard([&] { EndProgramsIn(QFileInfo(dir.path()).canonicalFilePath()); });
+    const auto cleanup
+        = qScopeGuard([&] { EndProgramsIn(QFileInfo(dir.path()).canonicalFilePath()); });
     const QString old = dir.filePath(QStringLiteral("pintaro"));
     const QString update = UpdateCopyPath(old);
     ASSERT_TRUE(CopyWithVersion(program, old, "1.1.2.6"));
@@ -92,7 +96,8 @@ TEST(ProgramHandoff, NewerUpdateCopyReplacesTheRunningProgram)
     EXPECT_TRUE(first.waitForFinished(20000));
     QElapsedTimer timer;
     timer.start();
-    while ((QFileInfo::exists(update) || QFileInfo::exists(UpdateLogPath(old))) && timer.elapsed() < 20000)
+    while ((QFileInfo::exists(update) || QFileInfo::exists(UpdateLogPath(old)))
+        && timer.elapsed() < 20000)
         QThread::msleep(20);
     EXPECT_FALSE(QFileInfo::exists(update));
     EXPECT_FALSE(QFileInfo::exists(UpdateLogPath(old)));

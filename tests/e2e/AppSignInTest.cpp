@@ -21,10 +21,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace pintaro;
@@ -35,7 +33,7 @@ QApplication &App()
 {
     static int argc = 1;
     static char name[] = "e2e_tests";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     if (!QApplication::instance())
         new QApplication(argc, argv);
     return *qApp;
@@ -60,17 +58,19 @@ public:
     bool Start(const QString &dataDir, const QStringList &extra)
     {
         process_.setProgram(QStringLiteral(PINTARO_DEVSERVER_PATH));
-        process_.setArguments(QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--port"), QStringLiteral("0"),
-                                          QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--hash-cost"),
-                                          QStringLiteral("min")}
-                              + extra);
+        process_.setArguments(
+            QStringList { QStringLiteral("--data"), dataDir, QStringLiteral("--port"),
+                QStringLiteral("0"), QStringLiteral("--http-port"), QStringLiteral("0"),
+                QStringLiteral("--hash-cost"), QStringLiteral("min") }
+            + extra);
         process_.start();
         if (!process_.waitForStarted(5000))
             return false;
         QByteArray out;
         QElapsedTimer timer;
         timer.start();
-        while (!out.contains('\n') && timer.elapsed() < 15000 && process_.state() == QProcess::Running) {
+        while (!out.contains('\n') && timer.elapsed() < 15000
+            && process_.state() == QProcess::Running) {
             process_.waitForReadyRead(200);
             out += process_.readAllStandardOutput();
         }
@@ -123,9 +123,9 @@ protected:
         SetPintaroHome(home.path());
         ResetSecretBackendChoice();
         const bool started = server.Start(home.filePath(QStringLiteral("server")),
-                                          QStringList{QStringLiteral("--user"), QStringLiteral("alice:wonder"),
-                                                      QStringLiteral("--update-file"), UpdateFile()}
-                                              + ExtraServerArguments());
+            QStringList { QStringLiteral("--user"), QStringLiteral("alice:wonder"),
+                QStringLiteral("--update-file"), UpdateFile() }
+                + ExtraServerArguments());
         if (!started && server.NotBuilt)
             GTEST_SKIP() << "the devserver is not part of this tree yet";
         ASSERT_TRUE(started) << "the devserver did not report its ports";
@@ -147,7 +147,10 @@ protected:
             file.write(UpdateBytes());
         return path;
     }
-    static QByteArray UpdateBytes() { return QByteArray(70000, 'u') + "PINTARO-FILE-VERSION:v1.1.3.0"; }
+    static QByteArray UpdateBytes()
+    {
+        return QByteArray(70000, 'u') + "PINTARO-FILE-VERSION:v1.1.3.0";
+    }
 
     Tfrm_Login *SignInWith(Tfrm_Main &main, const QString &name, const QString &password)
     {
@@ -200,8 +203,9 @@ TEST_F(AppSignIn, UpdateFromTheServiceIsVerifiedAndStored)
         ok = success;
     });
     const QString stored = target.filePath(QStringLiteral("Pintaro_update"));
-    download.Start(QUrl(QStringLiteral("http://127.0.0.1:%1/update/Pintaro_update").arg(server.HttpPort)), stored,
-                   QNetworkProxy(QNetworkProxy::NoProxy));
+    download.Start(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/update/Pintaro_update").arg(server.HttpPort)),
+        stored, QNetworkProxy(QNetworkProxy::NoProxy));
     ASSERT_TRUE(Await([&] { return done; }));
     EXPECT_TRUE(ok);
     QFile file(stored);
@@ -212,12 +216,13 @@ TEST_F(AppSignIn, UpdateFromTheServiceIsVerifiedAndStored)
 namespace {
 
 // The service offers a version chosen by the test.
-class AppUpdateOffer : public AppSignIn, public ::testing::WithParamInterface<std::pair<const char *, bool>>
+class AppUpdateOffer : public AppSignIn,
+                       public ::testing::WithParamInterface<std::pair<const char *, bool>>
 {
 protected:
     QStringList ExtraServerArguments() const override
     {
-        return {QStringLiteral("--latest-version"), QString::fromLatin1(GetParam().first)};
+        return { QStringLiteral("--latest-version"), QString::fromLatin1(GetParam().first) };
     }
 };
 
@@ -228,7 +233,8 @@ TEST_P(AppUpdateOffer, NewerVersionTextOffersTheUpdate)
     Tfrm_Main main;
     SignInWith(main, QStringLiteral("alice"), QStringLiteral("wonder"));
     ASSERT_TRUE(Await([&] { return main.StartOutcome.load() == 1; }));
-    const bool offered = Await([&] { return !notices.isEmpty(); }, GetParam().second ? 15000 : 1500);
+    const bool offered
+        = Await([&] { return !notices.isEmpty(); }, GetParam().second ? 15000 : 1500);
     EXPECT_EQ(offered, GetParam().second) << GetParam().first;
     if (offered) {
         EXPECT_EQ(notices.first(), QStringLiteral("Have new version, Update?"));
@@ -237,8 +243,8 @@ TEST_P(AppUpdateOffer, NewerVersionTextOffersTheUpdate)
 
 // "v1.1.10.0" sorts before "v1.1.2.6" as text, so it is not offered.
 INSTANTIATE_TEST_SUITE_P(Versions, AppUpdateOffer,
-                         ::testing::Values(std::make_pair("v1.1.3.0", true), std::make_pair("v1.1.10.0", false),
-                                           std::make_pair("v1.1.2.6", false)));
+    ::testing::Values(std::make_pair("v1.1.3.0", true), std::make_pair("v1.1.10.0", false),
+        std::make_pair("v1.1.2.6", false)));
 
 namespace {
 
@@ -247,7 +253,7 @@ class AppUpdateFlow : public AppSignIn
 protected:
     QStringList ExtraServerArguments() const override
     {
-        return {QStringLiteral("--latest-version"), QStringLiteral("v1.1.3.0")};
+        return { QStringLiteral("--latest-version"), QStringLiteral("v1.1.3.0") };
     }
 };
 

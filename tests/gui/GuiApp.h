@@ -4,14 +4,13 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QApplication>
-
 #include <functional>
 
 inline QApplication &GuiApp()
 {
     static int argc = 1;
     static char name[] = "gui_tests";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     if (!QApplication::instance()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

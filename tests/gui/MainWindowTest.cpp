@@ -1,3 +1,4 @@
+#include "GuiApp.h"
 #include "app/U_AppWindows.h"
 #include "app/U_Login.h"
 #include "app/U_Message.h"
@@ -7,13 +8,10 @@
 #include "session/U_Main.h"
 #include "session/U_Texts.h"
 
-#include "GuiApp.h"
-
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSystemTrayIcon>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -89,7 +87,8 @@ TEST_F(MainWindowTest, NoticesGoToTheListAndLeaveItWhenTheyClose)
     EXPECT_EQ(windows[0]->StackIndex, 1);
     EXPECT_EQ(windows[1]->StackIndex, 2);
     EXPECT_EQ(windows[1]->Owner, main.Handle());
-    EXPECT_EQ(static_cast<Tfrm_Message *>(windows[1])->lbl_Caption->text(), QStringLiteral("second"));
+    EXPECT_EQ(
+        static_cast<Tfrm_Message *>(windows[1])->lbl_Caption->text(), QStringLiteral("second"));
     windows[0]->close();
     EXPECT_TRUE(WaitFor([&] { return main.MessageFrmList.Count() == 1; }));
     EXPECT_EQ(main.MessageFrmList.Windows().first(), windows[1]);

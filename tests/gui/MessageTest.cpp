@@ -1,9 +1,8 @@
+#include "../app/TinyHttpServer.h"
+#include "GuiApp.h"
 #include "app/U_Message.h"
 #include "app/UpdateDownload.h"
 #include "session/U_Texts.h"
-
-#include "../app/TinyHttpServer.h"
-#include "GuiApp.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFileInfo>
@@ -13,7 +12,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -25,12 +23,12 @@ struct NoticeOwner
 {
     TMessageFrmList list;
     QList<WindowHandle> closed;
-    MessageCallback target{[this](const WindowMessage &message) {
+    MessageCallback target { [this](const WindowMessage &message) {
         if (message.Msg == WM_POPUP_CLOSED) {
             closed << static_cast<WindowHandle>(message.WParam);
             list.Remove(static_cast<WindowHandle>(message.WParam));
         }
-    }};
+    } };
     Tfrm_Message *Show(const QString &text, const QString &url = QString())
     {
         return ShowNoticeIn(list, target.Handle(), text, url);
@@ -74,7 +72,7 @@ TEST_F(NoticeTest, NoticesStackUpwardsAndKeepTheirPlaces)
     const WindowHandle lowest = first->Handle();
     first->close();
     ASSERT_TRUE(WaitFor([&] { return owner.list.Count() == 2; }));
-    EXPECT_EQ(owner.closed, QList<WindowHandle>{lowest});
+    EXPECT_EQ(owner.closed, QList<WindowHandle> { lowest });
     EXPECT_EQ(second->pos(), secondAt);
     EXPECT_EQ(third->pos(), thirdAt);
 }
@@ -103,7 +101,8 @@ TEST_F(NoticeTest, ClosesByItselfUnlessTheMouseIsOverIt)
 TEST_F(NoticeTest, UpdateOfferShowsItsButtonsAndNoClosesIt)
 {
     NoticeOwner owner;
-    Tfrm_Message *offer = owner.Show(QStringLiteral("Have new version, Update?"), QStringLiteral("http://127.0.0.1:1/u"));
+    Tfrm_Message *offer = owner.Show(
+        QStringLiteral("Have new version, Update?"), QStringLiteral("http://127.0.0.1:1/u"));
     EXPECT_TRUE(offer->cmd_Yes->isVisible());
     EXPECT_TRUE(offer->cmd_No->isVisible());
     EXPECT_EQ(offer->cmd_Yes->text(), QStringLiteral("Yes"));
@@ -118,18 +117,20 @@ TEST_F(NoticeTest, FailedDownloadShowsTheNetworkErrorAndLeavesNoFile)
     QTemporaryDir dir;
     const QByteArray program(5000, 'x');
     TinyHttpServer server;
-    server.Serve("/Pintaro_update", {200, program});
-    server.Serve("/Pintaro_update.sha256", {200, QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex()});
+    server.Serve("/Pintaro_update", { 200, program });
+    server.Serve("/Pintaro_update.sha256",
+        { 200, QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex() });
     bool restarted = false;
     Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
 
     NoticeOwner owner;
     Tfrm_Message *offer = owner.Show(QStringLiteral("检测到新版本，是否更新？"),
-                                     QString::fromLatin1(server.BaseUrl() + "/Pintaro_update"));
+        QString::fromLatin1(server.BaseUrl() + "/Pintaro_update"));
     offer->ProgramPath = dir.filePath(QStringLiteral("pintaro"));
     offer->cmd_Yes->click();
     EXPECT_FALSE(offer->cmd_Yes->isVisible());
-    ASSERT_TRUE(WaitFor([&] { return offer->lbl_Caption->text() == QStringLiteral("网络错误，升级失败！"); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return offer->lbl_Caption->text() == QStringLiteral("网络错误，升级失败！"); }));
     EXPECT_FALSE(offer->PB1->isVisible());
     EXPECT_FALSE(restarted);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Pintaro_update"))));
@@ -142,14 +143,15 @@ TEST_F(NoticeTest, VerifiedDownloadHandsOverToTheRestart)
     QTemporaryDir dir;
     const QByteArray program(300000, 'y');
     TinyHttpServer server;
-    server.Serve("/Pintaro_update", {200, program});
-    server.Serve("/Pintaro_update.sha256", {200, QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex()});
+    server.Serve("/Pintaro_update", { 200, program });
+    server.Serve("/Pintaro_update.sha256",
+        { 200, QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex() });
     bool restarted = false;
     Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
 
     NoticeOwner owner;
     Tfrm_Message *offer = owner.Show(QStringLiteral("Have new version, Update?"),
-                                     QString::fromLatin1(server.BaseUrl() + "/Pintaro_update"));
+        QString::fromLatin1(server.BaseUrl() + "/Pintaro_update"));
     offer->ProgramPath = dir.filePath(QStringLiteral("pintaro"));
     offer->cmd_Yes->click();
     ASSERT_TRUE(WaitFor([&] { return restarted; }));
@@ -160,9 +162,19 @@ TEST_F(NoticeTest, VerifiedDownloadHandsOverToTheRestart)
 
 TEST(UpdateCheck, ComparesVersionsAsText)
 {
-    struct Case { const char *server; bool offered; } cases[] = {
-        {"v1.1.3.0", true}, {"v1.1.2.7", true}, {"v1.1.10.0", false}, {"v1.1.2.6", false},
-        {"v1.0.9.9", false}, {"v2", true}, {"", false}, {"w0", true},
+    struct Case
+    {
+        const char *server;
+        bool offered;
+    } cases[] = {
+        { "v1.1.3.0", true },
+        { "v1.1.2.7", true },
+        { "v1.1.10.0", false },
+        { "v1.1.2.6", false },
+        { "v1.0.9.9", false },
+        { "v2", true },
+        { "", false },
+        { "w0", true },
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsNewerVersionText(QString::fromLatin1(c.server)), c.offered) << c.server;

@@ -2,6 +2,7 @@
 // PINTARO_SCREENSHOT_DIR names a folder (tools/screenshots.sh sets it and
 // provides an X display); otherwise every case is skipped.
 
+#include "GuiApp.h"
 #include "app/U_Login.h"
 #include "app/U_Message.h"
 #include "foundation/RegEdit.h"
@@ -10,17 +11,17 @@
 #include "link/PostData.h"
 #include "link/SelfInfo.h"
 #include "platform/Folders.h"
+#include "session/U_Main.h"
 #include "session/U_Texts.h"
-
-#include "GuiApp.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtGui/QScreen>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QRadioButton>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -51,7 +52,8 @@ protected:
     {
         WaitFor([] { return false; }, 800);
         const QString file = folder + u'/' + name + u'-' + suffix + QStringLiteral(".png");
-        const int rc = QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+        const int rc = QProcess::execute(
+            QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), file });
         EXPECT_EQ(rc, 0) << file.toStdString();
     }
 
@@ -92,14 +94,27 @@ TEST_F(Screenshots, NoticesAndUpdateOffer)
             list.Remove(static_cast<WindowHandle>(message.WParam));
     });
     const bool chinese = suffix == QStringLiteral("zh");
-    ShowNoticeIn(list, owner.Handle(), chinese ? QStringLiteral("请输入用户名！") : QStringLiteral("Please enter the user name"));
-    ShowNoticeIn(list, owner.Handle(), chinese ? QStringLiteral("用户名和密码不匹配！")
-                                               : QStringLiteral("The user name or password is not true"));
+    ShowNoticeIn(list, owner.Handle(),
+        chinese ? QStringLiteral("请输入用户名！") : QStringLiteral("Please enter the user name"));
+    ShowNoticeIn(list, owner.Handle(),
+        chinese ? QStringLiteral("用户名和密码不匹配！")
+                : QStringLiteral("The user name or password is not true"));
     Tfrm_Message *offer = ShowNoticeIn(list, owner.Handle(),
-                                       chinese ? QStringLiteral("检测到新版本，是否更新？") : QStringLiteral("Have new version, Update?"),
-                                       QStringLiteral("http://127.0.0.1:9/update/Pintaro_update"));
+        chinese ? QStringLiteral("检测到新版本，是否更新？")
+                : QStringLiteral("Have new version, Update?"),
+        QStringLiteral("http://127.0.0.1:9/update/Pintaro_update"));
     Take(QStringLiteral("notices"));
     // "Yes" with no service behind the address: the download fails.
     offer->cmd_YesClick();
     Take(QStringLiteral("update-failed"));
+}
+
+TEST_F(Screenshots, TrayIconAndMenu)
+{
+    Tfrm_Main main;
+    main.SecondInit();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    main.PopupMenu->popup(area.bottomRight() - QPoint(160, 80));
+    Take(QStringLiteral("tray-menu"));
+    main.PopupMenu->hide();
 }

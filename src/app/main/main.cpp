@@ -8,7 +8,6 @@
 
 #include <QtCore/QEventLoop>
 #include <QtWidgets/QApplication>
-
 #include <cstdio>
 
 // The file version another copy of the program reads from this file.
@@ -23,12 +22,14 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QString program = QCoreApplication::applicationFilePath();
-    const pintaro::HandoffStep step = pintaro::RunHandoff(program, QCoreApplication::applicationPid());
+    const pintaro::HandoffStep step
+        = pintaro::RunHandoff(program, QCoreApplication::applicationPid());
     if (step != pintaro::HandoffStep::NormalStart)
         pintaro::WaitToBeEnded();
     if (qEnvironmentVariableIsSet("PINTARO_HANDOFF_ONLY")) {
         // Used by the hand-off test: report the version that started normally.
-        std::printf("normal start %lld\n", static_cast<long long>(pintaro::FileVersionNumber(program)));
+        std::printf(
+            "normal start %lld\n", static_cast<long long>(pintaro::FileVersionNumber(program)));
         return 0;
     }
 
