@@ -333,6 +333,17 @@ TEST_F(HttpTransport, BodyArrivingInTwoReadsIsTakenWhole)
     EXPECT_GT(host.Touches, 0);
 }
 
+TEST_F(HttpTransport, MessageQuotingAnEmptyLengthDoesNotCutTheBody)
+{
+    TPostData entry;
+    entry.NeedsId = false;
+    const QByteArray response = Response("200 OK",
+        "<body xmlns='http://jabber.org/protocol/httpbind'><message>"
+        "<body>Content-Length: 0</body></message></body>");
+    ASSERT_TRUE(SendAnswered(entry, { response.left(response.size() - 10), response.right(10) }));
+    EXPECT_EQ(entry.ReplyText, QStringLiteral("<message><body>Content-Length: 0</body></message>"));
+}
+
 TEST_F(HttpTransport, EmptyResponseEndsTheExchangeAtOnce)
 {
     TPostData entry; // the poll
@@ -350,6 +361,23 @@ TEST_F(HttpTransport, RefusedStatusFailsWithoutRetrying)
     EXPECT_EQ(http->StatusCode, 401);
     Pump(100);
     EXPECT_EQ(peer.ConnectionCount(), 1);
+}
+
+TEST_F(HttpTransport, ProxyThatCannotReachTheServerLeavesTheRequestUnsent)
+{
+    TPostDataList queue;
+    queue.PostRequest(0, QStringLiteral("<iq id=\"%s\" type=\"get\"/>"));
+    queue.ResetSend();
+    ASSERT_TRUE(queue.NextToSend());
+    auto sent = std::async(std::launch::async, [&] { return http->SendCurrent(queue); });
+    QTcpSocket *server = peer.NextConnection();
+    ASSERT_NE(server, nullptr);
+    peer.ReadUntil(server, "</body>");
+    peer.Write(server, Response("502 Bad Gateway", "<html><body>unreachable</body></html>"));
+    PumpUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_FALSE(sent.get());
+    EXPECT_FALSE(queue.At(0).Sent);
+    EXPECT_EQ(queue.At(0).RequestText, QStringLiteral("<iq id=\"%s\" type=\"get\"/>"));
 }
 
 TEST_F(HttpTransport, TerminatingBodyEndsTheSessionButKeepsItsStanzas)
