@@ -11,7 +11,6 @@
 
 namespace pintaro {
 
-const QString ClientVersion = QStringLiteral("v1.1.2.6");
 
 QString TBase::NextStanzaId()
 {
@@ -131,12 +130,12 @@ TOutgoing ClaimEntry(TPostData &entry, TBase &session)
 QString AuthStanzaText(const QString &userName, const QString &resource,
     const QString &scrambledPassword, const QString &randKey)
 {
-    return QStringLiteral("<iq id=\"%s\" type=\"set\" version=\"") + ClientVersion
+    return QStringLiteral("<iq id=\"%s\" type=\"set\" version=\"") + ClientVersion.toString()
         + QStringLiteral("\"><query xmlns=\"jabber:iq:auth\"><username>") + userName
         + QStringLiteral("</username><resource>") + resource
         + QStringLiteral("</resource><password>") + scrambledPassword
         + QStringLiteral("</password><randKey>") + randKey + QStringLiteral("</randKey><version>")
-        + ClientVersion + QStringLiteral("</version></query></iq>");
+        + ClientVersion.toString() + QStringLiteral("</version></query></iq>");
 }
 
 } // namespace pintaro

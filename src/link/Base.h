@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/ClientVersion.h"
+
 #include <QString>
 
 namespace pintaro {
@@ -58,7 +60,5 @@ QString FillIdPlaceholder(const QString &text, const QString &id);
 // The sign-in stanza with its id placeholder left in place.
 QString AuthStanzaText(const QString &userName, const QString &resource,
     const QString &scrambledPassword, const QString &randKey);
-
-extern const QString ClientVersion;
 
 } // namespace pintaro

@@ -8,6 +8,7 @@
 // it WM_INCOMING_QUEUED and WM_REPLY_READY, and implements SessionWindows
 // for what has to be shown.
 
+#include "foundation/ClientVersion.h"
 #include "platform/WindowMessages.h"
 #include "session/Cache.h"
 #include "session/ComponentServiceTable.h"
@@ -81,8 +82,6 @@ public:
 // the desktop's default browser.
 bool OpenUrl(const QString &url);
 
-// The client's version, compared as text with the server's latest.
-inline constexpr auto ClientVersion = u"v1.1.2.6";
 
 inline constexpr TBiText NotSignedInText{u"尚未登录！", u"Not yet login"};
 inline constexpr TBiText InitializingText{u"正在初始化，请稍候！", u"Initializing..."};
