@@ -7,6 +7,7 @@
 #include "app/UpdateDownload.h"
 #include "foundation/ServiceConfig.h"
 #include "link/CommunicateThread.h"
+#include "link/LinkTimings.h"
 #include "platform/Folders.h"
 #include "platform/SecretStore.h"
 #include "session/U_Main.h"
@@ -16,6 +17,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -177,8 +179,33 @@ TEST_F(AppSignIn, LoginWindowSignsInAndGoesAway)
     ASSERT_TRUE(Await([&] { return main.StartOutcome.load() == 1; }));
     EXPECT_EQ(main.LoginWindow(), nullptr);
     EXPECT_TRUE(main.IsSignedIn());
+    EXPECT_FALSE(main.Worker->UseHttp.load()) << "a reachable socket is used first";
     EXPECT_EQ(main.TrayHint(), QStringLiteral("alice of Pintaro Bookmarks"));
     EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Logout"));
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(AppSignIn, LoginWindowSignsInOverHttpBindingWhenTheSocketIsClosed)
+{
+    // A port that was free a moment ago: nothing listens there.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int closedPort = closed.serverPort();
+    closed.close();
+    ServiceConfig config = server.Config();
+    config.SocketPort = closedPort;
+    SetService(config);
+    ScopedLinkTimings timings;
+    LinkTimings().SendRetryPause = 20;
+    LinkTimings().FailedAttemptPause = 50;
+    LinkTimings().ProbeTimeout = 200;
+    LinkTimings().BrowserProxyLookup = false;
+
+    Tfrm_Main main;
+    SignInWith(main, QStringLiteral("alice"), QStringLiteral("wonder"));
+    ASSERT_TRUE(Await([&] { return main.StartOutcome.load() == 1; }, 20000));
+    EXPECT_TRUE(main.IsSignedIn());
+    EXPECT_TRUE(main.Worker->UseHttp.load());
     EXPECT_TRUE(notices.isEmpty());
 }
 
