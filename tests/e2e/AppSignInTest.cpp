@@ -1,6 +1,7 @@
 // The program's windows against the real devserver: signing in through the
 // login window, a refused password, and the update download with its digest.
 
+#include "DevserverProcess.h"
 #include "app/U_AppWindows.h"
 #include "app/U_Login.h"
 #include "app/U_Message.h"
@@ -53,47 +54,20 @@ bool Await(const std::function<bool()> &condition, int ms = 15000)
     return true;
 }
 
-// A devserver on free ports with a fresh data folder.
+// A devserver on free ports with the given data folder.
 class Devserver
 {
 public:
     bool Start(const QString &dataDir, const QStringList &extra)
     {
-        process_.setProgram(QStringLiteral(PINTARO_DEVSERVER_PATH));
-        process_.setArguments(
-            QStringList { QStringLiteral("--data"), dataDir, QStringLiteral("--port"),
-                QStringLiteral("0"), QStringLiteral("--http-port"), QStringLiteral("0"),
-                QStringLiteral("--hash-cost"), QStringLiteral("min") }
-            + extra);
-        process_.start();
-        if (!process_.waitForStarted(5000))
-            return false;
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains('\n') && timer.elapsed() < 15000
-            && process_.state() == QProcess::Running) {
-            process_.waitForReadyRead(200);
-            out += process_.readAllStandardOutput();
-        }
-        const QByteArray line = out.left(out.indexOf('\n'));
-        if (!line.startsWith("listening ")) {
-            NotBuilt = process_.readAllStandardError().contains("not built yet");
+        process_.SetDataFolder(dataDir);
+        if (!process_.Start(QStringList { QStringLiteral("--hash-cost"), QStringLiteral("min") } + extra)) {
+            NotBuilt = testsupport::DevserverProcess::Placeholder();
             return false;
         }
-        for (const QByteArray &part : line.split(' ')) {
-            if (part.startsWith("socket="))
-                SocketPort = part.mid(7).toInt();
-            if (part.startsWith("http="))
-                HttpPort = part.mid(5).toInt();
-        }
-        return SocketPort > 0 && HttpPort > 0;
-    }
-    ~Devserver()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(3000))
-            process_.kill();
+        SocketPort = process_.SocketPort;
+        HttpPort = process_.HttpPort;
+        return true;
     }
     ServiceConfig Config() const
     {
@@ -111,7 +85,7 @@ public:
     bool NotBuilt = false; // the placeholder program of a tree without the service
 
 private:
-    QProcess process_;
+    testsupport::DevserverProcess process_;
 };
 
 class AppSignIn : public ::testing::Test

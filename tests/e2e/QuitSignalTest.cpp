@@ -2,6 +2,7 @@
 // outside (kill, Ctrl+C, the desktop's logout): it runs its own exit
 // sequence, so the account's cache is on disk and the stream is closed.
 
+#include "DevserverProcess.h"
 #include "foundation/RegEdit.h"
 #include "foundation/Scramble.h"
 #include "platform/Folders.h"
@@ -40,38 +41,6 @@ QString ClientProgram()
     return QFileInfo(QStringLiteral(PINTARO_DEVSERVER_PATH)).dir().filePath(QStringLiteral("../pintaro"));
 }
 
-struct Ports
-{
-    int Socket = 0;
-    int Http = 0;
-};
-
-Ports StartServer(QProcess &server, const QString &dataDir)
-{
-    server.setProgram(QStringLiteral(PINTARO_DEVSERVER_PATH));
-    server.setArguments({ QStringLiteral("--data"), dataDir, QStringLiteral("--port"),
-        QStringLiteral("0"), QStringLiteral("--http-port"), QStringLiteral("0"),
-        QStringLiteral("--hash-cost"), QStringLiteral("min"), QStringLiteral("--user"),
-        QStringLiteral("alice:wonder") });
-    server.start();
-    Ports ports;
-    QByteArray out;
-    WaitFor(
-        [&] {
-            server.waitForReadyRead(50);
-            out += server.readAllStandardOutput();
-            return out.contains('\n') || server.state() != QProcess::Running;
-        },
-        15000);
-    for (const QByteArray &part : out.trimmed().split(' ')) {
-        if (part.startsWith("socket="))
-            ports.Socket = part.mid(7).toInt();
-        if (part.startsWith("http="))
-            ports.Http = part.mid(5).toInt();
-    }
-    return ports;
-}
-
 // Settings of a user who asked to be remembered and signed in by himself.
 void RememberAlice(const QString &home)
 {
@@ -86,14 +55,14 @@ void RememberAlice(const QString &home)
     SetPintaroHome(QString());
 }
 
-void WriteConfig(const QString &path, const Ports &ports)
+void WriteConfig(const QString &path, int socketPort, int httpPort)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QStringLiteral("[Service]\nServerDomain=localhost\nScrambleKey=pintarohubk\n"
                               "SocketPort=%1\nHttpBindPort=%2\nHttpBindUrl=http://127.0.0.1:%2/JHB/\n")
-                   .arg(ports.Socket)
-                   .arg(ports.Http)
+                   .arg(socketPort)
+                   .arg(httpPort)
                    .toUtf8());
 }
 
@@ -106,12 +75,13 @@ TEST_P(QuitSignal, SignedInProgramSavesItsCacheAndEnds)
     if (!QFileInfo::exists(ClientProgram()))
         GTEST_SKIP() << "the program is not built";
     QTemporaryDir home;
-    QProcess server;
-    const Ports ports = StartServer(server, home.filePath(QStringLiteral("server")));
-    ASSERT_GT(ports.Socket, 0);
+    testsupport::DevserverProcess server;
+    server.SetCaptureLog(true);
+    ASSERT_TRUE(server.Start({ QStringLiteral("--hash-cost"), QStringLiteral("min"),
+        QStringLiteral("--user"), QStringLiteral("alice:wonder") }));
     RememberAlice(home.path());
     const QString config = home.filePath(QStringLiteral("pintaro.conf"));
-    WriteConfig(config, ports);
+    WriteConfig(config, server.SocketPort, server.HttpPort);
 
     QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -127,15 +97,13 @@ TEST_P(QuitSignal, SignedInProgramSavesItsCacheAndEnds)
 
     // Signed in once the account folder exists and the server saw the sign-in.
     const QString account = home.filePath(QStringLiteral("data/Pintaro/alice"));
-    QByteArray serverLog;
     ASSERT_TRUE(WaitFor(
         [&] {
-            server.waitForReadyRead(20);
-            serverLog += server.readAllStandardError();
-            return QFileInfo::exists(account) && serverLog.contains("signed in as alice@localhost");
+            return QFileInfo::exists(account)
+                && server.ReadLog(20).contains("signed in as alice@localhost");
         },
         20000))
-        << serverLog.constData() << " account folder: " << QFileInfo::exists(account);
+        << server.ReadLog().constData() << " account folder: " << QFileInfo::exists(account);
     QThread::msleep(300); // let the session's first replies arrive
 
     ::kill(static_cast<pid_t>(client.processId()), GetParam());
@@ -145,9 +113,6 @@ TEST_P(QuitSignal, SignedInProgramSavesItsCacheAndEnds)
     for (const char *name : { "BriefUserGroup.dat", "wwwUserGroup.dat", "newsGroup.dat",
              "rosterGroup.dat", "roster.dat" })
         EXPECT_TRUE(QFileInfo::exists(QDir(account).filePath(QString::fromLatin1(name)))) << name;
-
-    server.terminate();
-    server.waitForFinished(3000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT),

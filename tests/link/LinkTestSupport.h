@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DevserverProcess.h"
+
 #include "link/LinkHost.h"
 
 #include <QByteArray>
@@ -36,25 +38,7 @@ void Pump(int ms);
 void UseServer(int socketPort, int httpPort);
 
 // The reference server as a child process on free loopback ports.
-class DevServer
-{
-public:
-    ~DevServer();
-    bool Start(const QStringList &extra = {});
-    // Starts again on the ports it had, with the same data.
-    bool Restart();
-    void Kill();
-    // True while the build holds only the placeholder of the server.
-    static bool Placeholder();
-    int SocketPort = 0;
-    int HttpPort = 0;
-
-private:
-    bool Launch(const QStringList &arguments);
-    QTemporaryDir m_data;
-    QStringList m_extra;
-    std::unique_ptr<QProcess> m_process;
-};
+using DevServer = testsupport::DevserverProcess;
 
 // An HTTP proxy (tinyproxy) on a free loopback port, with its own log.
 class HttpProxy

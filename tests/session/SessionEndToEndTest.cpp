@@ -25,6 +25,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include "DevserverProcess.h"
+
 using namespace pintaro;
 using namespace Qt::StringLiterals;
 
@@ -35,46 +37,21 @@ const QString ScrambleKey = u"testscrambl"_s;
 class Devserver
 {
 public:
-    ~Devserver()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
     bool Start(const QStringList &extra)
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(PINTARO_DEVSERVER_PATH),
-                        QStringList{u"--data"_s, m_data.path(), u"--domain"_s, u"localhost"_s,
-                                    u"--port"_s, u"0"_s, u"--http-port"_s, u"0"_s,
-                                    u"--hash-cost"_s, u"min"_s, u"--scramble-key"_s, ScrambleKey}
-                            + extra);
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.Start(QStringList{u"--hash-cost"_s, u"min"_s, u"--scramble-key"_s, ScrambleKey}
+                             + extra))
             return false;
-        static const QRegularExpression ready(u"listening socket=(\\d+) http=(\\d+)"_s);
-        QByteArray output;
-        QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired()) {
-            if (!m_process.waitForReadyRead(200) && m_process.state() != QProcess::Running)
-                return false;
-            output += m_process.readAllStandardOutput();
-            const auto match = ready.match(QString::fromUtf8(output));
-            if (match.hasMatch()) {
-                SocketPort = match.captured(1).toInt();
-                HttpPort = match.captured(2).toInt();
-                ServiceConfig config;
-                config.ServerDomain = u"localhost"_s;
-                config.SocketPort = SocketPort;
-                config.HttpBindPort = HttpPort;
-                config.HttpBindUrl = u"http://127.0.0.1:%1/JHB/"_s.arg(HttpPort);
-                config.ScrambleKey = ScrambleKey;
-                SetService(config);
-                return true;
-            }
-        }
-        return false;
+        SocketPort = m_process.SocketPort;
+        HttpPort = m_process.HttpPort;
+        ServiceConfig config;
+        config.ServerDomain = u"localhost"_s;
+        config.SocketPort = SocketPort;
+        config.HttpBindPort = HttpPort;
+        config.HttpBindUrl = u"http://127.0.0.1:%1/JHB/"_s.arg(HttpPort);
+        config.ScrambleKey = ScrambleKey;
+        SetService(config);
+        return true;
     }
 
     // One admin command; returns the answer ("ok ...").
@@ -97,8 +74,7 @@ public:
     int HttpPort = 0;
 
 private:
-    QTemporaryDir m_data;
-    QProcess m_process;
+    testsupport::DevserverProcess m_process;
     QNetworkAccessManager m_network;
 };
 
