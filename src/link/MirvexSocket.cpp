@@ -28,12 +28,12 @@ namespace {
 
     // Where the server ends the stream: its closing tag or a stream error.
     // Both start with "<", which never appears unescaped inside a stanza's text.
-    bool StartsWithStreamEnd(const QString &buffer)
+    bool StartsWithStreamEnd(QStringView buffer)
     {
         qsizetype at = 0;
         while (at < buffer.size() && buffer.at(at).isSpace())
             ++at;
-        const QStringView front = QStringView(buffer).mid(at);
+        const QStringView front = buffer.mid(at);
         return front.startsWith(u"</stream:stream") || front.startsWith(u"<stream:error");
     }
 
@@ -96,7 +96,7 @@ void TMirvexSocket::WriteConnectError(const QString &message, const QString &hos
 bool TMirvexSocket::Connect(
     const QString &userName, const QString &password, int port, const QString &host)
 {
-    InBuffer.clear();
+    InBuffer.Clear();
     if (userName != Session.UserName)
         Session.UserName = userName;
     if (password != Session.Password)
@@ -259,7 +259,7 @@ void TMirvexSocket::ReaderLoop()
             continue;
         bool peerClosed = false;
         TakeChunk(peerClosed);
-        if (!InBuffer.trimmed().isEmpty())
+        if (!InBuffer.IsBlank())
             FileBuffer();
         if (peerClosed && !m_streamEnded) {
             m_streamEnded = true;
@@ -275,7 +275,7 @@ void TMirvexSocket::TakeChunk(bool &peerClosed)
     if (chunk.isEmpty())
         return;
     TBase::WriteLog(ReceivedLine(chunk), trafficlog::Traffic);
-    InBuffer += chunk;
+    InBuffer.Append(chunk);
 }
 
 void TMirvexSocket::FileBuffer()
@@ -284,12 +284,12 @@ void TMirvexSocket::FileBuffer()
     // in one call; an incomplete stanza waits at the front for more text.
     QString complete;
     while (!m_streamEnded) {
-        if (StartsWithStreamEnd(InBuffer)) {
-            TBase::WriteLog(ReceivedLine(InBuffer), trafficlog::Traffic);
+        if (StartsWithStreamEnd(InBuffer.Pending())) {
+            TBase::WriteLog(ReceivedLine(InBuffer.Pending().toString()), trafficlog::Traffic);
             m_streamEnded = true;
             break;
         }
-        const QString piece = CutStanza(InBuffer, true);
+        const QString piece = InBuffer.CutNext();
         if (piece.trimmed().isEmpty())
             break;
         complete += piece;

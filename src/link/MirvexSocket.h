@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/StanzaText.h"
+
 #include "link/Base.h"
 #include "link/TcpClient.h"
 
@@ -25,7 +27,7 @@ public:
     TTcpClient Client;
     TBase Session;
     QString Alias;
-    QString InBuffer;
+    TStanzaBuffer InBuffer; // received text not cut into stanzas yet
     std::atomic_bool StreamOpen { false };
     std::atomic_bool Paused { true };
     int ReadTimeout;

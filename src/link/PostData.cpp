@@ -98,11 +98,13 @@ void TPostDataList::NotifyWake()
 
 void TPostDataList::FileIncoming(const QString &text)
 {
-    QString buffer = text;
+    // Cutting through the buffer keeps a large batch linear in its size.
+    TStanzaBuffer buffer;
+    buffer.Append(text);
     for (;;) {
-        const qsizetype before = buffer.size();
-        const QString stanza = CutStanza(buffer, true);
-        if (stanza.isEmpty() || buffer.size() >= before)
+        const qsizetype before = buffer.Size();
+        const QString stanza = buffer.CutNext();
+        if (stanza.isEmpty() || buffer.Size() >= before)
             break;
         FileStanza(stanza.trimmed());
     }
