@@ -9,18 +9,15 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestApp.h"
+
 using namespace pintaro;
 
 namespace {
 
 QCoreApplication &App()
 {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char *argv[] = { name, nullptr };
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
+    return testsupport::EnsureCoreApp();
 }
 
 QByteArray Sha256Hex(const QByteArray &data)

@@ -9,6 +9,8 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "MovedHome.h"
+
 using namespace pintaro;
 using namespace Qt::StringLiterals;
 
@@ -17,20 +19,7 @@ namespace {
 class RegEditTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        SetPintaroHome(home.path());
-        savedBackend = qgetenv("PINTARO_SECRET_BACKEND");
-        qputenv("PINTARO_SECRET_BACKEND", "file");
-        ResetSecretBackendChoice();
-    }
-    void TearDown() override
-    {
-        qputenv("PINTARO_SECRET_BACKEND", savedBackend);
-        ResetSecretBackendChoice();
-        SetPintaroHome(QString());
-    }
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
 
     QByteArray StoreFile() const
     {
@@ -38,8 +27,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir home;
-    QByteArray savedBackend;
+    testsupport::MovedHome home;
 };
 
 } // namespace

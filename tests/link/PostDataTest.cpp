@@ -5,6 +5,8 @@
 #include <QtCore/QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+
+#include "TestApp.h"
 #include <memory>
 #include <vector>
 
@@ -12,16 +14,6 @@ using namespace pintaro;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void EnsureApp()
-{
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "link_tests";
-        static char *argv[] = { name, nullptr };
-        new QCoreApplication(argc, argv);
-    }
-}
 
 void Pump()
 {
@@ -57,7 +49,7 @@ std::vector<TPostData> DeliverAll(TPostDataList &list)
 class PostDataTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { EnsureApp(); }
+    void SetUp() override { testsupport::EnsureCoreApp(); }
 };
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "MovedHome.h"
+
 using namespace pintaro;
 using namespace Qt::StringLiterals;
 
@@ -15,23 +17,9 @@ namespace {
 class SecretStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        SetPintaroHome(home.path());
-        savedBackend = qgetenv("PINTARO_SECRET_BACKEND");
-        qputenv("PINTARO_SECRET_BACKEND", "file");
-        ResetSecretBackendChoice();
-    }
-    void TearDown() override
-    {
-        qputenv("PINTARO_SECRET_BACKEND", savedBackend);
-        ResetSecretBackendChoice();
-        SetPintaroHome(QString());
-    }
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
 
-    QTemporaryDir home;
-    QByteArray savedBackend;
+    testsupport::MovedHome home;
 };
 
 } // namespace

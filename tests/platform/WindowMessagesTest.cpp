@@ -5,22 +5,14 @@
 #include <QtCore/QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+
+#include "TestApp.h"
 #include <memory>
 
 using namespace pintaro;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void EnsureApp()
-{
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "platform_tests";
-        static char *argv[] = { name, nullptr };
-        new QCoreApplication(argc, argv);
-    }
-}
 
 struct Recorder : MessageTarget
 {
@@ -42,7 +34,7 @@ void Pump()
 class WindowMessages : public ::testing::Test
 {
 protected:
-    void SetUp() override { EnsureApp(); }
+    void SetUp() override { testsupport::EnsureCoreApp(); }
 };
 
 } // namespace

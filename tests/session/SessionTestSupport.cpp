@@ -1,15 +1,12 @@
 #include "SessionTestSupport.h"
 
+#include "TestApp.h"
+
 namespace pintaro::test {
 
 void EnsureApp()
 {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "session_tests";
-        static char *argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
+    testsupport::EnsureCoreApp();
 }
 
 void UseTestService()
