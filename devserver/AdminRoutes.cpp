@@ -1,6 +1,8 @@
 #include "AdminRoutes.h"
 
+#include "AdminContent.h"
 #include "Config.h"
+#include "ContentStore.h"
 #include "HttpServer.h"
 #include "PasswordHash.h"
 #include "Router.h"
@@ -63,7 +65,7 @@ namespace {
             if (name.isEmpty() || name.contains(u'@') || !params.hasQueryItem(u"password"_s))
                 return bad(u"need name and password"_s);
             const QByteArray hash = PasswordHash::hash(passwordBytes(password), s.config.hashCost);
-            return !hash.isEmpty() && store.putUser(name, hash)
+            return !hash.isEmpty() && store.putUser(name, hash) && s.content.initialiseListStamps(name)
                 ? ok()
                 : bad(u"cannot store the account"_s);
         }
@@ -142,6 +144,8 @@ namespace {
             s.router.profileChanged(user);
             return ok();
         }
+        if (auto response = contentAdminCommand(command, params, s))
+            return *response;
         return HttpResponse::text(404, "unknown admin command");
     }
 

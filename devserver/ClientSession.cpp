@@ -43,6 +43,12 @@ void ClientSession::markHasLists()
     services_.router.sendFriendPresences(this);
 }
 
+void ClientSession::setPageKey(const QString &randKey, const QString &scrambled)
+{
+    randKey_ = randKey.toUpper();
+    scrambled_ = scrambled.toUpper();
+}
+
 void ClientSession::enqueue(Element stanza)
 {
     pending_.append(std::move(stanza));
@@ -95,6 +101,8 @@ void ClientSession::signOut()
         return;
     services_.router.signedOut(this);
     user_.clear();
+    randKey_.clear();
+    scrambled_.clear();
     takesMessages_ = false;
     hasLists_ = false;
 }

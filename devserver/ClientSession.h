@@ -34,6 +34,12 @@ public:
     void markTakesMessages();
     void markHasLists();
 
+    // The random key and the password scrambled with it of this session's
+    // sign-in: the client builds its signed-in web addresses from them.
+    void setPageKey(const QString &randKey, const QString &scrambled);
+    const QString &randKey() const { return randKey_; }
+    const QString &scrambledPassword() const { return scrambled_; }
+
     // Output: to the client now (socket) or with the next answer (HTTP).
     virtual void send(const QString &stanza) = 0;
     // Protocol violation: report it the transport's way and end the session.
@@ -64,6 +70,8 @@ private:
     QString peer_;
     QString user_;
     QString resource_;
+    QString randKey_;
+    QString scrambled_;
     bool takesMessages_ = false;
     bool hasLists_ = false;
     QList<Element> pending_;

@@ -61,6 +61,7 @@ Options (repeatable where noted):
   --http-timeout S       an HTTP-binding session without a request for S seconds
                          ends (default 60)
   --public-url URL       base of the addresses handed out (default http://<bind>:<http-port>/)
+  --max-picture-bytes N  largest picture upload taken (default 10485760, 10 MiB)
   --no-admin             disable the admin interface
   --help                 this text
 
@@ -137,9 +138,9 @@ bool parseCommandLine(
         update(u"update-file"_s, {}, u"PATH"_s), scramble(u"scramble-key"_s, {}, u"K"_s), configFile(u"config"_s, {}, u"FILE"_s),
         cost(u"hash-cost"_s, {}, u"C"_s), threads(u"auth-threads"_s, {}, u"N"_s),
         timeout(u"http-timeout"_s, {}, u"S"_s), publicUrl(u"public-url"_s, {}, u"URL"_s),
-        noAdmin(u"no-admin"_s), help(u"help"_s);
+        noAdmin(u"no-admin"_s), help(u"help"_s), maxPicture(u"max-picture-bytes"_s, {}, u"N"_s);
     parser.addOptions({ data, domain, bind, port, httpPort, user, friendOpt, latest, update,
-        scramble, configFile, cost, threads, timeout, publicUrl, noAdmin, help });
+        scramble, configFile, cost, threads, timeout, publicUrl, noAdmin, help, maxPicture });
 
     isError = true;
     message = QString::fromUtf8(HelpText);
@@ -212,6 +213,12 @@ bool parseCommandLine(
         config.publicUrl = parser.value(publicUrl);
         if (!config.publicUrl.endsWith(u'/'))
             config.publicUrl += u'/';
+    }
+    if (parser.isSet(maxPicture)) {
+        bool ok = false;
+        config.maxPictureBytes = parser.value(maxPicture).toLongLong(&ok);
+        if (!ok || config.maxPictureBytes < 1024 || config.maxPictureBytes > 256LL * 1024 * 1024)
+            return fail(u"bad --max-picture-bytes (1024 to 268435456)"_s);
     }
     config.admin = !parser.isSet(noAdmin);
     return true;

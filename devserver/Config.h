@@ -27,6 +27,7 @@ struct ServerConfig
     int httpTimeoutSeconds = 60;
     QString publicUrl; // base of the addresses the service hands out; empty = from bind and port
     bool admin = true;
+    qint64 maxPictureBytes = 10 * 1024 * 1024; // largest picture upload taken
 };
 
 // Parses the command line into `config`. Returns false and fills `message`

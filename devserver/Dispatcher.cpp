@@ -28,6 +28,7 @@ namespace {
             { u"forbidden"_s, 403 },
             { u"item-not-found"_s, 404 },
             { u"not-allowed"_s, 405 },
+            { u"conflict"_s, 409 },
             { u"internal-server-error"_s, 500 },
             { u"feature-not-implemented"_s, 501 },
             { u"service-unavailable"_s, 503 },
@@ -100,15 +101,27 @@ void IqRequest::result(
         startTag(u"iq"_s, attrs) + startTag(u"query"_s, qAttrs) + queryInner + u"</query></iq>"_s);
 }
 
-void IqRequest::error(const QString &condition)
+void IqRequest::error(const QString &condition, const QString &detail)
 {
     if (answered_)
         return;
     answered_ = true;
-    session.send(Dispatcher::iqError(iq.attr(u"id"_s), ns(), condition));
+    session.send(Dispatcher::iqError(iq.attr(u"id"_s), ns(), condition, detail));
 }
 
-QString Dispatcher::iqError(const QString &id, const QString &ns, const QString &condition)
+void IqRequest::errorText(const QString &code, const QString &text)
+{
+    if (answered_)
+        return;
+    answered_ = true;
+    session.send(startTag(u"iq"_s, { u"id"_s, iq.attr(u"id"_s), u"type"_s, u"error"_s })
+        + startTag(u"query"_s, { u"xmlns"_s, ns() }, true)
+        + startTag(u"error"_s, { u"code"_s, code, u"type"_s, u"cancel"_s }) + xmlEscape(text)
+        + u"</error></iq>"_s);
+}
+
+QString Dispatcher::iqError(
+    const QString &id, const QString &ns, const QString &condition, const QString &detail)
 {
     // The id comes first: the client takes the first "id=" of the reply.
     return startTag(u"iq"_s, { u"id"_s, id, u"type"_s, u"error"_s })
@@ -116,6 +129,10 @@ QString Dispatcher::iqError(const QString &id, const QString &ns, const QString 
         + startTag(u"error"_s,
             { u"code"_s, QString::number(errorCode(condition)), u"type"_s, errorType(condition) })
         + startTag(condition, { u"xmlns"_s, u"urn:ietf:params:xml:ns:xmpp-stanzas"_s }, true)
+        + (detail.isEmpty()
+                ? QString()
+                : startTag(u"text"_s, { u"xmlns"_s, u"urn:ietf:params:xml:ns:xmpp-stanzas"_s })
+                    + xmlEscape(detail) + u"</text>"_s)
         + u"</error></iq>"_s;
 }
 
@@ -128,6 +145,11 @@ Dispatcher::Dispatcher(Services &services, int authThreads)
     registerRosterHandlers(*this);
     registerUrlHistoryHandler(*this);
     registerVersionHandler(*this);
+    registerItemHandlers(*this);
+    registerNewsHandlers(*this);
+    registerNoteHandlers(*this);
+    registerSmsHandler(*this);
+    registerReviewHandler(*this);
 }
 
 Dispatcher::~Dispatcher()
@@ -192,6 +214,8 @@ void Dispatcher::handleAuth(ClientSession &session, const Element &iq, const Ele
     const QString id = iq.attr(u"id"_s);
     const QString name = normalisedUser(query.childText(u"username"_s));
     const QString resource = query.childText(u"resource"_s).trimmed();
+    const QString randKey = query.childText(u"randKey"_s).trimmed();
+    const QString scrambled = query.childText(u"password"_s).trimmed();
     const auto account = services_.store.user(name);
     const auto password = unscramblePassword(query.childText(u"password"_s).trimmed(),
         query.childText(u"randKey"_s).trimmed(), services_.config.scrambleKey);
@@ -206,16 +230,17 @@ void Dispatcher::handleAuth(ClientSession &session, const Element &iq, const Ele
     QPointer<ClientSession> target(&session);
     const QByteArray hash = account->passwordHash;
     const QByteArray plain = *password;
-    authPool_.start([this, target, hash, plain, id, name, resource]() {
+    authPool_.start([this, target, hash, plain, id, name, resource, randKey, scrambled]() {
         const bool ok = PasswordHash::verify(hash, plain);
         QMetaObject::invokeMethod(
             &mainThread_,
-            [target, ok, id, name, resource]() {
+            [target, ok, id, name, resource, randKey, scrambled]() {
                 if (!target)
                     return;
                 if (ok) {
                     const QString res = resource.isEmpty() ? u"pintaro"_s : resource;
                     target->signIn(name, res);
+                    target->setPageKey(randKey, scrambled);
                     target->send(
                         startTag(u"iq"_s, { u"id"_s, id, u"type"_s, u"result"_s }) + u"</iq>"_s);
                     logLine(target->peer() + u": signed in as "_s + target->fullJid());

@@ -33,7 +33,11 @@ public:
     // iq attributes (such as a list timestamp) come after id and type.
     void result(const QString &queryInner, const QStringList &queryAttrs = {},
         const QStringList &iqAttrs = {});
-    void error(const QString &condition);
+    // An error with its condition; `detail` (if any) travels as the error's text element.
+    void error(const QString &condition, const QString &detail = {});
+    // An error whose `error` element carries a code of this service and nothing but `text`,
+    // which is what the client compares.
+    void errorText(const QString &code, const QString &text);
 
 private:
     bool answered_ = false;
@@ -55,7 +59,8 @@ public:
     // Returns false when the stanza ended the session.
     bool handle(ClientSession &session, const Element &stanza);
 
-    static QString iqError(const QString &id, const QString &ns, const QString &condition);
+    static QString iqError(const QString &id, const QString &ns, const QString &condition,
+        const QString &detail = {});
 
 private:
     void handleIq(ClientSession &session, const Element &iq);
@@ -73,5 +78,10 @@ void registerGroupHandlers(Dispatcher &dispatcher);
 void registerRosterHandlers(Dispatcher &dispatcher);
 void registerUrlHistoryHandler(Dispatcher &dispatcher);
 void registerVersionHandler(Dispatcher &dispatcher);
+void registerItemHandlers(Dispatcher &dispatcher);
+void registerNewsHandlers(Dispatcher &dispatcher);
+void registerNoteHandlers(Dispatcher &dispatcher);
+void registerSmsHandler(Dispatcher &dispatcher);
+void registerReviewHandler(Dispatcher &dispatcher);
 
 } // namespace devserver

@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QTimer>
@@ -17,6 +18,10 @@ QByteArray httpReason(int status)
         return "OK";
     case 400:
         return "Bad Request";
+    case 303:
+        return "See Other";
+    case 401:
+        return "Unauthorized";
     case 403:
         return "Forbidden";
     case 404:
@@ -25,10 +30,14 @@ QByteArray httpReason(int status)
         return "Method Not Allowed";
     case 408:
         return "Request Timeout";
+    case 409:
+        return "Conflict";
     case 411:
         return "Length Required";
     case 413:
         return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
     case 431:
         return "Request Header Fields Too Large";
     case 500:
@@ -46,6 +55,15 @@ HttpResponse HttpResponse::text(int status, const QByteArray &text)
 }
 
 namespace {
+
+    // Signed-in web addresses and admin calls carry passwords and keys in
+    // their query: the log keeps the names only.
+    QString withoutSecrets(const QString &target)
+    {
+        static const QRegularExpression secret(
+            u"([?&](?:key|password|randkey)=)[^&]*"_s, QRegularExpression::CaseInsensitiveOption);
+        return QString(target).replace(secret, u"\\1***"_s);
+    }
 
     // One accepted connection: reads one request, hands it to its route, writes
     // the answer and closes.
@@ -134,7 +152,7 @@ namespace {
                 answer(HttpResponse::text(400, "bad Content-Length"));
                 return false;
             }
-            if (contentLength_ > HttpServer::MaxBodyBytes) {
+            if (contentLength_ > server_.bodyLimit(request_.method, request_.path)) {
                 answer(HttpResponse::text(413, "body too large"));
                 return false;
             }
@@ -169,11 +187,14 @@ namespace {
             // failures are worth a line.
             if (response.status >= 400 || !request_.path.startsWith(u"/JHB"_s))
                 QTextStream(stderr) << request_.peerText << ": HTTP " << response.status << ' '
-                                    << request_.method << ' ' << request_.target << '\n';
+                                    << request_.method << ' ' << withoutSecrets(request_.target)
+                                    << '\n';
             QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
                 + httpReason(response.status) + "\r\nContent-Type: " + response.contentType
-                + "\r\nContent-Length: " + QByteArray::number(response.body.size())
-                + "\r\nConnection: close\r\n\r\n";
+                + "\r\nContent-Length: " + QByteArray::number(response.body.size());
+            for (const auto &[name, value] : response.headers)
+                head += "\r\n" + name + ": " + QByteArray(value).replace('\r', ' ').replace('\n', ' ');
+            head += "\r\nConnection: close\r\n\r\n";
             socket_->write(head + response.body);
             socket_->disconnectFromHost();
         }
@@ -205,9 +226,20 @@ bool HttpServer::listen(const QHostAddress &address, quint16 port)
     return server_.listen(address, port);
 }
 
-void HttpServer::addRoute(const QByteArray &method, const QString &path, HttpRoute route)
+void HttpServer::addRoute(
+    const QByteArray &method, const QString &path, HttpRoute route, qint64 maxBody)
 {
-    routes_.append({ method, path, std::move(route) });
+    routes_.append({ method, path, std::move(route), maxBody });
+}
+
+qint64 HttpServer::bodyLimit(const QByteArray &method, const QString &path) const
+{
+    bool pathKnown = false;
+    const HttpRoute *found = route(method, path, pathKnown);
+    for (const Entry &e : routes_)
+        if (&e.route == found)
+            return e.maxBody;
+    return MaxBodyBytes;
 }
 
 const HttpRoute *HttpServer::route(

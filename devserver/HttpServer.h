@@ -28,9 +28,20 @@ struct HttpRequest
 
 struct HttpResponse
 {
-    int status = 200;
-    QByteArray contentType = "text/xml; charset=utf-8";
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    HttpResponse(int status = 200, QByteArray contentType = "text/xml; charset=utf-8",
+        QByteArray body = {}, Headers headers = {})
+        : status(status)
+        , contentType(std::move(contentType))
+        , body(std::move(body))
+        , headers(std::move(headers))
+    {
+    }
+
+    int status;
+    QByteArray contentType;
     QByteArray body;
+    Headers headers; // further header lines, name and value
 
     static HttpResponse text(int status, const QByteArray &text);
 };
@@ -55,10 +66,13 @@ public:
     quint16 port() const { return server_.serverPort(); }
     QString errorString() const { return server_.errorString(); }
 
-    void addRoute(const QByteArray &method, const QString &path, HttpRoute route);
+    // `maxBody` is the largest body the route takes (413 beyond it).
+    void addRoute(const QByteArray &method, const QString &path, HttpRoute route,
+        qint64 maxBody = MaxBodyBytes);
 
     // Finds the route of a request; exposed for the connection objects.
     const HttpRoute *route(const QByteArray &method, const QString &path, bool &pathKnown) const;
+    qint64 bodyLimit(const QByteArray &method, const QString &path) const;
 
 private:
     struct Entry
@@ -66,6 +80,7 @@ private:
         QByteArray method;
         QString path;
         HttpRoute route;
+        qint64 maxBody;
     };
     QTcpServer server_;
     QList<Entry> routes_;

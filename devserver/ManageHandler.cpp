@@ -1,6 +1,8 @@
 // The module list: list timestamps and account properties, asked for right
 // after sign-in.
 #include "ClientSession.h"
+#include "ContentActions.h"
+#include "ContentStore.h"
 #include "Dispatcher.h"
 #include "Profile.h"
 #include "Services.h"
@@ -18,7 +20,11 @@ void registerManageHandler(Dispatcher &dispatcher)
         const auto account = request.services.store.user(request.user());
         if (!account)
             return request.error(u"item-not-found"_s);
-        request.result(moduleListElements(request.services.store, *account));
+        // Accounts made before every list had a timestamp get theirs now.
+        if (!request.services.content.initialiseListStamps(account->name))
+            return request.error(u"internal-server-error"_s, u"the list timestamps were not stored"_s);
+        request.result(moduleListElements(request.services.store, *account,
+            accountContentValues(request.services, account->name, true)));
         // The client now knows its lists: friends' presences can follow.
         request.session.markHasLists();
     });

@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace devserver {
 
-QString profileElements(const UserRow &account)
+QString profileElements(const UserRow &account, const QHash<QString, QString> &values)
 {
     // Every field the client keeps, in its order; the service knows only the
     // names, the rest are the defaults of a fresh account.
@@ -33,12 +33,13 @@ QString profileElements(const UserRow &account)
     QString out = textElement(u"nickName"_s, account.nickName);
     for (const char *field : fields) {
         const QString name = QString::fromLatin1(field);
-        out += textElement(name, defaults.value(name));
+        out += textElement(name, values.value(name, defaults.value(name)));
     }
     return out;
 }
 
-QString moduleListElements(Store &store, const UserRow &account)
+QString moduleListElements(
+    Store &store, const UserRow &account, const QHash<QString, QString> &values)
 {
     const QString user = account.name;
     auto stamp = [&](const QString &owner, const QString &list) {
@@ -64,8 +65,10 @@ QString moduleListElements(Store &store, const UserRow &account)
         "iq-imgUser", "iq-imgUserGroup", "iq-ringUser", "iq-ringUserGroup", "iq-smsUser",
         "iq-smsUserGroup", "iq-websitelog", "iq-wwwgroup", "iq-note", "iq-event", "iq-contact",
         "iq-vcard" };
-    for (const char *module : modules)
-        out += textElement(QString::fromLatin1(module), u"0"_s);
+    for (const char *module : modules) {
+        const QString name = QString::fromLatin1(module);
+        out += textElement(name, values.value(name, u"0"_s));
+    }
 
     const QList<QPair<QString, QString>> properties {
         { u"isMessage"_s, u"1"_s },
@@ -125,7 +128,7 @@ QString moduleListElements(Store &store, const UserRow &account)
         { u"isMember"_s, u"0"_s },
     };
     for (const auto &p : properties)
-        out += textElement(p.first, p.second);
+        out += textElement(p.first, values.value(p.first, p.second));
     return out;
 }
 

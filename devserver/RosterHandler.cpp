@@ -1,6 +1,7 @@
 // The roster, the roster groups and the profiles of friends.
 #include "ClientSession.h"
 #include "Config.h"
+#include "ContentActions.h"
 #include "Dispatcher.h"
 #include "Profile.h"
 #include "Router.h"
@@ -100,7 +101,8 @@ namespace {
             if (!account)
                 return request.error(u"item-not-found"_s);
             items += startTag(u"item"_s, { u"destJid"_s, services.router.bareJid(jid.user) })
-                + profileElements(*account) + u"</item>"_s;
+                + profileElements(*account, accountContentValues(services, jid.user, own))
+                + u"</item>"_s;
         }
         if (items.isEmpty())
             return request.error(u"bad-request"_s);

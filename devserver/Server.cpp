@@ -1,14 +1,18 @@
 #include "Server.h"
 
 #include "AdminRoutes.h"
+#include "ContentStore.h"
 #include "Dispatcher.h"
 #include "HttpBinding.h"
 #include "HttpServer.h"
 #include "PasswordHash.h"
+#include "PictureRoutes.h"
+#include "ReminderScheduler.h"
 #include "Router.h"
 #include "Scramble.h"
 #include "Store.h"
 #include "StreamSession.h"
+#include "WebPages.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -26,11 +30,13 @@ struct Server::Core
     Services services;
     Router router;
     Dispatcher dispatcher;
+    ReminderScheduler reminders;
 
-    Core(const ServerConfig &config, Store &store)
-        : services { config, store, router, dispatcher, {} }
+    Core(const ServerConfig &config, Store &store, ContentStore &content)
+        : services { config, store, router, dispatcher, {}, content, reminders }
         , router(services)
         , dispatcher(services, config.authThreads)
+        , reminders(services)
     {
     }
 };
@@ -48,6 +54,7 @@ Server::~Server()
     const auto sessions = findChildren<StreamSession *>();
     qDeleteAll(sessions);
     core_.reset();
+    content_.reset();
 }
 
 quint16 Server::httpPort() const
@@ -64,10 +71,13 @@ bool Server::start(QString &error)
     store_ = std::make_unique<Store>();
     if (!store_->open(config_.dataDir, &error))
         return false;
+    content_ = std::make_unique<ContentStore>(*store_);
+    if (!content_->open(&error))
+        return false;
     if (!applyCommandLineData(error))
         return false;
     seedNewsGroups();
-    core_ = std::make_unique<Core>(config_, *store_);
+    core_ = std::make_unique<Core>(config_, *store_, *content_);
 
     if (!streamServer_.listen(config_.bind, config_.port)) {
         error = u"cannot listen on the stream port: "_s + streamServer_.errorString();
@@ -98,6 +108,9 @@ bool Server::start(QString &error)
     addUpdateRoutes(*httpServer_, core_->services);
     if (config_.admin)
         addAdminRoutes(*httpServer_, core_->services);
+    addPictureRoutes(*httpServer_, core_->services);
+    addWebPages(*httpServer_, core_->services); // last: it answers for the user pages "/<name>"
+    core_->reminders.start();
     return true;
 }
 
@@ -140,6 +153,11 @@ bool Server::applyCommandLineData(QString &error)
         store_->addFriend(a, b);
         store_->addFriend(b, a);
     }
+    for (const auto &user : config_.users)
+        if (!content_->initialiseListStamps(user.first)) {
+            error = u"cannot store the list timestamps of "_s + user.first;
+            return false;
+        }
     return true;
 }
 

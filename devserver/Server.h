@@ -14,6 +14,7 @@ class HttpBinding;
 class HttpServer;
 class Router;
 class Store;
+class ContentStore;
 
 // The whole service: data, routing, the stream listener and the HTTP side.
 class Server : public QObject
@@ -37,6 +38,7 @@ private:
     ServerConfig config_;
     struct Core;
     std::unique_ptr<Store> store_;
+    std::unique_ptr<ContentStore> content_;
     std::unique_ptr<Core> core_;
     QTcpServer streamServer_;
     std::unique_ptr<HttpServer> httpServer_;

@@ -8,6 +8,8 @@ struct ServerConfig;
 class Store;
 class Router;
 class Dispatcher;
+class ContentStore;
+class ReminderScheduler;
 
 // What every part of the service reaches: settings, data, routing, stanza handling.
 struct Services
@@ -17,6 +19,8 @@ struct Services
     Router &router;
     Dispatcher &dispatcher;
     QString httpBaseUrl; // "http://host:port/", known once the HTTP port listens
+    ContentStore &content;
+    ReminderScheduler &reminders;
 };
 
 struct Jid

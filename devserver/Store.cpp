@@ -1,5 +1,7 @@
 #include "Store.h"
 
+#include "Clock.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QSqlError>
@@ -50,7 +52,7 @@ Store::~Store()
 
 qint64 Store::nowSeconds()
 {
-    return QDateTime::currentSecsSinceEpoch();
+    return Clock::nowSeconds();
 }
 
 QString Store::kindList(int kind)

@@ -124,6 +124,11 @@ public:
     static QString kindList(int kind);
     static qint64 nowSeconds();
 
+    // For the stores of the other kinds of data, which share the connection
+    // and the one rule for list timestamps.
+    QSqlDatabase &database() { return db_; }
+    qint64 nextListStamp(const QString &owner, const QString &list) { return bumpStamp(owner, list); }
+
 private:
     bool exec(const QString &sql, const QVariantList &values = {});
     qint64 bumpStamp(const QString &owner, const QString &list);
