@@ -338,3 +338,43 @@ TEST_F(Content, SmsBindingThroughTheSimulatedPhone)
 }
 
 } // namespace
+
+namespace {
+
+// The same stanzas over HTTP binding: the add and its answer travel in one
+// exchange, a push waits for the next poll.
+TEST_F(Content, ItemsAndPushesOverHttpBinding)
+{
+    auto post = [&](const QString &body) {
+        return devtest::parseDocument(devtest::httpPost(server.httpPort(), u"/JHB/"_s, body.toUtf8()).body);
+    };
+    const QString sid = post(u"<body rid=\"1\" to=\"localhost\" xmlns=\"http://jabber.org/protocol/httpbind\"/>"_s)
+                            .attr(u"sid"_s);
+    ASSERT_FALSE(sid.isEmpty());
+    auto wrap = [&](int rid, const QString &stanzas) {
+        return u"<body rid=\"%1\" sid=\"%2\" xmlns=\"http://jabber.org/protocol/httpbind\">%3</body>"_s
+            .arg(QString::number(rid), sid, stanzas);
+    };
+    ASSERT_EQ(post(wrap(2, devtest::authStanza(u"1"_s, u"bob"_s, u"hunter2"_s, u"web"_s)))
+                  .child(u"iq"_s)
+                  ->attr(u"type"_s),
+        u"result"_s);
+    post(wrap(3, u"<presence type=\"offline\"/>"_s));
+    const Node added = post(wrap(4, QString(wwwAdd(u"Over HTTP"_s, u"http://http.example/"_s)).replace(u"%ID%"_s, u"2"_s)));
+    ASSERT_NE(added.child(u"iq"_s), nullptr);
+    EXPECT_EQ(added.child(u"iq"_s)->attr(u"type"_s), u"result"_s);
+    EXPECT_FALSE(added.child(u"iq"_s)->attr(u"timestamp"_s).isEmpty());
+    const Node sites = post(wrap(5, QString(fetchAll(u"jabber:iq:wwwUser"_s)).replace(u"%ID%"_s, u"3"_s)));
+    EXPECT_EQ(sites.childText(u"wwwName"_s), u"Over HTTP"_s);
+
+    auto alice = session(u"alice"_s, u"secret"_s);
+    alice->request(
+        u"<iq type=\"add\" id=\"%ID%\"><query xmlns=\"jabber:iq:briefReview\"><item>"
+        "<destJid>bob@localhost</destJid><parentId>0</parentId><content>polled</content></item></query></iq>"_s);
+    const Node polled = post(wrap(6, {}));
+    ASSERT_NE(polled.find(u"x"_s), nullptr);
+    EXPECT_EQ(polled.find(u"x"_s)->attr(u"xmlns"_s), u"jabber:x:briefReview"_s);
+    EXPECT_EQ(polled.childText(u"content"_s), u"polled"_s);
+}
+
+} // namespace

@@ -92,4 +92,50 @@ TEST(Load, TwoHundredSessionsLoseNoMessage)
     RecordProperty("messageMs", static_cast<int>(messageMs));
 }
 
+// A favorites upload of 10,000 items: every add answered, in order, and the
+// fetch of all of them afterwards. Prints the figures.
+TEST(Load, TenThousandAddsInABatchSeriesAndOneFetchAll)
+{
+    constexpr int Items = 10000;
+    devtest::ServerProcess server;
+    ASSERT_TRUE(server.start({ u"--user"_s, u"alice:secret"_s }));
+    StreamClient alice;
+    ASSERT_TRUE(alice.connectTo(server.streamPort()));
+    alice.open();
+    ASSERT_EQ(alice.signIn(u"alice"_s, u"secret"_s), u"result"_s);
+
+    QString series;
+    for (int i = 0; i < Items; ++i)
+        series += u"<iq xmlns=\"jabber:client\" type=\"add\" id=\"b%1\" to=\"brief.localhost\">"
+                  "<query xmlns=\"%2\"><item><briefId>0</briefId><srcJid></srcJid><groupId>0</groupId>"
+                  "<groupName></groupName><private>0</private><briefName>Page %1</briefName>"
+                  "<briefDesc> Folder </briefDesc><briefURL>http://example.com/page/%1</briefURL></item></query></iq>"_s
+                      .arg(QString::number(i),
+                          i + 1 < Items ? u"jabber:iq:briefUserBatch"_s : u"jabber:iq:briefUser"_s);
+    QElapsedTimer timer;
+    timer.start();
+    alice.sendText(series);
+    int answered = 0;
+    for (int i = 0; i < Items; ++i) {
+        const auto reply = alice.waitFor([](const Node &n) { return n.name == u"iq"_s; }, 60000);
+        ASSERT_TRUE(reply.has_value()) << "reply " << i;
+        ASSERT_EQ(reply->attr(u"id"_s), u"b"_s + QString::number(i)); // in order
+        ASSERT_EQ(reply->attr(u"type"_s), u"result"_s) << i;
+        ++answered;
+    }
+    const qint64 addMs = timer.restart();
+
+    alice.sendText(u"<iq type=\"get\" id=\"all\"><query xmlns=\"jabber:iq:briefUser\"><item/></query></iq>"_s);
+    const auto all = alice.waitFor([](const Node &n) { return n.attr(u"id"_s) == u"all"_s; }, 60000);
+    const qint64 fetchMs = timer.elapsed();
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(all->all(u"item"_s).size(), Items);
+
+    std::cout << "load: " << answered << " adds in a batch series stored and answered in order in "
+              << addMs << " ms; fetch-all of " << Items << " items answered and read in " << fetchMs
+              << " ms\n";
+    RecordProperty("batchAddMs", static_cast<int>(addMs));
+    RecordProperty("fetchAllMs", static_cast<int>(fetchMs));
+}
+
 } // namespace
