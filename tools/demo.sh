@@ -43,6 +43,39 @@ SCRAMBLE_KEY=$(sed -n 's/^ScrambleKey=//p' "$BUILD/pintaro.conf")
 SOCKET_PORT=$(sed -E 's/.*socket=([0-9]+).*/\1/' <<<"$ports")
 HTTP_PORT=$(sed -E 's/.*http=([0-9]+).*/\1/' <<<"$ports")
 
+# A little content for both friends, through the admin interface, so the
+# lists they open are not empty.
+admin() { # command, then name=value pairs
+  local command=$1; shift
+  local args=()
+  for pair in "$@"; do args+=(--data-urlencode "$pair"); done
+  curl -fsS -X POST "${args[@]}" "http://127.0.0.1:$HTTP_PORT/admin/$command"
+}
+group_id() { sed -n 's/^ok \([0-9]*\).*/\1/p'; }
+seed_content() {
+  local tech life news study sites
+  tech=$(admin group user=$FRIEND1 kind=1 name=技术 | group_id)
+  life=$(admin group user=$FRIEND1 kind=1 name=生活 | group_id)
+  admin item user=$FRIEND1 kind=1 group=$tech name="Qt 文档" url=https://doc.qt.io/ desc="Qt 6" >/dev/null
+  admin item user=$FRIEND1 kind=1 group=$tech name="SQLite" url=https://www.sqlite.org/docs.html >/dev/null
+  admin item user=$FRIEND1 kind=1 group=$life name="天气预报" url=https://weather.example.com/beijing private=1 >/dev/null
+  sites=$(admin group user=$FRIEND1 kind=2 name=常用网站 | group_id)
+  admin item user=$FRIEND1 kind=2 group=$sites name="Debian" url=https://www.debian.org/ >/dev/null
+  admin item user=$FRIEND1 kind=2 group=$sites name="Wikipedia" url=https://zh.wikipedia.org/ >/dev/null
+  admin note user=$FRIEND1 content="周五之前把演示准备好。" >/dev/null
+  admin event user=$FRIEND1 content="给 $FRIEND2 打电话" >/dev/null
+  news=$(admin group user=$FRIEND2 kind=1 name=新闻 | group_id)
+  study=$(admin group user=$FRIEND2 kind=1 name=学习 | group_id)
+  admin item user=$FRIEND2 kind=1 group=$news name="今日要闻" url=https://news.example.com/today >/dev/null
+  admin item user=$FRIEND2 kind=1 group=$study name="C++ reference" url=https://en.cppreference.com/ >/dev/null
+  sites=$(admin group user=$FRIEND2 kind=2 name=工具 | group_id)
+  admin item user=$FRIEND2 kind=2 group=$sites name="OpenStreetMap" url=https://www.openstreetmap.org/ >/dev/null
+  admin news user=$FRIEND1 name="Pintaro书签的新版本" url=https://news.example.com/pintaro-release >/dev/null
+  admin subscribe user=$FRIEND1 url=https://news.example.com/pintaro-release name="Pintaro书签的新版本" >/dev/null
+  admin comment user=$FRIEND2 url=https://news.example.com/pintaro-release content="终于等到了！" >/dev/null
+}
+seed_content || echo "demo: seeding the demo content failed; the lists start empty" >&2
+
 cat >"$WORK/pintaro.conf" <<CONF
 [Service]
 ServerDomain=localhost
@@ -56,7 +89,7 @@ SysService=sys.localhost
 NewsCommentGateway=newscomment.localhost
 HttpBindUrl=http://127.0.0.1:$HTTP_PORT/JHB/
 WebSiteUrl=http://127.0.0.1:$HTTP_PORT/
-ImageUploadUrl=http://127.0.0.1:$HTTP_PORT/upload
+ImageUploadUrl=http://127.0.0.1:$HTTP_PORT/tmpImg/uploadTmpImage.php
 ForumLoginUrl=http://127.0.0.1:$HTTP_PORT/forum/preauth.php?username=%s&password=%s
 ScrambleKey=$SCRAMBLE_KEY
 SocketPort=$SOCKET_PORT

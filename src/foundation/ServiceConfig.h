@@ -24,7 +24,7 @@ struct ServiceConfig
     QString NewsCommentGateway = QStringLiteral("newscomment.localhost");
     QString HttpBindUrl = QStringLiteral("http://127.0.0.1:5280/JHB/");
     QString WebSiteUrl = QStringLiteral("http://127.0.0.1:5280/");
-    QString ImageUploadUrl = QStringLiteral("http://127.0.0.1:5280/upload");
+    QString ImageUploadUrl = QStringLiteral("http://127.0.0.1:5280/tmpImg/uploadTmpImage.php");
     QString ForumLoginUrl =
         QStringLiteral("http://127.0.0.1:5280/forum/preauth.php?username=%s&password=%s");
     QString ScrambleKey; // shared with the server; empty until a file sets it
