@@ -98,6 +98,35 @@ application/x-www-form-urlencoded POST body; answers "ok ..." or 4xx):
   POST /admin/rename-group?user=U&kind=K&id=I&name=N    rename a group
   POST /admin/delete-group?user=U&kind=K&id=I   delete a group
   POST /admin/profile?user=U&nickName=N&name=F  change a user's names (pushed to friends)
+  POST /admin/item?user=U&kind=1|2&name=N&url=A[&group=G][&private=0|1][&desc=D]
+                                                add a bookmark (1) or site (2); "ok <id>"
+  POST /admin/news?user=U&name=N&url=A[&group=G]  recommend an address; "ok <id>"
+  POST /admin/subscribe?user=U&url=A[&name=N]   U hears of new comments on A
+  POST /admin/comment?user=U&url=A&content=C    comment on a recommended address (pushed)
+  POST /admin/message?from=U&to=V&content=C     leave V a message (pushed)
+  POST /admin/note?user=U&content=C             add a note
+  POST /admin/event?user=U&content=C[&alarm=S][&alarmType=T][&expire=S]
+                                                add a reminder (alarm in seconds since 1970)
+  POST /admin/sms-in?number=N&code=C            the SMS a phone sends to confirm a binding:
+                                                "ok bound <user>" or "ok unmatched"
+  POST /admin/sms-outbox                        the reminder SMS sent so far, one per line:
+                                                id, number, user, time, text (tab-separated)
+  POST /admin/clock?advance=S | ?set=S          move the service's clock (reminders come due)
+
+Content: bookmarks, sites, news, comments, notes, reminders, SMS bindings and
+messages are kept per account. Each list has a timestamp from the account's
+creation on, raised by every change. Reminders are announced at their alarm
+time by the service's clock (a chat message, kept while the owner is away;
+an SMS into the outbox when a number is bound), once, across restarts.
+
+HTTP: pictures are uploaded to "/tmpImg/uploadTmpImage.php" (a JPEG, up to
+--max-picture-bytes, from the address of a signed-in session of the account
+named by the "Mirvex-JID" header) and served under "/tmpImg/". The web site
+answers "/index.jsp?action=index|BM|note|event|isChat|dig" (signed in with the
+client's jid, randkey and key, traded for a session cookie), "/dig",
+"/comment/n/news/<address>/1", "/<user>", "/sendPintaro.jsp?fjid=<user>",
+"/forum/preauth.php?username=<jid>&password=<key>" and "/register", in
+Chinese or English by the browser's language.
 )";
 
     bool parsePair(const QString &text, QPair<QString, QString> &pair)
