@@ -73,7 +73,8 @@ namespace {
             row.isPrivate = u"0"_s;
         if (!user || row.url.isEmpty() || row.name.isEmpty() || !isNumberText(row.groupId)
             || (row.isPrivate != u"0"_s && row.isPrivate != u"1"_s))
-            return bad(u"need an existing user, a name, an address, a numeric group, private 0|1"_s);
+            return bad(
+                u"need an existing user, a name, an address, a numeric group, private 0|1"_s);
         row.owner = *user;
         return written(s.content.addItem(row));
     }
@@ -83,14 +84,13 @@ namespace {
         const auto user = existingUser(s, params, u"user"_s);
         EventRow event;
         event.content = param(params, u"content"_s).trimmed();
-        event.alarmType = params.hasQueryItem(u"alarmType"_s) ? param(params, u"alarmType"_s)
-                                                              : u"1"_s;
-        event.expireTime = params.hasQueryItem(u"expire"_s) ? param(params, u"expire"_s)
-                                                            : u"4000000000"_s;
+        event.alarmType
+            = params.hasQueryItem(u"alarmType"_s) ? param(params, u"alarmType"_s) : u"1"_s;
+        event.expireTime
+            = params.hasQueryItem(u"expire"_s) ? param(params, u"expire"_s) : u"4000000000"_s;
         bool alarmOk = true;
-        event.alarmTime = params.hasQueryItem(u"alarm"_s)
-            ? param(params, u"alarm"_s).toLongLong(&alarmOk)
-            : 0;
+        event.alarmTime
+            = params.hasQueryItem(u"alarm"_s) ? param(params, u"alarm"_s).toLongLong(&alarmOk) : 0;
         if (!user || event.content.isEmpty() || !alarmOk || event.alarmTime < 0)
             return bad(u"need an existing user, content and a numeric alarm"_s);
         event.owner = *user;
@@ -140,7 +140,8 @@ std::optional<HttpResponse> contentAdminCommand(
         const QString content = param(params, u"content"_s).trimmed();
         if (!user || content.isEmpty() || content.size() > MaxCommentChars)
             return bad(u"need an existing user and content"_s);
-        return written(postNewsComment(s, *user, normalisedAddress(param(params, u"url"_s)), content));
+        return written(
+            postNewsComment(s, *user, normalisedAddress(param(params, u"url"_s)), content));
     }
     if (command == u"subscribe"_s) {
         const auto user = existingUser(s, params, u"user"_s);

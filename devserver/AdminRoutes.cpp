@@ -65,7 +65,8 @@ namespace {
             if (name.isEmpty() || name.contains(u'@') || !params.hasQueryItem(u"password"_s))
                 return bad(u"need name and password"_s);
             const QByteArray hash = PasswordHash::hash(passwordBytes(password), s.config.hashCost);
-            return !hash.isEmpty() && store.putUser(name, hash) && s.content.initialiseListStamps(name)
+            return !hash.isEmpty() && store.putUser(name, hash)
+                    && s.content.initialiseListStamps(name)
                 ? ok()
                 : bad(u"cannot store the account"_s);
         }

@@ -28,8 +28,8 @@ namespace {
                    comment.content)
             + startTag(u"x"_s, { u"xmlns"_s, u"jabber:x:newsComment"_s })
             + textElement(u"from"_s, services.router.bareJid(comment.author))
-            + textElement(u"content"_s, comment.content)
-            + textElement(u"newsURL"_s, comment.url) + textElement(u"newsName"_s, newsName)
+            + textElement(u"content"_s, comment.content) + textElement(u"newsURL"_s, comment.url)
+            + textElement(u"newsName"_s, newsName)
             + textElement(u"timestamp"_s, QString::number(comment.created)) + u"</x></message>"_s;
     }
 
@@ -67,7 +67,8 @@ WriteResult postNewsComment(
     for (const QString &subscriber : store.subscribers(url)) {
         if (subscriber == author)
             continue;
-        if (!deliverOrKeep(services, subscriber, commentPush(services, subscriber, saved, news->name)))
+        if (!deliverOrKeep(
+                services, subscriber, commentPush(services, subscriber, saved, news->name)))
             logUndelivered(u"a news comment"_s, subscriber);
     }
     return stored;
@@ -80,10 +81,12 @@ WriteResult leaveMessage(Services &services, const QString &author, const QStrin
     const WriteResult stored = store.addReview(author, recipient, parentId, content);
     if (!stored.stored())
         return stored;
-    if (keepOwnCopy && recipient != author && !store.addReview(author, author, parentId, content).stored())
+    if (keepOwnCopy && recipient != author
+        && !store.addReview(author, author, parentId, content).stored())
         return {};
     if (recipient != author) {
-        const ReviewRow review { stored.id, author, recipient, parentId, content, Clock::nowSeconds() };
+        const ReviewRow review { stored.id, author, recipient, parentId, content,
+            Clock::nowSeconds() };
         if (!deliverOrKeep(services, recipient, messagePush(services, review)))
             logUndelivered(u"a message"_s, recipient);
     }
@@ -94,9 +97,9 @@ QHash<QString, QString> accountContentValues(Services &services, const QString &
 {
     ContentStore &content = services.content;
     QHash<QString, QString> values;
-    for (const QString &list : { ContentLists::BriefItems, ContentLists::WwwItems,
-             ContentLists::NewsItems, ContentLists::Notes, ContentLists::Events,
-             ContentLists::SmsRegister })
+    for (const QString &list :
+        { ContentLists::BriefItems, ContentLists::WwwItems, ContentLists::NewsItems,
+            ContentLists::Notes, ContentLists::Events, ContentLists::SmsRegister })
         values.insert(list, QString::number(content.listStamp(user, list)));
     if (!own)
         return values;

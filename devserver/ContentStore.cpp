@@ -86,7 +86,8 @@ bool ContentStore::open(QString *error)
         "CREATE UNIQUE INDEX IF NOT EXISTS items_address ON items(owner, kind, url)",
         "CREATE INDEX IF NOT EXISTS items_by_kind ON items(kind, url)",
         "CREATE TABLE IF NOT EXISTS news_comments(id INTEGER PRIMARY KEY AUTOINCREMENT,"
-        " url TEXT NOT NULL, author TEXT NOT NULL, content TEXT NOT NULL, created INTEGER NOT NULL)",
+        " url TEXT NOT NULL, author TEXT NOT NULL, content TEXT NOT NULL, created INTEGER NOT "
+        "NULL)",
         "CREATE INDEX IF NOT EXISTS news_comments_url ON news_comments(url)",
         "CREATE TABLE IF NOT EXISTS news_views(owner TEXT NOT NULL, url TEXT NOT NULL,"
         " name TEXT NOT NULL, PRIMARY KEY(owner, url))",

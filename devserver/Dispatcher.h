@@ -59,8 +59,8 @@ public:
     // Returns false when the stanza ended the session.
     bool handle(ClientSession &session, const Element &stanza);
 
-    static QString iqError(const QString &id, const QString &ns, const QString &condition,
-        const QString &detail = {});
+    static QString iqError(
+        const QString &id, const QString &ns, const QString &condition, const QString &detail = {});
 
 private:
     void handleIq(ClientSession &session, const Element &iq);

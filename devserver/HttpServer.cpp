@@ -186,14 +186,15 @@ namespace {
             // Binding exchanges come every few seconds per client: only their
             // failures are worth a line.
             if (response.status >= 400 || !request_.path.startsWith(u"/JHB"_s))
-                QTextStream(stderr) << request_.peerText << ": HTTP " << response.status << ' '
-                                    << request_.method << ' ' << withoutSecrets(request_.target)
-                                    << '\n';
+                QTextStream(stderr)
+                    << request_.peerText << ": HTTP " << response.status << ' ' << request_.method
+                    << ' ' << withoutSecrets(request_.target) << '\n';
             QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
                 + httpReason(response.status) + "\r\nContent-Type: " + response.contentType
                 + "\r\nContent-Length: " + QByteArray::number(response.body.size());
             for (const auto &[name, value] : response.headers)
-                head += "\r\n" + name + ": " + QByteArray(value).replace('\r', ' ').replace('\n', ' ');
+                head += "\r\n" + name + ": "
+                    + QByteArray(value).replace('\r', ' ').replace('\n', ' ');
             head += "\r\nConnection: close\r\n\r\n";
             socket_->write(head + response.body);
             socket_->disconnectFromHost();

@@ -16,8 +16,8 @@ std::optional<ItemFields> ItemFields::read(
     }
     ItemFields fields;
     for (const Element &child : item->children) {
-        const auto spec = std::find_if(specs.cbegin(), specs.cend(),
-            [&](const FieldSpec &s) { return s.name == child.name; });
+        const auto spec = std::find_if(
+            specs.cbegin(), specs.cend(), [&](const FieldSpec &s) { return s.name == child.name; });
         if (spec == specs.cend()) {
             *why = u"unknown element <"_s + child.name + u"> in the item"_s;
             return std::nullopt;

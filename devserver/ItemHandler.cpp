@@ -31,9 +31,9 @@ namespace {
 
     QList<FieldSpec> addFields(const ItemNames &n)
     {
-        return { { n.id, 20 }, { u"srcJid"_s, 256 }, { u"groupId"_s, 20 },
-            { u"groupName"_s, 256 }, { u"private"_s, 1 }, { n.name, MaxNameChars, true },
-            { n.desc, MaxDescChars }, { n.url, MaxAddressChars, true } };
+        return { { n.id, 20 }, { u"srcJid"_s, 256 }, { u"groupId"_s, 20 }, { u"groupName"_s, 256 },
+            { u"private"_s, 1 }, { n.name, MaxNameChars, true }, { n.desc, MaxDescChars },
+            { n.url, MaxAddressChars, true } };
     }
 
     QString itemElement(const ItemNames &n, const ItemRow &row)

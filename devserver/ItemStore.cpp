@@ -57,9 +57,9 @@ WriteResult ContentStore::addItem(const ItemRow &item)
     Transaction tx(db_);
     if (!tx.ok())
         return {};
-    QSqlQuery existing = sql::prepare(db_,
-        u"SELECT id FROM items WHERE owner = ? AND kind = ? AND url = ?"_s,
-        { item.owner, item.kind, item.url });
+    QSqlQuery existing
+        = sql::prepare(db_, u"SELECT id FROM items WHERE owner = ? AND kind = ? AND url = ?"_s,
+            { item.owner, item.kind, item.url });
     if (!run(existing))
         return {};
     if (existing.next())
@@ -204,8 +204,8 @@ bool ContentStore::unsubscribe(const QString &owner, const QString &url)
     Transaction tx(db_);
     if (!tx.ok())
         return false;
-    QSqlQuery q
-        = sql::prepare(db_, u"DELETE FROM news_views WHERE owner = ? AND url = ?"_s, { owner, url });
+    QSqlQuery q = sql::prepare(
+        db_, u"DELETE FROM news_views WHERE owner = ? AND url = ?"_s, { owner, url });
     return run(q) && tx.commit();
 }
 

@@ -22,7 +22,8 @@ void registerManageHandler(Dispatcher &dispatcher)
             return request.error(u"item-not-found"_s);
         // Accounts made before every list had a timestamp get theirs now.
         if (!request.services.content.initialiseListStamps(account->name))
-            return request.error(u"internal-server-error"_s, u"the list timestamps were not stored"_s);
+            return request.error(
+                u"internal-server-error"_s, u"the list timestamps were not stored"_s);
         request.result(moduleListElements(request.services.store, *account,
             accountContentValues(request.services, account->name, true)));
         // The client now knows its lists: friends' presences can follow.

@@ -41,7 +41,8 @@ namespace {
         if (!isNumberText(row.groupId))
             return request.error(u"bad-request"_s, u"the group id is not a number"_s);
         if (row.url.isEmpty() || row.url.endsWith(u"://"_s) || row.name.isEmpty())
-            return request.error(u"bad-request"_s, u"a recommendation needs a name and an address"_s);
+            return request.error(
+                u"bad-request"_s, u"a recommendation needs a name and an address"_s);
         const WriteResult stored = request.services.content.addItem(row);
         if (stored.outcome == WriteResult::Exists)
             return request.errorText(u"409"_s, u"have exists."_s);

@@ -21,7 +21,8 @@ namespace {
     // A moment in seconds as the client writes it; empty and "0" mean none.
     bool isMomentText(const QString &text)
     {
-        return text.isEmpty() || (isNumberText(text) && !text.startsWith(u'-') && text.size() <= 12);
+        return text.isEmpty()
+            || (isNumberText(text) && !text.startsWith(u'-') && text.size() <= 12);
     }
 
     void addNote(IqRequest &request)
@@ -53,8 +54,8 @@ namespace {
         if (!stored.stored())
             return request.error(u"internal-server-error"_s, u"the note was not stored"_s);
         const QString stamp = QString::number(stored.stamp);
-        request.result(u"<item>"_s + textElement(u"noteId"_s, QString::number(stored.id))
-                + u"</item>"_s,
+        request.result(
+            u"<item>"_s + textElement(u"noteId"_s, QString::number(stored.id)) + u"</item>"_s,
             { u"timestamp"_s, stamp }, { u"timestamp"_s, stamp });
     }
 
@@ -83,7 +84,8 @@ namespace {
         event.completed = fields->text(u"isCompleted"_s) == u"1"_s;
         const QString alarm = fields->text(u"alarmTime"_s).trimmed();
         if (!isPrivacy(event.isPrivate) || !isMomentText(event.expireTime) || !isMomentText(alarm))
-            return request.error(u"bad-request"_s, u"private, expireTime or alarmTime is not readable"_s);
+            return request.error(
+                u"bad-request"_s, u"private, expireTime or alarmTime is not readable"_s);
         if (!event.groupId.isEmpty() && !isNumberText(event.groupId))
             return request.error(u"bad-request"_s, u"the group id is not a number"_s);
         for (const QChar c : event.alarmType)
@@ -96,8 +98,8 @@ namespace {
         if (!stored.stored())
             return request.error(u"internal-server-error"_s, u"the reminder was not stored"_s);
         const QString stamp = QString::number(stored.stamp);
-        request.result(u"<item>"_s + textElement(u"eventId"_s, QString::number(stored.id))
-                + u"</item>"_s,
+        request.result(
+            u"<item>"_s + textElement(u"eventId"_s, QString::number(stored.id)) + u"</item>"_s,
             { u"timestamp"_s, stamp }, { u"timestamp"_s, stamp });
         // An alarm that is already due is announced now rather than at the next tick.
         request.services.reminders.check();
@@ -112,8 +114,10 @@ namespace {
             return request.error(u"bad-request"_s, why);
         const QString id = fields->text(u"eventId"_s).trimmed();
         if (!isNumberText(id) || fields->text(u"isCompleted"_s) != u"1"_s)
-            return request.error(u"bad-request"_s, u"completion needs an eventId and isCompleted 1"_s);
-        const WriteResult done = request.services.content.completeEvent(request.user(), id.toLongLong());
+            return request.error(
+                u"bad-request"_s, u"completion needs an eventId and isCompleted 1"_s);
+        const WriteResult done
+            = request.services.content.completeEvent(request.user(), id.toLongLong());
         if (done.outcome == WriteResult::NotFound)
             return request.error(u"item-not-found"_s, u"no such reminder"_s);
         if (!done.stored())

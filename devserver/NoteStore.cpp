@@ -174,8 +174,8 @@ bool ContentStore::markAnnounced(qint64 id, const QString &owner, const QString 
 
 std::optional<SmsBinding> ContentStore::binding(const QString &owner)
 {
-    QSqlQuery q = sql::prepare(db_,
-        u"SELECT owner, mobile, code, status FROM sms_bindings WHERE owner = ?"_s, { owner });
+    QSqlQuery q = sql::prepare(
+        db_, u"SELECT owner, mobile, code, status FROM sms_bindings WHERE owner = ?"_s, { owner });
     if (run(q) && q.next())
         return SmsBinding { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
             q.value(3).toString() };
@@ -243,9 +243,9 @@ std::optional<QString> ContentStore::confirmBinding(const QString &mobile, const
     const QString owner = pending.value(0).toString();
     if (!nextStamp(owner, ContentLists::SmsRegister))
         return std::nullopt;
-    QSqlQuery bind = sql::prepare(db_,
-        u"UPDATE sms_bindings SET status = '1', changed = ? WHERE owner = ?"_s,
-        { Clock::nowSeconds(), owner });
+    QSqlQuery bind
+        = sql::prepare(db_, u"UPDATE sms_bindings SET status = '1', changed = ? WHERE owner = ?"_s,
+            { Clock::nowSeconds(), owner });
     // Other pending requests for the same number lose it: one number, one account.
     QSqlQuery others = sql::prepare(db_,
         u"DELETE FROM sms_bindings WHERE mobile = ? AND owner <> ? AND status <> '1'"_s,

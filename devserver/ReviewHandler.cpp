@@ -26,7 +26,8 @@ namespace {
         if (!fields)
             return request.error(u"bad-request"_s, why);
         Services &services = request.services;
-        if (fields->has(u"srcJid"_s) && !isOwnJid(services, request.user(), fields->text(u"srcJid"_s)))
+        if (fields->has(u"srcJid"_s)
+            && !isOwnJid(services, request.user(), fields->text(u"srcJid"_s)))
             return request.error(u"forbidden"_s, u"messages are left in one's own name"_s);
         const QString recipient = userOfJid(services, fields->text(u"destJid"_s));
         if (recipient.isEmpty() || !services.store.userExists(recipient))

@@ -127,7 +127,10 @@ public:
     // For the stores of the other kinds of data, which share the connection
     // and the one rule for list timestamps.
     QSqlDatabase &database() { return db_; }
-    qint64 nextListStamp(const QString &owner, const QString &list) { return bumpStamp(owner, list); }
+    qint64 nextListStamp(const QString &owner, const QString &list)
+    {
+        return bumpStamp(owner, list);
+    }
 
 private:
     bool exec(const QString &sql, const QVariantList &values = {});

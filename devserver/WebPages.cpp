@@ -183,8 +183,8 @@ namespace {
     HttpResponse WebSite::page(
         const Request &r, int status, const QString &title, const QString &body)
     {
-        return { status, "text/html; charset=utf-8",
-            web::document(r.page, title, body).toUtf8(), pageHeaders() };
+        return { status, "text/html; charset=utf-8", web::document(r.page, title, body).toUtf8(),
+            pageHeaders() };
     }
 
     HttpResponse WebSite::notice(const Request &r, int status, const char *title, const char *text)
@@ -238,8 +238,8 @@ namespace {
                 [](const WebSession &a, const WebSession &b) { return a.lastSeen < b.lastSeen; }));
         const QString cookie = randomToken();
         sessions_.insert(cookie, { user, randomToken(), now });
-        return CookieName + '=' + cookie.toLatin1() + "; Path=/; HttpOnly; SameSite=Lax; Max-Age="
-            + QByteArray::number(SessionIdleSeconds);
+        return CookieName + '=' + cookie.toLatin1()
+            + "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" + QByteArray::number(SessionIdleSeconds);
     }
 
     WebSession *WebSite::sessionOf(const HttpRequest &request)
@@ -260,10 +260,10 @@ namespace {
     HttpResponse WebSite::ownPage(Request &r)
     {
         const QUrlQuery &query = r.http.query;
-        const QString action = value(query, u"action"_s).isEmpty() ? u"index"_s
-                                                                   : value(query, u"action"_s);
-        static const QStringList actions { u"index"_s, u"BM"_s, u"note"_s, u"event"_s,
-            u"isChat"_s, u"dig"_s };
+        const QString action
+            = value(query, u"action"_s).isEmpty() ? u"index"_s : value(query, u"action"_s);
+        static const QStringList actions { u"index"_s, u"BM"_s, u"note"_s, u"event"_s, u"isChat"_s,
+            u"dig"_s };
         if (!actions.contains(action))
             return notice(r, 404, "notFound", "notFound");
         if (query.hasQueryItem(u"key"_s) || query.hasQueryItem(u"randkey"_s)) {
@@ -296,7 +296,8 @@ namespace {
                     content.items(user, kind)));
         }
         if (action == u"note"_s)
-            return page(r, 200, r.page.text("nav.note"), web::notesBody(r.page, content.notes(user)));
+            return page(
+                r, 200, r.page.text("nav.note"), web::notesBody(r.page, content.notes(user)));
         if (action == u"event"_s)
             return page(
                 r, 200, r.page.text("nav.event"), web::eventsBody(r.page, content.events(user)));
@@ -338,9 +339,8 @@ namespace {
     {
         // The address is matched in the form the client wrote it into the path.
         static const QRegularExpression form(u"^/comment/n/news/([^/?]*)/1$"_s);
-        const QString rawPath = r.http.target.startsWith(u'/')
-            ? r.http.target.section(u'?', 0, 0)
-            : r.http.path;
+        const QString rawPath
+            = r.http.target.startsWith(u'/') ? r.http.target.section(u'?', 0, 0) : r.http.path;
         const auto match = form.match(rawPath);
         if (!match.hasMatch())
             return notice(r, 404, "notFound", "notFound");
@@ -407,7 +407,8 @@ namespace {
                 status = r.page.text("contentEmpty");
             else if (content.size() > MaxMessageChars)
                 status = r.page.text("contentLong");
-            else if (!leaveMessage(services_, r.session->user, name, u"0"_s, content, true).stored())
+            else if (!leaveMessage(services_, r.session->user, name, u"0"_s, content, true)
+                          .stored())
                 status = r.page.text("failed");
             else
                 return redirect(u"/"_s + name + u"?sent=1"_s);
@@ -418,8 +419,8 @@ namespace {
         const bool own = r.session && r.session->user == name;
         return page(r, code, account->nickName + r.page.text("user.title"),
             web::userBody(r.page, *account, content.publicItems(name, 1),
-                content.publicItems(name, 2), own ? content.reviewsFor(name, 50) : QList<ReviewRow> {},
-                status));
+                content.publicItems(name, 2),
+                own ? content.reviewsFor(name, 50) : QList<ReviewRow> {}, status));
     }
 
     HttpResponse WebSite::forumSignIn(Request &r)

@@ -204,8 +204,8 @@ QString noticeBody(const PageContext &page, const QString &title, const QString 
         + u"</div>"_s;
 }
 
-QString bookmarksBody(const PageContext &page, const QString &title,
-    const QList<GroupRow> &groups, const QList<ItemRow> &items)
+QString bookmarksBody(const PageContext &page, const QString &title, const QList<GroupRow> &groups,
+    const QList<ItemRow> &items)
 {
     QHash<QString, QStringList> byGroup;
     QSet<QString> known;
@@ -266,8 +266,8 @@ QString eventsBody(const PageContext &page, const QList<EventRow> &events)
             meta += u" · "_s + page.text("remind") + timeText(event.alarmTime)
                 + (channels.isEmpty() ? QString() : u" ("_s + channels.join(u", "_s) + u')');
         }
-        QString line = u"<li><span"_s + (event.completed ? u" class=\"done\""_s : QString())
-            + u'>' + escape(event.content) + u"</span>"_s;
+        QString line = u"<li><span"_s + (event.completed ? u" class=\"done\""_s : QString()) + u'>'
+            + escape(event.content) + u"</span>"_s;
         if (event.completed)
             line += u"<span class=\"tag\">"_s + escape(page.text("completed")) + u"</span>"_s;
         else
@@ -301,9 +301,9 @@ QString digBody(const PageContext &page, const QList<NewsSummary> &news)
     QStringList lines;
     for (const NewsSummary &n : news)
         lines += u"<li>"_s + pageLink(n.url, n.name.isEmpty() ? n.url : n.name)
-            + u"<div class=\"meta\">"_s + escape(page.text("dig.by")) + escape(n.firstBy)
-            + u" · "_s + escape(page.text("dig.recommenders")) + QString::number(n.recommenders)
-            + u" · "_s + timeText(n.latest) + u" · "_s
+            + u"<div class=\"meta\">"_s + escape(page.text("dig.by")) + escape(n.firstBy) + u" · "_s
+            + escape(page.text("dig.recommenders")) + QString::number(n.recommenders) + u" · "_s
+            + timeText(n.latest) + u" · "_s
             + link(commentPagePath(n.url),
                 page.text("dig.comments") + u" ("_s + QString::number(n.comments) + u')')
             + u"</div></li>"_s;
@@ -319,21 +319,23 @@ QString commentsBody(const PageContext &page, const NewsSummary &news,
         lines += u"<li>"_s + link(u"/"_s + c.author, c.author) + u" <span class=\"meta\">"_s
             + timeText(c.created) + u"</span><p class=\"text\">"_s + escape(c.content)
             + u"</p></li>"_s;
-    QString out = u"<h1>"_s + pageLink(news.url, news.name.isEmpty() ? news.url : news.name)
-        + u"</h1>"_s;
+    QString out
+        = u"<h1>"_s + pageLink(news.url, news.name.isEmpty() ? news.url : news.name) + u"</h1>"_s;
     if (!problem.isEmpty())
         out += u"<div class=\"notice\">"_s + escape(problem) + u"</div>"_s;
     out += section(page.text("comments.title") + u" ("_s + QString::number(comments.size()) + u')',
-        lines.isEmpty() ? u"<div class=\"empty\">"_s + escape(page.text("comments.none"))
-                + u"</div>"_s
-                        : rows(lines, page));
+        lines.isEmpty()
+            ? u"<div class=\"empty\">"_s + escape(page.text("comments.none")) + u"</div>"_s
+            : rows(lines, page));
     if (page.user.isEmpty())
-        return out + u"<div class=\"notice\">"_s + escape(page.text("signin.comment")) + u"</div>"_s;
+        return out + u"<div class=\"notice\">"_s + escape(page.text("signin.comment"))
+            + u"</div>"_s;
     return out
         + section(page.text("comments.send"),
             u"<form class=\"box\" method=\"post\" action=\""_s + escape(formPath) + u"\">"_s
-                + tokenField(page) + u"<textarea name=\"content\" maxlength=\"4000\"></textarea>"
-                                     "<p><button type=\"submit\">"_s
+                + tokenField(page)
+                + u"<textarea name=\"content\" maxlength=\"4000\"></textarea>"
+                  "<p><button type=\"submit\">"_s
                 + escape(page.text("comments.send")) + u"</button></p></form>"_s);
 }
 
@@ -360,12 +362,14 @@ QString userBody(const PageContext &page, const UserRow &account, const QList<It
         return out + section(page.text("user.messages"), rows(lines, page));
     }
     if (page.user.isEmpty())
-        return out + u"<div class=\"notice\">"_s + escape(page.text("signin.message")) + u"</div>"_s;
+        return out + u"<div class=\"notice\">"_s + escape(page.text("signin.message"))
+            + u"</div>"_s;
     return out
         + section(page.text("user.leave"),
             u"<form class=\"box\" method=\"post\" action=\"/"_s + escape(account.name) + u"\">"_s
-                + tokenField(page) + u"<textarea name=\"content\" maxlength=\"4000\"></textarea>"
-                                     "<p><button type=\"submit\">"_s
+                + tokenField(page)
+                + u"<textarea name=\"content\" maxlength=\"4000\"></textarea>"
+                  "<p><button type=\"submit\">"_s
                 + escape(page.text("user.send")) + u"</button></p></form>"_s);
 }
 
@@ -381,18 +385,19 @@ QString forumBody(const PageContext &page)
 {
     QString out = u"<h1>"_s + escape(page.text("forum.title")) + u"</h1>"_s;
     if (!page.user.isEmpty())
-        out += u"<div class=\"notice\">"_s + escape(page.text("forum.signedIn"))
-            + escape(page.user) + u"</div>"_s;
-    return out + section(page.text("forum.title"),
-               u"<div class=\"empty\">"_s + escape(page.text("forum.text")) + u"</div>"_s);
+        out += u"<div class=\"notice\">"_s + escape(page.text("forum.signedIn")) + escape(page.user)
+            + u"</div>"_s;
+    return out
+        + section(page.text("forum.title"),
+            u"<div class=\"empty\">"_s + escape(page.text("forum.text")) + u"</div>"_s);
 }
 
 QString homeBody(const PageContext &page)
 {
     return u"<h1>"_s + escape(page.text("brand")) + u"</h1><div class=\"notice\">"_s
         + escape(page.text("home.text")) + u"</div><div class=\"notice\">"_s
-        + escape(page.text("signin.text")) + u"</div><p>"_s
-        + link(u"/dig"_s, page.text("nav.dig")) + u"</p>"_s;
+        + escape(page.text("signin.text")) + u"</div><p>"_s + link(u"/dig"_s, page.text("nav.dig"))
+        + u"</p>"_s;
 }
 
 } // namespace devserver::web

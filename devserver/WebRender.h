@@ -40,8 +40,8 @@ struct FriendLine
 };
 
 QString noticeBody(const PageContext &page, const QString &title, const QString &text);
-QString bookmarksBody(const PageContext &page, const QString &title,
-    const QList<GroupRow> &groups, const QList<ItemRow> &items);
+QString bookmarksBody(const PageContext &page, const QString &title, const QList<GroupRow> &groups,
+    const QList<ItemRow> &items);
 QString notesBody(const PageContext &page, const QList<NoteRow> &notes);
 QString eventsBody(const PageContext &page, const QList<EventRow> &events);
 QString friendsBody(const PageContext &page, const QList<FriendLine> &friends);

@@ -33,7 +33,8 @@ namespace {
         { "signin.comment", "从客户端打开任一个人页面登录后，即可在此发表评论。",
             "Open one of your pages from the client to sign in, then you can comment here." },
         { "signin.message", "从客户端打开任一个人页面登录后，即可在此留言。",
-            "Open one of your pages from the client to sign in, then you can leave a message here." },
+            "Open one of your pages from the client to sign in, then you can leave a message "
+            "here." },
         { "uncategorised", "未分类", "Empty" },
         { "empty", "这里还没有内容。", "Nothing here yet." },
         { "private", "私有", "Private" },
@@ -66,7 +67,8 @@ namespace {
         { "friends.online", "在线", "online" },
         { "friends.offline", "离线", "offline" },
         { "invite.title", "邀请您加入Pintaro书签", "An invitation to Pintaro Bookmarks" },
-        { "invite.text", "邀请您使用Pintaro书签：收藏网页和导航网站，写便签，设提醒，并与好友分享。",
+        { "invite.text",
+            "邀请您使用Pintaro书签：收藏网页和导航网站，写便签，设提醒，并与好友分享。",
             "invites you to Pintaro Bookmarks: collect pages and sites, write notes, set "
             "reminders and share them with your friends." },
         { "invite.register", "注册新帐号", "Create an account" },

@@ -15,12 +15,15 @@ class ContentService : public ::testing::Test
 protected:
     static QStringList accounts()
     {
-        return { QStringLiteral("--user"), QStringLiteral("alice:secret"),
-            QStringLiteral("--user"), QStringLiteral("bob:hunter2"), QStringLiteral("--user"),
-            QStringLiteral("carol:pw"), QStringLiteral("--friend"), QStringLiteral("alice:bob") };
+        return { QStringLiteral("--user"), QStringLiteral("alice:secret"), QStringLiteral("--user"),
+            QStringLiteral("bob:hunter2"), QStringLiteral("--user"), QStringLiteral("carol:pw"),
+            QStringLiteral("--friend"), QStringLiteral("alice:bob") };
     }
 
-    void SetUp() override { ASSERT_TRUE(server.start(accounts())) << server.errors().toStdString(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start(accounts())) << server.errors().toStdString();
+    }
 
     // A session past its sign-in steps: presence sent, module list fetched.
     std::unique_ptr<StreamClient> session(const QString &user, const QString &password)
@@ -30,9 +33,10 @@ protected:
         client->open();
         EXPECT_EQ(client->signIn(user, password), QStringLiteral("result"));
         client->sendText(QStringLiteral("<presence type=\"offline\"/>"));
-        EXPECT_EQ(client->request(QStringLiteral(
-                      "<iq xmlns=\"jabber:client\" id=\"%ID%\" type=\"get\" to=\"\">"
-                      "<query xmlns=\"jabber:iq:manage\"></query></iq>"))
+        EXPECT_EQ(client
+                      ->request(QStringLiteral(
+                          "<iq xmlns=\"jabber:client\" id=\"%ID%\" type=\"get\" to=\"\">"
+                          "<query xmlns=\"jabber:iq:manage\"></query></iq>"))
                       .attr(QStringLiteral("type")),
             QStringLiteral("result"));
         return client;

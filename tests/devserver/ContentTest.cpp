@@ -55,21 +55,21 @@ TEST_F(Content, BriefAddFetchAllCountAndDuplicate)
     ASSERT_NE(before, u"0"_s);
 
     // As the collect dialog escapes: "&" as "&amp;", "%" as "%25".
-    const Node added = alice->request(briefAdd(u"jabber:iq:briefUser"_s,
-        u"Tom &amp; Jerry 100%25 中文"_s, u"http://e.com/?a=1&amp;b=%2541"_s, u"0"_s,
-        u"<briefDesc>cartoon cat</briefDesc>"_s));
+    const Node added
+        = alice->request(briefAdd(u"jabber:iq:briefUser"_s, u"Tom &amp; Jerry 100%25 中文"_s,
+            u"http://e.com/?a=1&amp;b=%2541"_s, u"0"_s, u"<briefDesc>cartoon cat</briefDesc>"_s));
     ASSERT_EQ(added.attr(u"type"_s), u"result"_s);
     const QString stamp = added.attr(u"timestamp"_s);
     EXPECT_GT(stamp, before);
     EXPECT_EQ(alice->request(manage()).childText(u"iq-briefUser"_s), stamp);
 
-    const Node again = alice->request(briefAdd(u"jabber:iq:briefUserBatch"_s, u"Other name"_s,
-        u"http://e.com/?a=1&amp;b=%2541"_s));
+    const Node again = alice->request(briefAdd(
+        u"jabber:iq:briefUserBatch"_s, u"Other name"_s, u"http://e.com/?a=1&amp;b=%2541"_s));
     EXPECT_EQ(again.attr(u"type"_s), u"error"_s);
     EXPECT_EQ(again.childText(u"error"_s), u"have exists."_s);
 
-    ASSERT_EQ(alice->request(wwwAdd(u"Site"_s, u"http://site.example/"_s)).attr(u"type"_s),
-        u"result"_s);
+    ASSERT_EQ(
+        alice->request(wwwAdd(u"Site"_s, u"http://site.example/"_s)).attr(u"type"_s), u"result"_s);
     const Node all = alice->request(fetchAll(u"jabber:iq:briefUser"_s));
     ASSERT_EQ(all.all(u"item"_s).size(), 1);
     const Node &item = *all.all(u"item"_s).first();
@@ -84,8 +84,10 @@ TEST_F(Content, BriefAddFetchAllCountAndDuplicate)
     EXPECT_EQ(sites.childText(u"wwwURL"_s), u"http://site.example/"_s);
     EXPECT_EQ(sites.childText(u"private"_s), u"1"_s);
 
-    EXPECT_EQ(alice->request(count(u"jabber:iq:briefUserSum"_s)).all(u"item"_s).last()->childText(
-                  u"counts"_s),
+    EXPECT_EQ(alice->request(count(u"jabber:iq:briefUserSum"_s))
+                  .all(u"item"_s)
+                  .last()
+                  ->childText(u"counts"_s),
         u"1"_s);
     EXPECT_EQ(alice->request(count(u"jabber:iq:wwwUserSum"_s)).childText(u"counts"_s), u"1"_s);
     EXPECT_EQ(alice->request(count(u"jabber:iq:wwwUserSum"_s, u"bob@localhost"_s)).attr(u"type"_s),
@@ -105,7 +107,8 @@ TEST_F(Content, BadItemsGetAClearErrorAndStoreNothing)
         QString item;
     };
     const Case cases[] = {
-        { "unknown element", good + u"<briefName>n</briefName><briefURL>http://a/</briefURL><evil>x</evil>"_s },
+        { "unknown element",
+            good + u"<briefName>n</briefName><briefURL>http://a/</briefURL><evil>x</evil>"_s },
         { "missing address", good + u"<briefName>n</briefName>"_s },
         { "empty address", good + u"<briefName>n</briefName><briefURL> </briefURL>"_s },
         { "address of 100 KB",
@@ -115,8 +118,11 @@ TEST_F(Content, BadItemsGetAClearErrorAndStoreNothing)
             u"<private>yes</private><briefName>n</briefName><briefURL>http://a/</briefURL>"_s },
         { "group id not a number",
             u"<groupId>abc</groupId><briefName>n</briefName><briefURL>http://a/</briefURL>"_s },
-        { "field twice", good + u"<briefName>n</briefName><briefName>m</briefName><briefURL>http://b/</briefURL>"_s },
-        { "nested element", good + u"<briefName><b>n</b></briefName><briefURL>http://c/</briefURL>"_s },
+        { "field twice",
+            good
+                + u"<briefName>n</briefName><briefName>m</briefName><briefURL>http://b/</briefURL>"_s },
+        { "nested element",
+            good + u"<briefName><b>n</b></briefName><briefURL>http://c/</briefURL>"_s },
     };
     for (const Case &c : cases) {
         const Node reply = alice->request(
@@ -130,8 +136,8 @@ TEST_F(Content, BadItemsGetAClearErrorAndStoreNothing)
         u"<iq type=\"add\" id=\"%ID%\"><query xmlns=\"jabber:iq:briefUser\"/></iq>"_s);
     EXPECT_EQ(noItem.attr(u"type"_s), u"error"_s);
     EXPECT_TRUE(alice->request(fetchAll(u"jabber:iq:briefUser"_s)).all(u"item"_s).isEmpty());
-    EXPECT_EQ(alice->request(briefAdd(u"jabber:iq:briefUser"_s, u"n"_s, u"http://a/"_s))
-                  .attr(u"type"_s),
+    EXPECT_EQ(
+        alice->request(briefAdd(u"jabber:iq:briefUser"_s, u"n"_s, u"http://a/"_s)).attr(u"type"_s),
         u"result"_s);
 }
 
@@ -147,9 +153,9 @@ TEST_F(Content, EveryListOfANewAccountHasATimestamp)
         EXPECT_FALSE(stamp.isEmpty() || stamp == u"0"_s) << list.toStdString();
     }
     // The full group reply names the same timestamp, so the next sign-in asks nothing.
-    const Node groups
-        = dave->request(u"<iq xmlns=\"jabber:client\" type=\"get\" id=\"%ID%\" to=\"brief.localhost\">"
-                        "<query xmlns=\"jabber:iq:briefUserGroup\"><item/></query></iq>"_s);
+    const Node groups = dave->request(
+        u"<iq xmlns=\"jabber:client\" type=\"get\" id=\"%ID%\" to=\"brief.localhost\">"
+        "<query xmlns=\"jabber:iq:briefUserGroup\"><item/></query></iq>"_s);
     EXPECT_EQ(groups.attr(u"timestamp"_s), modules.childText(u"iq-briefUserGroup"_s));
     auto again = session(u"dave"_s, u"pw"_s);
     EXPECT_EQ(again->request(manage()).childText(u"iq-briefUserGroup"_s),
@@ -164,7 +170,8 @@ QString newsAdd(const QString &name, const QString &url)
            "</item></query></iq>"_s.arg(name, url);
 }
 
-QString commentAdd(const QString &url, const QString &content, const QString &to = u"newscomment.localhost"_s)
+QString commentAdd(
+    const QString &url, const QString &content, const QString &to = u"newscomment.localhost"_s)
 {
     return u"<iq xmlns=\"jabber:client\" type=\"add\" id=\"%ID%\" to=\"%3\">"
            "<query xmlns=\"jabber:iq:newsComment\"><item><commentId>0</commentId><url>%1</url>"
@@ -199,8 +206,8 @@ TEST_F(Content, NewsCommentsReachEverySubscriberButTheirAuthor)
     // Carol subscribes and goes away before the comment.
     {
         auto carol = session(u"carol"_s, u"pw"_s);
-        ASSERT_EQ(carol->request(view(u"add"_s, u"carol@localhost"_s, url)).attr(u"type"_s),
-            u"result"_s);
+        ASSERT_EQ(
+            carol->request(view(u"add"_s, u"carol@localhost"_s, url)).attr(u"type"_s), u"result"_s);
     }
 
     ASSERT_EQ(alice->request(commentAdd(url, u"first &amp; best"_s)).attr(u"type"_s), u"result"_s);
@@ -220,7 +227,8 @@ TEST_F(Content, NewsCommentsReachEverySubscriberButTheirAuthor)
     EXPECT_EQ(kept->childText(u"content"_s), u"first & best"_s);
 
     // After cancelling, bob hears of no more comments; nobody recommended the other address.
-    ASSERT_EQ(bob->request(view(u"remove"_s, u"bob@localhost"_s, url)).attr(u"type"_s), u"result"_s);
+    ASSERT_EQ(
+        bob->request(view(u"remove"_s, u"bob@localhost"_s, url)).attr(u"type"_s), u"result"_s);
     ASSERT_EQ(carol->request(commentAdd(url, u"second"_s)).attr(u"type"_s), u"result"_s);
     EXPECT_FALSE(bob->waitFor(isComment, 500).has_value());
     EXPECT_TRUE(alice->waitFor(isComment).has_value());
@@ -271,8 +279,10 @@ TEST_F(Content, AnAnswerReachesThePersonAndTheCopyToOneselfStaysStored)
     EXPECT_FALSE(bob->waitFor(isReview, 300).has_value()); // once only
 
     EXPECT_EQ(alice->request(answer.arg(u"nobody@localhost"_s)).attr(u"type"_s), u"error"_s);
-    EXPECT_EQ(alice->request(QString(answer).replace(u"<srcJid>alice@"_s, u"<srcJid>carol@"_s)
-                                 .arg(u"bob@localhost"_s))
+    EXPECT_EQ(alice
+                  ->request(QString(answer)
+                                .replace(u"<srcJid>alice@"_s, u"<srcJid>carol@"_s)
+                                .arg(u"bob@localhost"_s))
                   .attr(u"type"_s),
         u"error"_s);
 }
@@ -291,9 +301,10 @@ TEST_F(Content, SmsBindingThroughTheSimulatedPhone)
     EXPECT_EQ(never.attr(u"type"_s), u"error"_s);
     EXPECT_EQ(never.find(u"error"_s)->attr(u"code"_s), u"705"_s);
 
-    ASSERT_EQ(alice->request(sms(u"add"_s,
-                                 u"<serviceId>0</serviceId>"_s + me
-                                     + u"<mobile>13912345678</mobile><code>ABCD</code>"_s))
+    ASSERT_EQ(alice
+                  ->request(sms(u"add"_s,
+                      u"<serviceId>0</serviceId>"_s + me
+                          + u"<mobile>13912345678</mobile><code>ABCD</code>"_s))
                   .attr(u"type"_s),
         u"result"_s);
     EXPECT_EQ(alice->request(sms(u"get"_s, me)).childText(u"status"_s), u"0"_s);
@@ -311,15 +322,15 @@ TEST_F(Content, SmsBindingThroughTheSimulatedPhone)
     const Node modules = alice->request(manage());
     EXPECT_EQ(modules.childText(u"isSMS"_s), u"1"_s);
     EXPECT_EQ(modules.childText(u"handset"_s), u"13912345678"_s);
-    const Node own = alice->request(
-        u"<iq id=\"%ID%\" type=\"get\"><query xmlns=\"jabber:iq:userInfo\"><item>"
-        "<destJid>alice@localhost</destJid></item></query></iq>"_s);
+    const Node own
+        = alice->request(u"<iq id=\"%ID%\" type=\"get\"><query xmlns=\"jabber:iq:userInfo\"><item>"
+                         "<destJid>alice@localhost</destJid></item></query></iq>"_s);
     EXPECT_EQ(own.childText(u"isSMS"_s), u"1"_s);
     EXPECT_EQ(own.childText(u"handset"_s), u"13912345678"_s);
     auto bob = session(u"bob"_s, u"hunter2"_s);
-    const Node seenByFriend = bob->request(
-        u"<iq id=\"%ID%\" type=\"get\"><query xmlns=\"jabber:iq:userInfo\"><item>"
-        "<destJid>alice@localhost</destJid></item></query></iq>"_s);
+    const Node seenByFriend
+        = bob->request(u"<iq id=\"%ID%\" type=\"get\"><query xmlns=\"jabber:iq:userInfo\"><item>"
+                       "<destJid>alice@localhost</destJid></item></query></iq>"_s);
     EXPECT_TRUE(seenByFriend.childText(u"handset"_s).isEmpty());
     EXPECT_EQ(bob->request(sms(u"add"_s,
                                u"<destJid>bob@localhost</destJid><mobile>13912345678</mobile>"
@@ -327,9 +338,11 @@ TEST_F(Content, SmsBindingThroughTheSimulatedPhone)
                   .attr(u"type"_s),
         u"error"_s); // that number is alice's
 
-    EXPECT_EQ(alice->request(sms(u"remove"_s, me + u"<mobile>13900000000</mobile>"_s)).attr(u"type"_s),
+    EXPECT_EQ(
+        alice->request(sms(u"remove"_s, me + u"<mobile>13900000000</mobile>"_s)).attr(u"type"_s),
         u"error"_s);
-    ASSERT_EQ(alice->request(sms(u"remove"_s, me + u"<mobile>13912345678</mobile>"_s)).attr(u"type"_s),
+    ASSERT_EQ(
+        alice->request(sms(u"remove"_s, me + u"<mobile>13912345678</mobile>"_s)).attr(u"type"_s),
         u"result"_s);
     EXPECT_EQ(alice->request(sms(u"get"_s, me)).find(u"error"_s)->attr(u"code"_s), u"705"_s);
     EXPECT_EQ(alice->request(manage()).childText(u"isSMS"_s), u"0"_s);
@@ -346,9 +359,11 @@ namespace {
 TEST_F(Content, ItemsAndPushesOverHttpBinding)
 {
     auto post = [&](const QString &body) {
-        return devtest::parseDocument(devtest::httpPost(server.httpPort(), u"/JHB/"_s, body.toUtf8()).body);
+        return devtest::parseDocument(
+            devtest::httpPost(server.httpPort(), u"/JHB/"_s, body.toUtf8()).body);
     };
-    const QString sid = post(u"<body rid=\"1\" to=\"localhost\" xmlns=\"http://jabber.org/protocol/httpbind\"/>"_s)
+    const QString sid = post(
+        u"<body rid=\"1\" to=\"localhost\" xmlns=\"http://jabber.org/protocol/httpbind\"/>"_s)
                             .attr(u"sid"_s);
     ASSERT_FALSE(sid.isEmpty());
     auto wrap = [&](int rid, const QString &stanzas) {
@@ -360,11 +375,13 @@ TEST_F(Content, ItemsAndPushesOverHttpBinding)
                   ->attr(u"type"_s),
         u"result"_s);
     post(wrap(3, u"<presence type=\"offline\"/>"_s));
-    const Node added = post(wrap(4, QString(wwwAdd(u"Over HTTP"_s, u"http://http.example/"_s)).replace(u"%ID%"_s, u"2"_s)));
+    const Node added = post(wrap(
+        4, QString(wwwAdd(u"Over HTTP"_s, u"http://http.example/"_s)).replace(u"%ID%"_s, u"2"_s)));
     ASSERT_NE(added.child(u"iq"_s), nullptr);
     EXPECT_EQ(added.child(u"iq"_s)->attr(u"type"_s), u"result"_s);
     EXPECT_FALSE(added.child(u"iq"_s)->attr(u"timestamp"_s).isEmpty());
-    const Node sites = post(wrap(5, QString(fetchAll(u"jabber:iq:wwwUser"_s)).replace(u"%ID%"_s, u"3"_s)));
+    const Node sites
+        = post(wrap(5, QString(fetchAll(u"jabber:iq:wwwUser"_s)).replace(u"%ID%"_s, u"3"_s)));
     EXPECT_EQ(sites.childText(u"wwwName"_s), u"Over HTTP"_s);
 
     auto alice = session(u"alice"_s, u"secret"_s);

@@ -106,12 +106,13 @@ TEST(Load, TenThousandAddsInABatchSeriesAndOneFetchAll)
 
     QString series;
     for (int i = 0; i < Items; ++i)
-        series += u"<iq xmlns=\"jabber:client\" type=\"add\" id=\"b%1\" to=\"brief.localhost\">"
-                  "<query xmlns=\"%2\"><item><briefId>0</briefId><srcJid></srcJid><groupId>0</groupId>"
-                  "<groupName></groupName><private>0</private><briefName>Page %1</briefName>"
-                  "<briefDesc> Folder </briefDesc><briefURL>http://example.com/page/%1</briefURL></item></query></iq>"_s
-                      .arg(QString::number(i),
-                          i + 1 < Items ? u"jabber:iq:briefUserBatch"_s : u"jabber:iq:briefUser"_s);
+        series
+            += u"<iq xmlns=\"jabber:client\" type=\"add\" id=\"b%1\" to=\"brief.localhost\">"
+               "<query xmlns=\"%2\"><item><briefId>0</briefId><srcJid></srcJid><groupId>0</groupId>"
+               "<groupName></groupName><private>0</private><briefName>Page %1</briefName>"
+               "<briefDesc> Folder </briefDesc><briefURL>http://example.com/page/%1</briefURL></item></query></iq>"_s
+                   .arg(QString::number(i),
+                       i + 1 < Items ? u"jabber:iq:briefUserBatch"_s : u"jabber:iq:briefUser"_s);
     QElapsedTimer timer;
     timer.start();
     alice.sendText(series);
@@ -125,8 +126,10 @@ TEST(Load, TenThousandAddsInABatchSeriesAndOneFetchAll)
     }
     const qint64 addMs = timer.restart();
 
-    alice.sendText(u"<iq type=\"get\" id=\"all\"><query xmlns=\"jabber:iq:briefUser\"><item/></query></iq>"_s);
-    const auto all = alice.waitFor([](const Node &n) { return n.attr(u"id"_s) == u"all"_s; }, 60000);
+    alice.sendText(
+        u"<iq type=\"get\" id=\"all\"><query xmlns=\"jabber:iq:briefUser\"><item/></query></iq>"_s);
+    const auto all
+        = alice.waitFor([](const Node &n) { return n.attr(u"id"_s) == u"all"_s; }, 60000);
     const qint64 fetchMs = timer.elapsed();
     ASSERT_TRUE(all.has_value());
     EXPECT_EQ(all->all(u"item"_s).size(), Items);

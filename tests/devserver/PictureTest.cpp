@@ -10,16 +10,22 @@ namespace {
 using Pictures = devtest::ContentService;
 
 // A real 16 x 16 JPEG picture.
-const QByteArray Jpeg = QByteArray::fromHex(
-    "ffd8ffe000104a46494600010100000100010000ffdb0043000302020302020303030304030304050805050404050a07"
-    "0706080c0a0c0c0b0a0b0b0d0e12100d0e110e0b0b1016101113141515150c0f171816141812141514ffdb0043010304"
-    "0405040509050509140d0b0d141414141414141414141414141414141414141414141414141414141414141414141414"
-    "1414141414141414141414141414ffc00011080010001003011100021101031101ffc400150001010000000000000000"
-    "0000000000000008ffc40014100100000000000000000000000000000000ffc400160101010100000000000000000000"
-    "000000000607ffc40014110100000000000000000000000000000000ffda000c03010002110311003f00acda6a280000"
-    "7fffd9");
+const QByteArray Jpeg = QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000ffdb0043000302"
+                                            "020302020303030304030304050805050404050a07"
+                                            "0706080c0a0c0c0b0a0b0b0d0e12100d0e110e0b0b101610111314"
+                                            "1515150c0f171816141812141514ffdb0043010304"
+                                            "0405040509050509140d0b0d141414141414141414141414141414"
+                                            "141414141414141414141414141414141414141414"
+                                            "1414141414141414141414141414ffc00011080010001003011100"
+                                            "021101031101ffc400150001010000000000000000"
+                                            "0000000000000008ffc40014100100000000000000000000000000"
+                                            "000000ffc400160101010100000000000000000000"
+                                            "000000000607ffc400141101000000000000000000000000000000"
+                                            "00ffda000c03010002110311003f00acda6a280000"
+                                            "7fffd9");
 
-const QByteArray Png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
+const QByteArray Png
+    = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
 
 const QByteArray Boundary = "----PintaroBoundary7d93";
 
@@ -31,13 +37,14 @@ QByteArray multipart(const QByteArray &content, const QByteArray &field = "userf
 }
 
 // The request of the capture tool: its three header lines without a blank after the colon.
-QByteArray uploadRequest(const QByteArray &body, const QByteArray &jid,
-    qint64 declaredLength = -1)
+QByteArray uploadRequest(const QByteArray &body, const QByteArray &jid, qint64 declaredLength = -1)
 {
-    return "POST /tmpImg/uploadTmpImage.php HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mirvex/1.0\r\n"
+    return "POST /tmpImg/uploadTmpImage.php HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: "
+           "Mirvex/1.0\r\n"
            "File-Name:../../etc/PintaroUserImg.jpg\r\nMirvex-JID:"
-        + jid + "\r\nfilepath:/tmp/../../etc/PintaroUserImg.jpg\r\n"
-                "Content-Type: multipart/form-data; boundary="
+        + jid
+        + "\r\nfilepath:/tmp/../../etc/PintaroUserImg.jpg\r\n"
+          "Content-Type: multipart/form-data; boundary="
         + Boundary + "\r\nContent-Length: "
         + QByteArray::number(declaredLength < 0 ? body.size() : declaredLength) + "\r\n\r\n" + body;
 }
@@ -45,7 +52,8 @@ QByteArray uploadRequest(const QByteArray &body, const QByteArray &jid,
 TEST_F(Pictures, AJpegFromASignedInPeerIsStoredAndServedBack)
 {
     auto alice = session(u"alice"_s, u"secret"_s);
-    const auto reply = devtest::httpExchange(server.httpPort(), uploadRequest(multipart(Jpeg), "alice@localhost"));
+    const auto reply = devtest::httpExchange(
+        server.httpPort(), uploadRequest(multipart(Jpeg), "alice@localhost"));
     ASSERT_EQ(reply.status, 200) << reply.body.constData();
     const QString address = QString::fromUtf8(reply.body).trimmed();
     const QString base = u"http://127.0.0.1:%1/tmpImg/"_s.arg(server.httpPort());
@@ -78,7 +86,8 @@ TEST_F(Pictures, EverythingElseIsRefusedWithoutAnAddress)
         { "a PNG named .jpg", uploadRequest(multipart(Png), "alice@localhost"), 415 },
         { "a JPEG cut short", uploadRequest(multipart(Jpeg.left(200)), "alice@localhost"), 415 },
         { "no picture field", uploadRequest(multipart(Jpeg, "other"), "alice@localhost"), 400 },
-        { "a body shorter than it says", uploadRequest(whole, "alice@localhost", whole.size() - 40), 400 },
+        { "a body shorter than it says", uploadRequest(whole, "alice@localhost", whole.size() - 40),
+            400 },
         { "over the size limit", uploadRequest(multipart(big), "alice@localhost"), 413 },
         { "no Mirvex-JID", uploadRequest(whole, ""), 403 },
         { "an account without a session", uploadRequest(whole, "bob@localhost"), 403 },
@@ -95,9 +104,12 @@ TEST_F(Pictures, EverythingElseIsRefusedWithoutAnAddress)
         EXPECT_FALSE(reply.body.contains(".jpg")) << c.what;
     }
     // The session and the upload keep working.
-    EXPECT_EQ(devtest::httpExchange(server.httpPort(), uploadRequest(whole, "alice@localhost")).status, 200);
-    EXPECT_EQ(alice->request(u"<iq type=\"get\" id=\"%ID%\"><query xmlns=\"jabber:iq:manage\"/></iq>"_s)
-                  .attr(u"type"_s),
+    EXPECT_EQ(
+        devtest::httpExchange(server.httpPort(), uploadRequest(whole, "alice@localhost")).status,
+        200);
+    EXPECT_EQ(
+        alice->request(u"<iq type=\"get\" id=\"%ID%\"><query xmlns=\"jabber:iq:manage\"/></iq>"_s)
+            .attr(u"type"_s),
         u"result"_s);
 }
 

@@ -62,11 +62,13 @@ TEST_F(Reminders, AnnouncedAtTheAlarmTimeOnceAndNeverWhenCompleted)
     EXPECT_EQ(announced->childText(u"body"_s), u"call mum & dad"_s);
     EXPECT_EQ(announced->childText(u"eventId"_s), id);
     EXPECT_EQ(announced->attr(u"from"_s), u"event.localhost"_s);
-    EXPECT_FALSE(alice->waitFor(isAnnouncement, 1500).has_value()); // not twice, not the completed one
+    EXPECT_FALSE(
+        alice->waitFor(isAnnouncement, 1500).has_value()); // not twice, not the completed one
 
     // Bob's reminders are his own: alice cannot complete them.
     auto bob = session(u"bob"_s, u"hunter2"_s);
-    const QString bobs = bob->request(eventAdd(u"bob's"_s, inAnHour(), u"1"_s)).childText(u"eventId"_s);
+    const QString bobs
+        = bob->request(eventAdd(u"bob's"_s, inAnHour(), u"1"_s)).childText(u"eventId"_s);
     EXPECT_EQ(alice->request(complete(bobs)).attr(u"type"_s), u"error"_s);
 }
 
@@ -105,16 +107,17 @@ TEST_F(Reminders, AnOwnerAwayHearsAtHisNextSignInAndARestartRepeatsNothing)
 TEST_F(Reminders, TheSmsChannelGoesToTheOutboxOfABoundNumber)
 {
     auto alice = session(u"alice"_s, u"secret"_s);
-    ASSERT_EQ(alice->request(u"<iq type=\"add\" id=\"%ID%\"><query xmlns=\"jabber:iq:smsRegister\">"
-                             "<item><serviceId>0</serviceId><destJid>alice@localhost</destJid>"
-                             "<mobile>15900001111</mobile><code>QRST</code></item></query></iq>"_s)
+    ASSERT_EQ(alice
+                  ->request(u"<iq type=\"add\" id=\"%ID%\"><query xmlns=\"jabber:iq:smsRegister\">"
+                            "<item><serviceId>0</serviceId><destJid>alice@localhost</destJid>"
+                            "<mobile>15900001111</mobile><code>QRST</code></item></query></iq>"_s)
                   .attr(u"type"_s),
         u"result"_s);
     ASSERT_EQ(admin(u"sms-in?number=15900001111&code=QRST"_s).status, 200);
     ASSERT_EQ(alice->request(eventAdd(u"by SMS only"_s, inAnHour(), u",2"_s)).attr(u"type"_s),
         u"result"_s);
-    ASSERT_EQ(alice->request(eventAdd(u"both"_s, inAnHour(), u"1,2"_s)).attr(u"type"_s),
-        u"result"_s);
+    ASSERT_EQ(
+        alice->request(eventAdd(u"both"_s, inAnHour(), u"1,2"_s)).attr(u"type"_s), u"result"_s);
     ASSERT_EQ(admin(u"clock?advance=3700"_s).status, 200);
 
     const auto chat = alice->waitFor(isAnnouncement);
@@ -137,7 +140,8 @@ TEST_F(Reminders, BadRemindersAreRefused)
         QString stanza;
     } cases[] = {
         { "empty content", eventAdd(u"  "_s, 0, u"1"_s) },
-        { "alarm not a number", eventAdd(u"x"_s, 0, u"1"_s).replace(u"<alarmTime>0<"_s, u"<alarmTime>soon<"_s) },
+        { "alarm not a number",
+            eventAdd(u"x"_s, 0, u"1"_s).replace(u"<alarmTime>0<"_s, u"<alarmTime>soon<"_s) },
         { "channel not a digit", eventAdd(u"x"_s, 0, u"chat"_s) },
         { "content over 2000 characters", eventAdd(QString(2001, u'x'), 0, u"1"_s) },
     };

@@ -24,7 +24,8 @@ protected:
     // A stream session whose random key and scrambled password the test knows.
     Signed signIn(const QString &user, const QString &password, const QString &randKey)
     {
-        Signed s { std::make_unique<StreamClient>(), randKey, devtest::scramble(password, randKey) };
+        Signed s { std::make_unique<StreamClient>(), randKey,
+            devtest::scramble(password, randKey) };
         EXPECT_TRUE(s.client->connectTo(server.streamPort()));
         s.client->open();
         const Node reply = s.client->request(
@@ -120,7 +121,8 @@ TEST_F(Web, ASecondSignInNeverSeesTheFirstUsersData)
     const HttpReply switched = web("GET", pageAddress(u"note"_s, u"bob"_s, bob), aliceCookie);
     ASSERT_EQ(switched.status, 303);
     const QString bobCookie = switched.headers.value(u"set-cookie"_s).section(u';', 0, 0);
-    const QString bobPage = QString::fromUtf8(web("GET", u"/index.jsp?action=note"_s, bobCookie).body);
+    const QString bobPage
+        = QString::fromUtf8(web("GET", u"/index.jsp?action=note"_s, bobCookie).body);
     EXPECT_TRUE(bobPage.contains(u"BobNote"_s));
     EXPECT_FALSE(bobPage.contains(u"AliceNote"_s));
     // A failed address for bob does not show alice's page either.
@@ -151,8 +153,9 @@ TEST_F(Web, PagesSpeakTheBrowsersLanguage)
         { "", u"My reminders"_s },
     };
     for (const auto &c : cases)
-        EXPECT_TRUE(QString::fromUtf8(web("GET", u"/index.jsp?action=event"_s, cookie, c.header).body)
-                        .contains(c.expected))
+        EXPECT_TRUE(
+            QString::fromUtf8(web("GET", u"/index.jsp?action=event"_s, cookie, c.header).body)
+                .contains(c.expected))
             << c.header.constData();
 }
 
@@ -168,7 +171,9 @@ TEST_F(Web, ReminderCompletionNeedsTheFormToken)
     const qsizetype at = html.indexOf(u"name=\"eventId\" value=\""_s);
     const QString id = html.mid(at + 22, html.indexOf(u'"', at + 22) - at - 22);
 
-    EXPECT_EQ(web("POST", u"/index.jsp?action=event"_s, cookie, "zh", "eventId=" + id.toUtf8()).status, 403);
+    EXPECT_EQ(
+        web("POST", u"/index.jsp?action=event"_s, cookie, "zh", "eventId=" + id.toUtf8()).status,
+        403);
     EXPECT_EQ(web("POST", u"/index.jsp?action=event"_s, {}, "zh",
                   "token=" + token.toUtf8() + "&eventId=" + id.toUtf8())
                   .status,
@@ -221,7 +226,9 @@ TEST_F(Web, ACommentFromTheCommentPageReachesTheSubscribers)
 TEST_F(Web, AMessageLeftOnAUsersPageIsPushedToHim)
 {
     ASSERT_EQ(admin(u"item?user=bob&kind=1&name=BobPublic&url=http://pub.example/"_s).status, 200);
-    ASSERT_EQ(admin(u"item?user=bob&kind=1&name=BobPrivate&url=http://priv.example/&private=1"_s).status, 200);
+    ASSERT_EQ(
+        admin(u"item?user=bob&kind=1&name=BobPrivate&url=http://priv.example/&private=1"_s).status,
+        200);
     auto bob = session(u"bob"_s, u"hunter2"_s);
     const Signed carol = signIn(u"carol"_s, u"pw"_s, u"66666666666666666666666666666666"_s);
     const QString cookie = signInOnTheWeb(pageAddress(u"index"_s, u"carol"_s, carol));
@@ -234,7 +241,8 @@ TEST_F(Web, AMessageLeftOnAUsersPageIsPushedToHim)
     }
     const HttpReply page = web("GET", u"/bob"_s, cookie);
     const HttpReply left = web("POST", u"/bob"_s, cookie, "zh",
-        "token=" + formToken(page).toUtf8() + "&content=" + QUrl::toPercentEncoding(u"你好 bob & co"_s));
+        "token=" + formToken(page).toUtf8()
+            + "&content=" + QUrl::toPercentEncoding(u"你好 bob & co"_s));
     EXPECT_EQ(left.status, 303);
     const auto push = bob->waitFor([](const Node &n) {
         return n.name == u"message"_s && n.find(u"x"_s)
@@ -257,11 +265,13 @@ TEST_F(Web, InvitationForumAndRegisterPages)
     EXPECT_TRUE(invite.body.contains("alice"));
     EXPECT_EQ(web("GET", u"/register"_s).status, 200);
 
-    const HttpReply forum = web("GET", u"/forum/preauth.php?username=alice@localhost&password="_s + alice.key);
+    const HttpReply forum
+        = web("GET", u"/forum/preauth.php?username=alice@localhost&password="_s + alice.key);
     ASSERT_EQ(forum.status, 303);
     EXPECT_EQ(forum.headers.value(u"location"_s), u"/forum/"_s);
     const QString cookie = forum.headers.value(u"set-cookie"_s).section(u';', 0, 0);
-    EXPECT_TRUE(web("GET", u"/forum/"_s, cookie, "en").body.contains("signed in to the forum as alice"));
+    EXPECT_TRUE(
+        web("GET", u"/forum/"_s, cookie, "en").body.contains("signed in to the forum as alice"));
     EXPECT_EQ(web("GET", u"/forum/preauth.php?username=alice@localhost&password=00"_s).status, 401);
 }
 
