@@ -42,6 +42,14 @@ protected:
         return client;
     }
 
+    // Ends the stream and waits until the service closed it, so the user is away for sure.
+    static void leave(std::unique_ptr<StreamClient> &client)
+    {
+        client->sendText(QStringLiteral("</stream:stream>"));
+        EXPECT_TRUE(client->waitClosed());
+        client.reset();
+    }
+
     HttpReply admin(const QString &command)
     {
         return httpPost(server.httpPort(), QStringLiteral("/admin/") + command, {});

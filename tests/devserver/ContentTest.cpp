@@ -208,6 +208,7 @@ TEST_F(Content, NewsCommentsReachEverySubscriberButTheirAuthor)
         auto carol = session(u"carol"_s, u"pw"_s);
         ASSERT_EQ(
             carol->request(view(u"add"_s, u"carol@localhost"_s, url)).attr(u"type"_s), u"result"_s);
+        leave(carol);
     }
 
     ASSERT_EQ(alice->request(commentAdd(url, u"first &amp; best"_s)).attr(u"type"_s), u"result"_s);

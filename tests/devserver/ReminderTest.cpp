@@ -81,6 +81,7 @@ TEST_F(Reminders, AnOwnerAwayHearsAtHisNextSignInAndARestartRepeatsNothing)
         ASSERT_EQ(alice->request(eventAdd(u"after the restart"_s, inAnHour() + 7200, u"1"_s))
                       .attr(u"type"_s),
             u"result"_s);
+        leave(alice);
     }
     ASSERT_EQ(admin(u"clock?advance=3700"_s).status, 200);
     server.stop();
