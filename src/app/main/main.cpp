@@ -4,6 +4,7 @@
 #include "app/U_AppWindows.h"
 #include "app/UpdateHandoff.h"
 #include "platform/QuitSignals.h"
+#include "session/AppContext.h"
 #include "session/U_Main.h"
 #include "session/U_Texts.h"
 
@@ -35,8 +36,11 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    pintaro::InstallAppWindows();
-    pintaro::Tfrm_Main mainWindow;
+    pintaro::TAppContext context(QCoreApplication::arguments());
+    pintaro::TDesktopUiServices desktop(context);
+    pintaro::InstallUiServices(&desktop);
+    pintaro::Tfrm_Main mainWindow(context);
+    pintaro::InstallAppWindows(context, mainWindow);
     QApplication::setFont(pintaro::WindowFont());
     // Logging out of the desktop, kill or Ctrl+C end the program as its own
     // Quit command does: the cache is saved and the stream closed.
@@ -44,13 +48,14 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
         [&mainWindow](QSessionManager &) { mainWindow.N_ExitClick(); });
     mainWindow.SecondInit();
-    mainWindow.StartOutcome = 0;
     mainWindow.ShowLoginWindow(true);
 
-    while (mainWindow.StartOutcome.load() == 0)
+    using pintaro::TStartOutcome;
+    while (context.StartOutcome() == TStartOutcome::Waiting)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    if (mainWindow.StartOutcome.load() == 1)
-        return QApplication::exec();
-    return 0;
+    const int exitCode
+        = context.StartOutcome() == TStartOutcome::SignedIn ? QApplication::exec() : 0;
+    pintaro::InstallUiServices(nullptr);
+    return exitCode;
 }
