@@ -26,10 +26,6 @@ public:
     static QString DecodeFile(const QByteArray &bytes);
 };
 
-// "&amp;", "&lt;", "&gt;", "&quot;", "&#39;" and "&#NNN;" back to characters,
-// as bookmark files write them in titles and addresses.
-QString DecodeHtmlEntities(const QString &text);
-
 // Adds the first of paths (or file URLs) whose extension is "html" or "htm"
 // (any case) to the upload tree as a new top-level folder named after the
 // file, with the file's links below it. Ids come from nodeCounter. Returns

@@ -62,7 +62,7 @@ void ReadNetscapeBookmarkFile(const QString &text, TFavNode *under, const TStore
         if (const qsizetype marker = line.indexOf(QLatin1StringView("<H3")); marker >= 0) {
             QString name;
             if (FolderName(line, marker, name))
-                level = sink.AddFolder(level, name);
+                level = sink.AddFolder(level, DecodeHtmlEntities(name));
         } else if (line.contains(QLatin1StringView("</DL"))) {
             if (level == under)
                 return;
@@ -74,7 +74,7 @@ void ReadNetscapeBookmarkFile(const QString &text, TFavNode *under, const TStore
             QString url;
             QString title;
             if (LinkParts(line, url, title))
-                sink.AddLink(level, title, url);
+                sink.AddLink(level, DecodeHtmlEntities(title), DecodeHtmlEntities(url));
         }
     }
 }

@@ -141,10 +141,13 @@ void BuildUploadLists(const TFavNode &top, int kind, const QString &privateFlag,
 {
     groups.Clear();
     items.Clear();
-    QHash<QString, QString> localIds; // node id -> pending group id
+    // The group of a node is its parent folder's pending group; the tree,
+    // not the parent id text, decides, so a node id "0" cannot be taken for
+    // the top.
+    QHash<const TFavNode *, QString> localIds;
     QSet<QString> urls;
     const auto pendingId
-        = [&localIds](const QString &nodeId) { return localIds.value(nodeId, u"0"_s); };
+        = [&localIds](const TFavNode &node) { return localIds.value(node.Parent(), u"0"_s); };
     ForEachBelow(top, [&](const TFavNode &node) {
         if (!node.Chosen())
             return;
@@ -153,9 +156,9 @@ void BuildUploadLists(const TFavNode &top, int kind, const QString &privateFlag,
             auto group = std::make_unique<TGroup>();
             group->Kind = kind;
             group->GroupId = u"L"_s + record.Id;
-            group->ParentId = pendingId(record.ParentId);
+            group->ParentId = pendingId(node);
             group->Name = EscapeText(record.Title);
-            localIds.insert(record.Id, group->GroupId);
+            localIds.insert(&node, group->GroupId);
             groups.Add(std::move(group));
         } else if (record.Kind == RrdKindLink) {
             const QString url = UploadUrl(record.Url);
@@ -166,7 +169,7 @@ void BuildUploadLists(const TFavNode &top, int kind, const QString &privateFlag,
             item.Kind = kind;
             item.Name = EscapeText(record.Title);
             item.Url = url;
-            item.GroupId = pendingId(record.ParentId);
+            item.GroupId = pendingId(node);
             item.Private = privateFlag;
             item.Desc = EscapeText(TreePath(node, u" "_s));
             items.Items.push_back(std::move(item));

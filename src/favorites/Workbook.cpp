@@ -121,7 +121,8 @@ namespace {
                 continue;
             TSheetCell cell;
             const QString type = xml.attributes().value(QLatin1StringView("t")).toString();
-            if (!ParseCellReference(xml.attributes().value(QLatin1StringView("r")), cell.Row, cell.Column))
+            if (!ParseCellReference(
+                    xml.attributes().value(QLatin1StringView("r")), cell.Row, cell.Column))
                 continue;
             QString value;
             bool hasValue = false;
@@ -188,7 +189,8 @@ namespace {
                 if (attribute.name() == u"id")
                     id = attribute.value().toString();
             }
-            sheets.emplace_back(xml.attributes().value(QLatin1StringView("name")).toString(), targets.value(id));
+            sheets.emplace_back(
+                xml.attributes().value(QLatin1StringView("name")).toString(), targets.value(id));
         }
         return sheets;
     }
