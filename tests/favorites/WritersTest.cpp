@@ -299,3 +299,20 @@ TEST(WorkbookTest, AFileThatIsNotAWorkbookIsLeftAlone)
     EXPECT_EQ(ReadWholeFile(file), "my notes");
     EXPECT_FALSE(WriteWorkbook(account.top, QString(), 1));
 }
+
+TEST(FirefoxWriterTest, TheFileIsThatOfTheFirstProfileFound)
+{
+    testsupport::MovedHome home;
+    QTemporaryDir linuxHome;
+    EXPECT_EQ(FirefoxBookmarkFile(linuxHome.path()), QString());
+    const QString base = linuxHome.path() + u"/.mozilla/firefox"_s;
+    QDir().mkpath(base + u"/b.second"_s);
+    QDir().mkpath(base + u"/a.first"_s);
+    QFile ini(base + u"/profiles.ini"_s);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(
+        "[Install1]\nDefault=b.second\n\n[Profile1]\nName=first\nIsRelative=1\nPath=a.first\n\n"
+        "[Profile0]\nName=second\nIsRelative=1\nPath=b.second\n");
+    ini.close();
+    EXPECT_EQ(FirefoxBookmarkFile(linuxHome.path()), base + u"/a.first/bookmarks.html"_s);
+}
