@@ -3,6 +3,7 @@
 
 #include "app/U_AppWindows.h"
 #include "app/UpdateHandoff.h"
+#include "favorites/ListFavorites.h"
 #include "platform/QuitSignals.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
@@ -12,6 +13,7 @@
 #include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 #include <cstdio>
+#include <cstring>
 
 // The file version another copy of the program reads from this file.
 extern "C" {
@@ -20,6 +22,10 @@ extern "C" {
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && std::strcmp(argv[1], "--list-favorites") == 0) {
+        QCoreApplication core(argc, argv); // needs no display
+        return pintaro::RunListFavoritesCommand();
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pintaro书签"));
     QApplication::setQuitOnLastWindowClosed(false);
