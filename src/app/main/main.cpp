@@ -3,6 +3,7 @@
 
 #include "app/U_AppWindows.h"
 #include "app/UpdateHandoff.h"
+#include "collect/PageDetect.h"
 #include "platform/QuitSignals.h"
 #include "session/U_Main.h"
 #include "session/U_Texts.h"
@@ -11,6 +12,7 @@
 #include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 #include <cstdio>
+#include <cstring>
 
 // The file version another copy of the program reads from this file.
 extern "C" {
@@ -19,6 +21,8 @@ extern "C" {
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && std::strcmp(argv[1], "--detect-page") == 0)
+        return pintaro::RunDetectPageCommand();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pintaro书签"));
     QApplication::setQuitOnLastWindowClosed(false);
