@@ -33,7 +33,8 @@ inline bool WriteFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
 }
 
 inline QByteArray MozLz4(const QByteArray &json)
@@ -43,7 +44,8 @@ inline QByteArray MozLz4(const QByteArray &json)
     qToLittleEndian<quint32>(quint32(json.size()), size);
     out.append(size, 4);
     QByteArray block(LZ4_compressBound(int(json.size())), Qt::Uninitialized);
-    const int written = LZ4_compress_default(json.constData(), block.data(), int(json.size()), int(block.size()));
+    const int written
+        = LZ4_compress_default(json.constData(), block.data(), int(json.size()), int(block.size()));
     out.append(block.constData(), written);
     return out;
 }
@@ -55,19 +57,26 @@ inline QByteArray FirefoxSessionJson(const QList<FakeTab> &tabs, int backEntries
     for (const FakeTab &tab : tabs) {
         QJsonArray entries;
         for (int i = 0; i < backEntries; ++i) {
-            entries.append(QJsonObject {{QStringLiteral("url"), tab.Url + QStringLiteral("?back=") + QString::number(i)},
-                {QStringLiteral("title"), QStringLiteral("Earlier page ") + QString::number(i)}});
+            entries.append(QJsonObject {
+                { QStringLiteral("url"), tab.Url + QStringLiteral("?back=") + QString::number(i) },
+                { QStringLiteral("title"),
+                    QStringLiteral("Earlier page ") + QString::number(i) } });
         }
-        QJsonObject current {{QStringLiteral("url"), tab.Url}};
+        QJsonObject current { { QStringLiteral("url"), tab.Url } };
         if (!tab.Title.isNull())
             current.insert(QStringLiteral("title"), tab.Title);
         entries.append(current);
-        tabArray.append(QJsonObject {{QStringLiteral("entries"), entries}, {QStringLiteral("index"), entries.size()},
-            {QStringLiteral("lastAccessed"), double(tab.LastActiveUs / 1000)}});
+        tabArray.append(QJsonObject { { QStringLiteral("entries"), entries },
+            { QStringLiteral("index"), entries.size() },
+            { QStringLiteral("lastAccessed"), double(tab.LastActiveUs / 1000) } });
     }
-    const QJsonObject session {{QStringLiteral("version"), QJsonArray {QStringLiteral("sessionrestore"), 1}},
-        {QStringLiteral("windows"), QJsonArray {QJsonObject {{QStringLiteral("tabs"), tabArray}, {QStringLiteral("selected"), 1}}}},
-        {QStringLiteral("selectedWindow"), 1}, {QStringLiteral("_closedWindows"), QJsonArray {}}};
+    const QJsonObject session {
+        { QStringLiteral("version"), QJsonArray { QStringLiteral("sessionrestore"), 1 } },
+        { QStringLiteral("windows"),
+            QJsonArray { QJsonObject {
+                { QStringLiteral("tabs"), tabArray }, { QStringLiteral("selected"), 1 } } } },
+        { QStringLiteral("selectedWindow"), 1 }, { QStringLiteral("_closedWindows"), QJsonArray {} }
+    };
     return QJsonDocument(session).toJson(QJsonDocument::Compact);
 }
 
@@ -75,7 +84,10 @@ inline QByteArray FirefoxSessionJson(const QList<FakeTab> &tabs, int backEntries
 class SnssWriter
 {
 public:
-    SnssWriter() : bytes("SNSS\x03\0\0\0", 8) { }
+    SnssWriter()
+        : bytes("SNSS\x03\0\0\0", 8)
+    {
+    }
 
     void Command(quint8 id, const QByteArray &payload)
     {
@@ -97,17 +109,18 @@ public:
     }
     static QByteArray IdAndTime(qint32 id, qint64 timeUs)
     {
-        QByteArray out = Ints({id, 0});
+        QByteArray out = Ints({ id, 0 });
         char raw[8];
         qToLittleEndian<qint64>(timeUs + WindowsEpochOffsetUs, raw);
         out.append(raw, 8);
         return out;
     }
-    void Navigation(qint32 tab, qint32 index, const QString &url, const QString &title, qint64 timeUs)
+    void Navigation(
+        qint32 tab, qint32 index, const QString &url, const QString &title, qint64 timeUs)
     {
-        QByteArray body = Ints({tab, index});
+        QByteArray body = Ints({ tab, index });
         AppendBytes(body, url.toUtf8());
-        body += Ints({qint32(title.size())});
+        body += Ints({ qint32(title.size()) });
         for (const QChar c : title) {
             char raw[2];
             qToLittleEndian<quint16>(c.unicode(), raw);
@@ -115,15 +128,15 @@ public:
         }
         Pad(body);
         AppendBytes(body, QByteArray("page-state"));
-        body += Ints({1, 0});      // transition, type mask
-        AppendBytes(body, {});      // referrer
-        body += Ints({0});          // referrer policy
+        body += Ints({ 1, 0 }); // transition, type mask
+        AppendBytes(body, {}); // referrer
+        body += Ints({ 0 }); // referrer policy
         AppendBytes(body, url.toUtf8()); // original request
-        body += Ints({0});          // user agent override
+        body += Ints({ 0 }); // user agent override
         char raw[8];
         qToLittleEndian<qint64>(timeUs + WindowsEpochOffsetUs, raw);
         body.append(raw, 8);
-        QByteArray payload = Ints({qint32(body.size())});
+        QByteArray payload = Ints({ qint32(body.size()) });
         Command(6, payload + body);
     }
     // A window with tabs; the tab ids are window*100 + position.
@@ -131,13 +144,13 @@ public:
     {
         for (qsizetype i = 0; i < tabs.size(); ++i) {
             const qint32 tab = window * 100 + qint32(i);
-            Command(0, Ints({window, tab}));
-            Command(2, Ints({tab, qint32(i)}));
+            Command(0, Ints({ window, tab }));
+            Command(2, Ints({ tab, qint32(i) }));
             Navigation(tab, 0, tabs[i].Url, tabs[i].Title, tabs[i].LastActiveUs);
-            Command(7, Ints({tab, 0}));
+            Command(7, Ints({ tab, 0 }));
             Command(21, IdAndTime(tab, tabs[i].LastActiveUs));
         }
-        Command(8, Ints({window, selected}));
+        Command(8, Ints({ window, selected }));
     }
 
     QByteArray bytes;
@@ -150,7 +163,7 @@ private:
     }
     static void AppendBytes(QByteArray &out, const QByteArray &value)
     {
-        out += Ints({qint32(value.size())});
+        out += Ints({ qint32(value.size()) });
         out += value;
         Pad(out);
     }
@@ -162,14 +175,17 @@ class HistoryDatabase
 public:
     enum Kind { Places, ChromiumHistory };
 
-    HistoryDatabase(const QString &path, Kind kind) : kind(kind)
+    HistoryDatabase(const QString &path, Kind kind)
+        : kind(kind)
     {
         QDir().mkpath(QFileInfo(path).path());
         sqlite3_open(QFile::encodeName(path).constData(), &db);
         Exec(kind == Places
                 ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;"
-                  "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR,"
-                  " rev_host LONGVARCHAR, visit_count INTEGER DEFAULT 0, hidden INTEGER DEFAULT 0 NOT NULL,"
+                  "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title "
+                  "LONGVARCHAR,"
+                  " rev_host LONGVARCHAR, visit_count INTEGER DEFAULT 0, hidden INTEGER DEFAULT 0 "
+                  "NOT NULL,"
                   " typed INTEGER DEFAULT 0 NOT NULL, frecency INTEGER DEFAULT -1 NOT NULL,"
                   " last_visit_date INTEGER, guid TEXT, foreign_count INTEGER DEFAULT 0 NOT NULL,"
                   " url_hash INTEGER DEFAULT 0 NOT NULL, description TEXT, preview_image_url TEXT,"
@@ -183,24 +199,29 @@ public:
                   "CREATE TABLE moz_historyvisits (id INTEGER PRIMARY KEY, from_visit INTEGER,"
                   " place_id INTEGER, visit_date INTEGER, visit_type INTEGER, session INTEGER,"
                   " source INTEGER DEFAULT 0 NOT NULL, triggeringPlaceId INTEGER);"
-                  "CREATE INDEX moz_historyvisits_placedateindex ON moz_historyvisits (place_id, visit_date);"
+                  "CREATE INDEX moz_historyvisits_placedateindex ON moz_historyvisits (place_id, "
+                  "visit_date);"
                   "CREATE INDEX moz_historyvisits_dateindex ON moz_historyvisits (visit_date);"
                 : "PRAGMA synchronous=OFF;"
                   "CREATE TABLE urls(id INTEGER PRIMARY KEY AUTOINCREMENT,url LONGVARCHAR,"
                   "title LONGVARCHAR,visit_count INTEGER DEFAULT 0 NOT NULL,typed_count INTEGER"
-                  " DEFAULT 0 NOT NULL,last_visit_time INTEGER NOT NULL,hidden INTEGER DEFAULT 0 NOT NULL);"
+                  " DEFAULT 0 NOT NULL,last_visit_time INTEGER NOT NULL,hidden INTEGER DEFAULT 0 "
+                  "NOT NULL);"
                   "CREATE INDEX urls_url_index ON urls (url);"
                   "CREATE TABLE visits(id INTEGER PRIMARY KEY AUTOINCREMENT,url INTEGER NOT NULL,"
-                  "visit_time INTEGER NOT NULL,from_visit INTEGER,transition INTEGER DEFAULT 0 NOT NULL,"
+                  "visit_time INTEGER NOT NULL,from_visit INTEGER,transition INTEGER DEFAULT 0 NOT "
+                  "NULL,"
                   "segment_id INTEGER,visit_duration INTEGER DEFAULT 0 NOT NULL);"
                   "CREATE INDEX visits_url_index ON visits (url);"
                   "CREATE INDEX visits_time_index ON visits (visit_time);");
         const char *insertPage = kind == Places
-            ? "INSERT INTO moz_places (url, title, rev_host, visit_count, frecency, last_visit_date,"
+            ? "INSERT INTO moz_places (url, title, rev_host, visit_count, frecency, "
+              "last_visit_date,"
               " guid, url_hash) VALUES (?1, ?2, 'moc.elpmaxe.', 1, 100, ?3, ?4, ?5)"
             : "INSERT INTO urls (url, title, visit_count, last_visit_time) VALUES (?1, ?2, 1, ?3)";
         const char *insertVisit = kind == Places
-            ? "INSERT INTO moz_historyvisits (place_id, visit_date, visit_type) VALUES (last_insert_rowid(), ?1, 1)"
+            ? "INSERT INTO moz_historyvisits (place_id, visit_date, visit_type) VALUES "
+              "(last_insert_rowid(), ?1, 1)"
             : "INSERT INTO visits (url, visit_time) VALUES (last_insert_rowid(), ?1)";
         sqlite3_prepare_v2(db, insertPage, -1, &pageStatement, nullptr);
         sqlite3_prepare_v2(db, insertVisit, -1, &visitStatement, nullptr);
@@ -221,15 +242,18 @@ public:
         const QByteArray urlUtf8 = url.toUtf8();
         const QByteArray titleUtf8 = title.toUtf8();
         const qint64 stored = kind == Places ? visitUs : visitUs + WindowsEpochOffsetUs;
-        sqlite3_bind_text(pageStatement, 1, urlUtf8.constData(), int(urlUtf8.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(
+            pageStatement, 1, urlUtf8.constData(), int(urlUtf8.size()), SQLITE_TRANSIENT);
         if (title.isNull())
             sqlite3_bind_null(pageStatement, 2);
         else
-            sqlite3_bind_text(pageStatement, 2, titleUtf8.constData(), int(titleUtf8.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(
+                pageStatement, 2, titleUtf8.constData(), int(titleUtf8.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(pageStatement, 3, stored);
         if (kind == Places) {
             const QByteArray guid = QByteArray::number(++added).rightJustified(12, 'g');
-            sqlite3_bind_text(pageStatement, 4, guid.constData(), int(guid.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(
+                pageStatement, 4, guid.constData(), int(guid.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(pageStatement, 5, qint64(qHash(urlUtf8)));
         }
         sqlite3_step(pageStatement);

@@ -37,7 +37,8 @@ constexpr qint64 Noon = 1'800'000'000'000'000; // 2027-01-15, in microseconds
 
 TEST(FirefoxSession, ReadsTheStoreFirefoxEsrWrote)
 {
-    const std::optional<QByteArray> json = DecodeMozLz4(Fixture("firefox-esr-153-recovery.jsonlz4"));
+    const std::optional<QByteArray> json
+        = DecodeMozLz4(Fixture("firefox-esr-153-recovery.jsonlz4"));
     ASSERT_TRUE(json.has_value());
     const QList<TOpenTab> tabs = FirefoxSessionTabs(*json);
     ASSERT_EQ(tabs.size(), 3);
@@ -49,7 +50,7 @@ TEST(FirefoxSession, ReadsTheStoreFirefoxEsrWrote)
 
 TEST(FirefoxSession, TheTabsCurrentEntryIsItsPage)
 {
-    QByteArray json = FirefoxSessionJson({{u"http://now.example/"_s, u"Now"_s, Noon}}, 3);
+    QByteArray json = FirefoxSessionJson({ { u"http://now.example/"_s, u"Now"_s, Noon } }, 3);
     const QList<TOpenTab> tabs = FirefoxSessionTabs(json);
     ASSERT_EQ(tabs.size(), 1);
     EXPECT_EQ(tabs[0].Url, u"http://now.example/"_s);
@@ -62,7 +63,7 @@ TEST(FirefoxSession, TheTabsCurrentEntryIsItsPage)
 
 TEST(FirefoxSession, DamagedFilesGiveNothing)
 {
-    const QByteArray good = MozLz4(FirefoxSessionJson({{u"http://a/"_s, u"A"_s, Noon}}));
+    const QByteArray good = MozLz4(FirefoxSessionJson({ { u"http://a/"_s, u"A"_s, Noon } }));
     ASSERT_TRUE(DecodeMozLz4(good).has_value());
     QByteArray badMagic = good;
     badMagic[3] = 'X';
@@ -72,8 +73,8 @@ TEST(FirefoxSession, DamagedFilesGiveNothing)
     wrongSize[8] = char(good.at(8) - 1);
     QByteArray flipped = good;
     flipped[flipped.size() - 3] = char(0xff);
-    const QByteArray cases[] = {QByteArray(), good.left(11), good.left(good.size() / 2),
-        badMagic, hugeSize, wrongSize, QByteArray("mozLz40\0\xff\xff\xff\xff", 12)};
+    const QByteArray cases[] = { QByteArray(), good.left(11), good.left(good.size() / 2), badMagic,
+        hugeSize, wrongSize, QByteArray("mozLz40\0\xff\xff\xff\xff", 12) };
     for (const QByteArray &file : cases)
         EXPECT_FALSE(DecodeMozLz4(file).has_value()) << file.toHex().left(40).toStdString();
     // Whatever decodes but is not a session gives no tabs.
@@ -88,9 +89,10 @@ TEST(ChromiumSession, ReadsTheFileChromiumWrote)
     // and the times a tab was looked at are there.
     const QList<TOpenTab> tabs = ChromiumSessionTabs(Fixture("chromium-156-Session"));
     ASSERT_EQ(tabs.size(), 2);
-    QStringList urls {tabs[0].Url, tabs[1].Url};
+    QStringList urls { tabs[0].Url, tabs[1].Url };
     urls.sort();
-    EXPECT_EQ(urls, (QStringList {u"http://127.0.0.1:8765/a.html"_s, u"http://127.0.0.1:8765/b.html"_s}));
+    EXPECT_EQ(urls,
+        (QStringList { u"http://127.0.0.1:8765/a.html"_s, u"http://127.0.0.1:8765/b.html"_s }));
     for (const TOpenTab &tab : tabs) {
         EXPECT_TRUE(tab.Title.isEmpty());
         EXPECT_GT(tab.LastActiveUs, 1797129400'000000LL);
@@ -101,12 +103,13 @@ TEST(ChromiumSession, ReadsTheFileChromiumWrote)
 TEST(ChromiumSession, SelectedNavigationClosedTabsAndWindows)
 {
     SnssWriter snss;
-    snss.Window(1, {{u"http://a/"_s, u"标题 A"_s, Noon}, {u"http://b/"_s, u"B"_s, Noon + Minute}}, 1);
-    snss.Window(2, {{u"http://gone/"_s, u"Gone"_s, Noon}}, 0);
+    snss.Window(
+        1, { { u"http://a/"_s, u"标题 A"_s, Noon }, { u"http://b/"_s, u"B"_s, Noon + Minute } }, 1);
+    snss.Window(2, { { u"http://gone/"_s, u"Gone"_s, Noon } }, 0);
     snss.Command(17, SnssWriter::IdAndTime(2, Noon)); // window 2 closed
     // Tab 100 navigated on, then went back to its first page.
     snss.Navigation(100, 1, u"http://a/next"_s, u"Next"_s, Noon + 2 * Minute);
-    snss.Command(7, SnssWriter::Ints({100, 0}));
+    snss.Command(7, SnssWriter::Ints({ 100, 0 }));
     snss.Command(21, SnssWriter::IdAndTime(100, Noon + 3 * Minute));
     snss.Command(16, SnssWriter::IdAndTime(101, Noon)); // tab B closed
 
@@ -131,8 +134,8 @@ TEST(ChromiumSession, TruncatedAndForeignFilesNeverBreakTheReader)
     EXPECT_TRUE(ChromiumSessionTabs("SNSS").isEmpty());
     // A navigation whose lengths point past its end.
     SnssWriter snss;
-    snss.Command(6, SnssWriter::Ints({400, 1, 0, 0x7fffffff}));
-    snss.Command(6, SnssWriter::Ints({8, 1, 0, -5}));
+    snss.Command(6, SnssWriter::Ints({ 400, 1, 0, 0x7fffffff }));
+    snss.Command(6, SnssWriter::Ints({ 8, 1, 0, -5 }));
     EXPECT_TRUE(ChromiumSessionTabs(snss.bytes).isEmpty());
 }
 
@@ -173,7 +176,8 @@ TEST_F(HistoryTest, ChromiumTimesCountFrom1601)
         HistoryDatabase history(path, HistoryDatabase::ChromiumHistory);
         history.Add(u"http://c.example/"_s, u"Chromium page"_s, Noon);
     }
-    const QList<THistoryHit> hits = HistoryByTitle(BrowserFamily::Chromium, path, u"Chromium page"_s);
+    const QList<THistoryHit> hits
+        = HistoryByTitle(BrowserFamily::Chromium, path, u"Chromium page"_s);
     ASSERT_EQ(hits.size(), 1);
     EXPECT_EQ(hits[0].VisitUs, Noon);
 }
@@ -192,7 +196,7 @@ TEST_F(HistoryTest, DamagedDatabasesGiveNothing)
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     const QByteArray whole = file.readAll();
     const QByteArray cases[] = {
-        whole.left(whole.size() / 3),                              // cut short
+        whole.left(whole.size() / 3), // cut short
         QByteArray(whole).replace(4096, 8192, QByteArray(8192, '\xa5')), // pages overwritten
         QByteArray("this is not a database at all"),
     };
@@ -204,7 +208,8 @@ TEST_F(HistoryTest, DamagedDatabasesGiveNothing)
         const QList<THistoryHit> hits = HistoryByTitle(BrowserFamily::Firefox, path, u"Page"_s);
         EXPECT_LE(hits.size(), 20);
     }
-    EXPECT_TRUE(HistoryByTitle(BrowserFamily::Firefox, folder.filePath(u"missing"_s), u"Page"_s).isEmpty());
+    EXPECT_TRUE(
+        HistoryByTitle(BrowserFamily::Firefox, folder.filePath(u"missing"_s), u"Page"_s).isEmpty());
     EXPECT_TRUE(HistoryByTitle(BrowserFamily::Chromium, folder.path(), u"Page"_s).isEmpty());
 }
 
@@ -233,16 +238,16 @@ TEST_F(ProfilesTest, FirefoxProfileLockedByTheWindowsProcessWins)
     const LinuxBrowser &firefox = Browser(u"firefox-esr");
 
     // Nothing runs: the installation's default comes first.
-    EXPECT_EQ(ProfilesInUse(firefox, 0, {Home()}).value(0), esr);
+    EXPECT_EQ(ProfilesInUse(firefox, 0, { Home() }).value(0), esr);
     // Old location, not under ~/.config.
     const QString legacy = MakeFirefoxRoot(Home() + u"/.mozilla/firefox"_s, u"old.default"_s);
-    EXPECT_TRUE(ProfilesInUse(firefox, 0, {Home()}).contains(legacy));
+    EXPECT_TRUE(ProfilesInUse(firefox, 0, { Home() }).contains(legacy));
 
     const qint64 me = QCoreApplication::applicationPid();
     ASSERT_TRUE(QFile::link(u"127.0.0.1:+%1"_s.arg(me), other + u"/lock"_s));
-    EXPECT_EQ(ProfilesInUse(firefox, me, {Home()}), QStringList {other});
+    EXPECT_EQ(ProfilesInUse(firefox, me, { Home() }), QStringList { other });
     // Another window's process: the running profile is still the best guess.
-    EXPECT_EQ(ProfilesInUse(firefox, 999999999, {Home()}), QStringList {other});
+    EXPECT_EQ(ProfilesInUse(firefox, 999999999, { Home() }), QStringList { other });
 }
 
 TEST_F(ProfilesTest, ChromiumLastActiveProfilesOfTheRunningFolder)
@@ -255,19 +260,19 @@ TEST_F(ProfilesTest, ChromiumLastActiveProfilesOfTheRunningFolder)
     const qint64 me = QCoreApplication::applicationPid();
     ASSERT_TRUE(QFile::link(u"myhost-%1"_s.arg(me), userData + u"/SingletonLock"_s));
     const LinuxBrowser &chromium = Browser(u"chromium");
-    EXPECT_EQ(ProfilesInUse(chromium, me, {Home()}),
-        (QStringList {userData + u"/Profile 1"_s, userData + u"/Default"_s}));
+    EXPECT_EQ(ProfilesInUse(chromium, me, { Home() }),
+        (QStringList { userData + u"/Profile 1"_s, userData + u"/Default"_s }));
     // Folders that are not profile names are never followed.
     WriteFile(userData + u"/Local State"_s, R"({"profile": {"last_used": "../../etc"}})");
-    EXPECT_EQ(ProfilesInUse(chromium, me, {Home()}), QStringList {userData + u"/Default"_s});
+    EXPECT_EQ(ProfilesInUse(chromium, me, { Home() }), QStringList { userData + u"/Default"_s });
 }
 
 TEST_F(ProfilesTest, TheBrowserProcessNamesItsProfileAndHome)
 {
     // This test process stands in for the browser: its HOME is searched.
-    EXPECT_EQ(HomesForProcess(QCoreApplication::applicationPid(), {Home()}).value(0),
+    EXPECT_EQ(HomesForProcess(QCoreApplication::applicationPid(), { Home() }).value(0),
         QDir::cleanPath(qEnvironmentVariable("HOME")));
-    EXPECT_EQ(HomesForProcess(0, {Home(), Home()}), QStringList {Home()});
+    EXPECT_EQ(HomesForProcess(0, { Home(), Home() }), QStringList { Home() });
 }
 
 class FindPageTest : public ::testing::Test
@@ -280,11 +285,12 @@ protected:
     }
     void WriteSession(const QList<FakeTab> &tabs)
     {
-        WriteFile(profile + u"/sessionstore-backups/recovery.jsonlz4"_s, MozLz4(FirefoxSessionJson(tabs)));
+        WriteFile(profile + u"/sessionstore-backups/recovery.jsonlz4"_s,
+            MozLz4(FirefoxSessionJson(tabs)));
     }
     std::optional<TStorePage> Find(const QString &title)
     {
-        return FindPageByTitle(BrowserFamily::Firefox, {profile}, title);
+        return FindPageByTitle(BrowserFamily::Firefox, { profile }, title);
     }
 
     QTemporaryDir home;
@@ -295,8 +301,8 @@ TEST_F(FindPageTest, TheMatchLookedAtLastWins)
 {
     HistoryDatabase places(profile + u"/places.sqlite"_s, HistoryDatabase::Places);
     places.Add(u"http://history.example/login"_s, u"登录"_s, Noon + 5 * Minute);
-    WriteSession({{u"http://tab.example/login"_s, u"登录"_s, Noon + 10 * Minute},
-        {u"http://x.example/"_s, u"X"_s, Noon}});
+    WriteSession({ { u"http://tab.example/login"_s, u"登录"_s, Noon + 10 * Minute },
+        { u"http://x.example/"_s, u"X"_s, Noon } });
     std::optional<TStorePage> page = Find(u"登录"_s);
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->Url, u"http://tab.example/login"_s);
@@ -316,7 +322,7 @@ TEST_F(FindPageTest, AnUntitledTabIsNamedByTheHistory)
     HistoryDatabase places(profile + u"/places.sqlite"_s, HistoryDatabase::Places);
     places.Add(u"http://old.example/"_s, u"标题"_s, Noon);
     places.Add(u"http://open.example/"_s, u"标题"_s, Noon - Minute);
-    WriteSession({{u"http://open.example/"_s, QString(), Noon + Minute}});
+    WriteSession({ { u"http://open.example/"_s, QString(), Noon + Minute } });
     const std::optional<TStorePage> page = Find(u"标题"_s);
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->Url, u"http://open.example/"_s);
@@ -328,10 +334,11 @@ TEST_F(FindPageTest, NoStoreKnowsTheTitleYet)
     // rather than the address of another page.
     HistoryDatabase places(profile + u"/places.sqlite"_s, HistoryDatabase::Places);
     places.Add(u"http://previous.example/"_s, u"Previous"_s, Noon);
-    WriteSession({{u"http://previous.example/"_s, u"Previous"_s, Noon}});
+    WriteSession({ { u"http://previous.example/"_s, u"Previous"_s, Noon } });
     EXPECT_FALSE(Find(u"Brand new page"_s).has_value());
     EXPECT_FALSE(Find(QString()).has_value());
-    EXPECT_FALSE(FindPageByTitle(BrowserFamily::Chromium, {home.path() + u"/none"_s}, u"X"_s).has_value());
+    EXPECT_FALSE(
+        FindPageByTitle(BrowserFamily::Chromium, { home.path() + u"/none"_s }, u"X"_s).has_value());
 }
 
 // The whole way from a window on the desktop to the filled record, with a
@@ -351,9 +358,9 @@ TEST(DetectFromStores, FirefoxWindowGetsItsAddress)
     window.Title = u"中文标题 — Mozilla Firefox"_s;
     window.Visible = true;
     window.Pid = getpid();
-    FixedWindowList windows({window});
+    FixedWindowList windows({ window });
     TPageDetector detector(windows);
-    detector.Homes = {home.path()};
+    detector.Homes = { home.path() };
     TSiteInfo info;
     const TPageDetection found = detector.DetectCurrentPage(info);
     EXPECT_EQ(found.Browser, u"Firefox ESR"_s);

@@ -83,7 +83,8 @@ private:
             const QByteArray path = request.split(' ').value(1);
             const auto page = pages.find(path);
             const QByteArray body = page == pages.end() ? QByteArray("not found") : page->second;
-            const QByteArray reply = (page == pages.end() ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n")
+            const QByteArray reply
+                = (page == pages.end() ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n")
                 + QByteArray("Content-Type: text/html; charset=utf-8\r\nContent-Length: ")
                 + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
             (void)write(client, reply.constData(), size_t(reply.size()));
@@ -94,7 +95,7 @@ private:
     int listener = -1;
     quint16 port = 0;
     std::map<QByteArray, QByteArray> pages;
-    std::atomic<bool> stopping {false};
+    std::atomic<bool> stopping { false };
     std::thread worker;
 };
 
@@ -115,26 +116,29 @@ class Desktop
 public:
     QString Start()
     {
-        for (const char *program : {"Xvfb", "openbox", "xdotool"}) {
+        for (const char *program : { "Xvfb", "openbox", "xdotool" }) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-                return u"%1 is not installed (./run deps installs it)"_s.arg(QLatin1StringView(program));
+                return u"%1 is not installed (./run deps installs it)"_s.arg(
+                    QLatin1StringView(program));
         }
         // Xvfb picks a free display and writes its number to descriptor 3.
         const QString numberFile = folder.filePath(u"display"_s);
         xvfb.setStandardOutputFile(QProcess::nullDevice());
         xvfb.setStandardErrorFile(QProcess::nullDevice());
         xvfb.setProgram(u"/bin/sh"_s);
-        xvfb.setArguments({u"-c"_s,
-            u"exec Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>\"$0\""_s, numberFile});
+        xvfb.setArguments({ u"-c"_s,
+            u"exec Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>\"$0\""_s, numberFile });
         xvfb.start();
         QDeadlineTimer deadline(15000);
         while (display.isEmpty() && !deadline.hasExpired()) {
             QThread::msleep(100);
             QFile file(numberFile);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed().toInt() > 0) {
-                file.seek(0);
-                display = u':' + QString::fromLatin1(file.readAll().trimmed());
-            }
+            const QByteArray number
+                = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+            bool ok = false;
+            number.toInt(&ok);
+            if (ok)
+                display = u':' + QString::fromLatin1(number);
         }
         if (display.isEmpty())
             return u"Xvfb did not start"_s;
@@ -173,7 +177,7 @@ struct Detected
 Detected RunDetectPage()
 {
     QProcess pintaro;
-    pintaro.start(QStringLiteral(PINTARO_PROGRAM_PATH), {u"--detect-page"_s});
+    pintaro.start(QStringLiteral(PINTARO_PROGRAM_PATH), { u"--detect-page"_s });
     pintaro.waitForFinished(20000);
     Detected found;
     found.Output = QString::fromUtf8(pintaro.readAllStandardOutput());
@@ -259,8 +263,9 @@ protected:
         environment.insert(u"HOME"_s, home.path());
         environment.remove(u"XDG_CONFIG_HOME"_s);
         browser.setProcessEnvironment(environment);
-        browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Browsers complain loudly about the missing desktop bus and GPU.
         browser.setStandardOutputFile(QProcess::nullDevice());
+        browser.setStandardErrorFile(QProcess::nullDevice());
         arguments << TheServer->Url("/first.html") << TheServer->Url("/second.html");
         browser.start(program, arguments);
         return browser.waitForStarted(10000);
@@ -276,18 +281,20 @@ protected:
         Detected found = DetectUntilAddress(TheServer->Url("/first.html"));
         EXPECT_EQ(found.Address, TheServer->Url("/first.html")) << found.Output.toStdString();
         EXPECT_EQ(found.Title, FirstTitle + u' ') << found.Output.toStdString();
-        EXPECT_TRUE(found.Output.contains(u"browser: "_s + browserName)) << found.Output.toStdString();
+        EXPECT_TRUE(found.Output.contains(u"browser: "_s + browserName))
+            << found.Output.toStdString();
 
-        Xdotool({u"windowactivate"_s, u"--sync"_s, QString::number(window->Id)});
-        Xdotool({u"key"_s, u"--clearmodifiers"_s, u"ctrl+Tab"_s});
-        ASSERT_TRUE(WaitForWindow(SecondTitle, 20000).has_value()) << "the second tab did not come up";
+        Xdotool({ u"windowactivate"_s, u"--sync"_s, QString::number(window->Id) });
+        Xdotool({ u"key"_s, u"--clearmodifiers"_s, u"ctrl+Tab"_s });
+        ASSERT_TRUE(WaitForWindow(SecondTitle, 20000).has_value())
+            << "the second tab did not come up";
         found = DetectUntilAddress(TheServer->Url("/second.html"));
         EXPECT_EQ(found.Address, TheServer->Url("/second.html")) << found.Output.toStdString();
         EXPECT_EQ(found.Title, SecondTitle + u' ');
 
         // Another program's window in front is passed over.
         QProcess other;
-        other.start(u"xlogo"_s, {u"-name"_s, u"pintaro-front"_s});
+        other.start(u"xlogo"_s, { u"-name"_s, u"pintaro-front"_s });
         if (other.waitForStarted(5000)) {
             QDeadlineTimer deadline(10000);
             bool inFront = false;
@@ -329,7 +336,7 @@ TEST_F(BrowserDetect, FirefoxEsr)
                 "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
                 "user_pref(\"app.update.auto\", false);\n");
     prefs.close();
-    if (!StartBrowser(u"firefox-esr"_s, {u"--no-remote"_s, u"-profile"_s, profile}))
+    if (!StartBrowser(u"firefox-esr"_s, { u"--no-remote"_s, u"-profile"_s, profile }))
         GTEST_SKIP() << skipReason.toStdString();
     CheckDetection(u"Firefox ESR"_s);
 }
@@ -339,8 +346,8 @@ TEST_F(BrowserDetect, Chromium)
     // The profile is Chromium's default one in the temporary home; as root
     // Chromium runs only without its sandbox.
     if (!StartBrowser(u"chromium"_s,
-            {u"--no-sandbox"_s, u"--no-first-run"_s, u"--no-default-browser-check"_s,
-                u"--password-store=basic"_s, u"--disable-gpu"_s, u"--disable-dev-shm-usage"_s}))
+            { u"--no-sandbox"_s, u"--no-first-run"_s, u"--no-default-browser-check"_s,
+                u"--password-store=basic"_s, u"--disable-gpu"_s, u"--disable-dev-shm-usage"_s }))
         GTEST_SKIP() << skipReason.toStdString();
     CheckDetection(u"Chromium"_s);
 }
