@@ -106,7 +106,9 @@ namespace {
         QList<WindowTextNode> ChildTexts(quint64 window) override
         {
             ScopedErrorHandler ignoreVanished;
-            return ChildTextsOf(Window(window), 0);
+            QList<WindowTextNode> texts = ChildTextsOf(Window(window), 0);
+            XSync(display, False);
+            return texts;
         }
 
     private:
