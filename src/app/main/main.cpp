@@ -4,6 +4,7 @@
 #include "app/U_AppWindows.h"
 #include "app/UpdateHandoff.h"
 #include "favorites/ListFavorites.h"
+#include "collect/PageDetect.h"
 #include "platform/QuitSignals.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
@@ -26,6 +27,8 @@ int main(int argc, char *argv[])
         QCoreApplication core(argc, argv); // needs no display
         return pintaro::RunListFavoritesCommand();
     }
+    if (argc > 1 && std::strcmp(argv[1], "--detect-page") == 0)
+        return pintaro::RunDetectPageCommand();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pintaro书签"));
     QApplication::setQuitOnLastWindowClosed(false);
