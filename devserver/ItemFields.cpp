@@ -8,10 +8,15 @@ using namespace Qt::StringLiterals;
 namespace devserver {
 
 std::optional<ItemFields> ItemFields::read(
-    const Element *item, const QList<FieldSpec> &specs, QString *why)
+    const Element &query, const QList<FieldSpec> &specs, QString *why)
 {
+    const Element *item = query.child(u"item"_s);
     if (!item) {
         *why = u"the request has no item"_s;
+        return std::nullopt;
+    }
+    if (query.children.size() != 1) {
+        *why = u"one item per request, and nothing beside it"_s;
         return std::nullopt;
     }
     ItemFields fields;

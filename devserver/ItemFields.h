@@ -24,8 +24,9 @@ struct FieldSpec
 class ItemFields
 {
 public:
+    // The request's query must hold exactly one `item` and nothing else.
     static std::optional<ItemFields> read(
-        const Element *item, const QList<FieldSpec> &specs, QString *why);
+        const Element &query, const QList<FieldSpec> &specs, QString *why);
 
     QString text(const QString &name) const { return values_.value(name); }
     // User text as the client escapes it: "%25" stands for "%".

@@ -57,7 +57,7 @@ namespace {
     void addItem(IqRequest &request, const ItemNames &n)
     {
         QString why;
-        const auto fields = ItemFields::read(request.query.child(u"item"_s), addFields(n), &why);
+        const auto fields = ItemFields::read(request.query, addFields(n), &why);
         if (!fields)
             return request.error(u"bad-request"_s, why);
         ItemRow row;
@@ -116,7 +116,7 @@ namespace {
             return;
         QString why;
         const auto fields = ItemFields::read(
-            request.query.child(u"item"_s), { { u"destJid"_s, 256, true } }, &why);
+            request.query, { { u"destJid"_s, 256, true } }, &why);
         if (!fields)
             return request.error(u"bad-request"_s, why);
         const QString destJid = fields->text(u"destJid"_s).trimmed();

@@ -20,7 +20,7 @@ namespace {
     void addNews(IqRequest &request)
     {
         QString why;
-        const auto fields = ItemFields::read(request.query.child(u"item"_s),
+        const auto fields = ItemFields::read(request.query,
             { { u"newsId"_s, 20 }, { u"groupId"_s, 20 }, { u"status"_s, 8 }, { u"srcJid"_s, 256 },
                 { u"newsName"_s, 1024, true }, { u"newsDesc"_s, 4096 },
                 { u"newsURL"_s, MaxAddressChars, true } },
@@ -59,7 +59,7 @@ namespace {
         if (request.type() != u"add"_s)
             return;
         QString why;
-        const auto fields = ItemFields::read(request.query.child(u"item"_s),
+        const auto fields = ItemFields::read(request.query,
             { { u"commentId"_s, 20 }, { u"url"_s, MaxAddressChars, true }, { u"destJid"_s, 256 },
                 { u"content"_s, MaxCommentChars * 2, true } },
             &why);
@@ -88,7 +88,7 @@ namespace {
         if (!add && request.type() != u"remove"_s)
             return;
         QString why;
-        const auto fields = ItemFields::read(request.query.child(u"item"_s),
+        const auto fields = ItemFields::read(request.query,
             { { u"destJid"_s, 256, true }, { u"url"_s, MaxAddressChars, true },
                 { u"name"_s, 1024 } },
             &why);

@@ -28,7 +28,7 @@ namespace {
     void addNote(IqRequest &request)
     {
         QString why;
-        const auto fields = ItemFields::read(request.query.child(u"item"_s),
+        const auto fields = ItemFields::read(request.query,
             { { u"noteId"_s, 20 }, { u"private"_s, 1 }, { u"groupId"_s, 20 },
                 { u"alarmDate"_s, 20 }, { u"alarmType"_s, 20 }, { u"content"_s, 100000, true },
                 { u"styleContent"_s, 400000 }, { u"abstract"_s, 4000 }, { u"music"_s, 1024 },
@@ -62,7 +62,7 @@ namespace {
     void addEvent(IqRequest &request)
     {
         QString why;
-        const auto fields = ItemFields::read(request.query.child(u"item"_s),
+        const auto fields = ItemFields::read(request.query,
             { { u"eventId"_s, 20 }, { u"private"_s, 1 }, { u"subject"_s, 256 },
                 { u"groupId"_s, 20 }, { u"prioity"_s, 20 }, { u"expireTime"_s, 20 },
                 { u"content"_s, 2000, true }, { u"sDesc"_s, 1024 }, { u"isCompleted"_s, 1 },
@@ -108,7 +108,7 @@ namespace {
     void completeEvent(IqRequest &request)
     {
         QString why;
-        const auto fields = ItemFields::read(request.query.child(u"item"_s),
+        const auto fields = ItemFields::read(request.query,
             { { u"eventId"_s, 20, true }, { u"isCompleted"_s, 1, true } }, &why);
         if (!fields)
             return request.error(u"bad-request"_s, why);

@@ -18,7 +18,7 @@ namespace {
     void addReview(IqRequest &request)
     {
         QString why;
-        const auto fields = ItemFields::read(request.query.child(u"item"_s),
+        const auto fields = ItemFields::read(request.query,
             { { u"reviewId"_s, 20 }, { u"destJid"_s, 256, true }, { u"srcJid"_s, 256 },
                 { u"parentId"_s, 20 }, { u"content"_s, MaxMessageChars * 2, true },
                 { u"ipFrom"_s, 64 } },

@@ -52,7 +52,7 @@ namespace {
         if (ask)
             specs.append({ u"code"_s, 8, true });
         QString why;
-        const auto fields = ItemFields::read(request.query.child(u"item"_s), specs, &why);
+        const auto fields = ItemFields::read(request.query, specs, &why);
         if (!fields)
             return request.error(u"bad-request"_s, why);
         if (!isOwnJid(request.services, request.user(), fields->text(u"destJid"_s)))

@@ -123,6 +123,10 @@ TEST_F(Content, BadItemsGetAClearErrorAndStoreNothing)
                 + u"<briefName>n</briefName><briefName>m</briefName><briefURL>http://b/</briefURL>"_s },
         { "nested element",
             good + u"<briefName><b>n</b></briefName><briefURL>http://c/</briefURL>"_s },
+        { "two items in one request",
+            good
+                + u"<briefName>n</briefName><briefURL>http://d/</briefURL></item><item>"
+                  "<briefName>m</briefName><briefURL>http://e/</briefURL>"_s },
     };
     for (const Case &c : cases) {
         const Node reply = alice->request(
