@@ -16,7 +16,7 @@ QString TBriefReview::AnswerStanza(const QString &destJid, const QString &ownJid
     iq.Add(item, u"destJid"_s, destJid);
     iq.Add(item, u"srcJid"_s, ownJid);
     iq.Add(item, u"parentId"_s, ParentId);
-    iq.Add(item, u"content"_s, WellFormedText(Content));
+    iq.Add(item, u"content"_s, Content);
     iq.Add(item, u"ipFrom"_s, u"127.0.0.1"_s);
     return iq.Text();
 }

@@ -15,7 +15,7 @@ class TBriefReview
 public:
     QString DestJid; // the person answered
     QString ParentId = QStringLiteral("0"); // the review answered; "0" for a note
-    QString Content; // as typed
+    QString Content; // as typed; the service reads a bare "&" as itself
 
     // The answer addressed to destJid, from ownJid.
     QString AnswerStanza(const QString &destJid, const QString &ownJid) const;

@@ -16,12 +16,6 @@ namespace pintaro {
 // (type before id, unlike the session's own lists).
 TIqStanza TypeFirstRequest(const QString &type, const QString &to, const QString &queryNamespace);
 
-// Typed text that goes into a stanza as it stands (keywords, a reminder's
-// text, answers and comments): a bare "&" would make the stanza malformed
-// and the service would end the connection, so it becomes "&amp;". Entity
-// references already in the text stay; "<" and ">" are the XML writer's.
-QString WellFormedText(const QString &text);
-
 // Files an iq request. The queue keeps it until its reply comes, also when
 // nobody waits for the outcome, as the services expect every request to be
 // answered on the connection it came from. Returns the stanza as filed.

@@ -101,7 +101,7 @@ namespace {
         case ItemReminder:
             body += u"到期:"_s + ServerTimeToText(share.Reminder.ExpireTime) + CrLf + u"提醒:"_s
                 + ServerTimeToText(share.Reminder.AlarmTime) + CrLf + u"内容:"_s
-                + WellFormedText(share.Reminder.Content);
+                + share.Reminder.Content;
             break;
         default:
             break;
@@ -172,9 +172,9 @@ namespace {
             add(u"groupId"_s, r.GroupId);
             add(u"prioity"_s, r.Prioity);
             add(u"expireTime"_s, r.ExpireTime);
-            add(u"content"_s, WellFormedText(r.Content));
+            add(u"content"_s, r.Content);
             if (!r.SDesc.isEmpty())
-                add(u"sDesc"_s, WellFormedText(r.SDesc));
+                add(u"sDesc"_s, r.SDesc);
             add(u"isCompleted"_s, r.IsCompleted);
             add(u"isExpired"_s, r.IsExpired);
             add(u"alarmCount"_s, r.AlarmCount);
@@ -230,7 +230,7 @@ QString CopyMessage(const TShare &share, const QString &recipient, const TSelfIn
     doc.AddAttribute(message, u"id"_s, u"%s"_s);
     doc.AddAttribute(message, u"to"_s, recipient);
 
-    const QString displayName = WellFormedText(self.GetDisplayName());
+    const QString displayName = self.GetDisplayName();
     if (IsGatewayContact(recipient)) {
         doc.AddElement(message, u"body"_s, PlainBody(share, displayName, self.Jid));
         return doc.ToText();

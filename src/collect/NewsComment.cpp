@@ -18,7 +18,7 @@ QString TNewsComment::AddStanza() const
     const int item = iq.AddItem();
     iq.Add(item, u"commentId"_s, CommentId);
     iq.Add(item, u"url"_s, Url);
-    iq.Add(item, u"content"_s, WellFormedText(Content));
+    iq.Add(item, u"content"_s, Content);
     return iq.Text();
 }
 

@@ -18,7 +18,7 @@ public:
     QString Target; // NewsCommentGateway
     QString CommentId = QStringLiteral("0");
     QString Url; // the page's address, as the caller prepared it
-    QString Content; // as typed
+    QString Content; // as typed; the service reads a bare "&" as itself
     QString DestJid; // own bare JID
     QString Name; // the page's name, escaped by the caller
 

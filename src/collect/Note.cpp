@@ -41,7 +41,7 @@ QString TNote::AddStanza() const
     iq.Add(item, u"music"_s, Music);
     // Keywords go as typed, leading blanks included, unless there are none.
     if (!Keywords.trimmed().isEmpty())
-        iq.Add(item, u"sDesc"_s, WellFormedText(Keywords));
+        iq.Add(item, u"sDesc"_s, Keywords);
     return iq.Text();
 }
 

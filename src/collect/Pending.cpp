@@ -70,9 +70,9 @@ QString TPending::AddStanza() const
     iq.Add(item, u"groupId"_s, GroupId);
     iq.Add(item, u"prioity"_s, Prioity);
     iq.Add(item, u"expireTime"_s, ExpireTime);
-    iq.Add(item, u"content"_s, WellFormedText(Content));
+    iq.Add(item, u"content"_s, Content);
     if (!SDesc.isEmpty())
-        iq.Add(item, u"sDesc"_s, WellFormedText(SDesc));
+        iq.Add(item, u"sDesc"_s, SDesc);
     iq.Add(item, u"isCompleted"_s, IsCompleted);
     iq.Add(item, u"isExpired"_s, IsExpired);
     iq.Add(item, u"alarmCount"_s, AlarmCount);

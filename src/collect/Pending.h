@@ -23,7 +23,7 @@ public:
     QString GroupId;
     QString Prioity;
     QString ExpireTime; // server seconds, or NoDueDate
-    QString Content; // trimmed, as typed
+    QString Content; // trimmed, as typed (a bare "&" is read as itself)
     QString SDesc; // keywords, trimmed, as typed
     QString IsCompleted;
     QString IsExpired;

@@ -3,7 +3,6 @@
 
 #include "CollectTestSupport.h"
 #include "collect/BriefReview.h"
-#include "collect/CollectStanza.h"
 #include "collect/MSGBind.h"
 #include "collect/Note.h"
 #include "collect/Pending.h"
@@ -89,20 +88,6 @@ TEST(Note, EditorFieldsAndReset)
     EXPECT_TRUE(n.Music.isEmpty());
     EXPECT_EQ(n.Timestamp, u"99");
     EXPECT_EQ(n.Abstract, QString(400, u'字'));
-}
-
-TEST(TypedText, BareAmpersandsAreEscapedAndEntitiesKept)
-{
-    const std::pair<QString, QString> cases[] = {
-        { u"Li & Wang"_s, u"Li &amp; Wang"_s },
-        { u"&amp; &lt; &gt; &apos; &quot; &#20013; &#x4E2D;"_s,
-            u"&amp; &lt; &gt; &apos; &quot; &#20013; &#x4E2D;"_s },
-        { u"&nbsp; &#; &#x; &amp"_s, u"&amp;nbsp; &amp;#; &amp;#x; &amp;amp"_s },
-        { u"no ampersand"_s, u"no ampersand"_s },
-        { u"&"_s, u"&amp;"_s },
-    };
-    for (const auto &[given, expected] : cases)
-        EXPECT_EQ(WellFormedText(given), expected) << given.toStdString();
 }
 
 TEST(SmsBinding, NumbersCodesAndQueryReplies)

@@ -160,7 +160,7 @@ const std::vector<Case> &Cases()
                   "<noteId>0</noteId><private>0</private><groupId>0</groupId>"
                   "<alarmDate>0</alarmDate><alarmType>0</alarmType><content>Hi &amp; bye</content>"
                   "<styleContent>$lt;p$gt;Hi &amp;amp; bye$lt;/p$gt;</styleContent>"
-                  "<abstract>Hi &amp; bye</abstract><music></music><sDesc> tag &amp; more</sDesc>"
+                  "<abstract>Hi &amp; bye</abstract><music></music><sDesc> tag & more</sDesc>"
                   "</item></query></iq>"_s },
         { "note: blank keywords send no sDesc",
             [] {
@@ -180,7 +180,7 @@ const std::vector<Case> &Cases()
                 + u"add\" id=\"%s\" to=\"event.t\"><query xmlns=\"jabber:iq:event\"><item>"
                   "<eventId>0</eventId><private>0</private><subject></subject><groupId></groupId>"
                   "<prioity></prioity><expireTime>4000000000</expireTime>"
-                  "<content>Call Li &amp; Wang</content><isCompleted></isCompleted>"
+                  "<content>Call Li & Wang</content><isCompleted></isCompleted>"
                   "<isExpired></isExpired><alarmCount></alarmCount><alarmTime></alarmTime>"
                   "<alarmType>1</alarmType><imageId></imageId></item></query></iq>"_s },
         { "reminder due on a day, with keywords, SMS only",
@@ -196,7 +196,7 @@ const std::vector<Case> &Cases()
                 + u"add\" id=\"%s\" to=\"event.t\"><query xmlns=\"jabber:iq:event\"><item>"
                   "<eventId>0</eventId><private>1</private><subject></subject><groupId></groupId>"
                   "<prioity></prioity><expireTime>1252684799</expireTime>"
-                  "<content>Call Li &amp; Wang</content><sDesc>work</sDesc>"
+                  "<content>Call Li & Wang</content><sDesc>work</sDesc>"
                   "<isCompleted></isCompleted><isExpired></isExpired><alarmCount></alarmCount>"
                   "<alarmTime>1252537559</alarmTime><alarmType>,2</alarmType><imageId></imageId>"
                   "</item></query></iq>"_s },
@@ -254,7 +254,7 @@ const std::vector<Case> &Cases()
                 + u"add\" id=\"%s\" to=\"brief.t\"><query xmlns=\"jabber:iq:briefReview\"><item>"
                   "<reviewId>0</reviewId><destJid>bob@pintaro.test</destJid>"
                   "<srcJid>alice@pintaro.test</srcJid><parentId>45</parentId>"
-                  "<content>Yes &amp; no</content><ipFrom>127.0.0.1</ipFrom></item></query></iq>"_s },
+                  "<content>Yes & no</content><ipFrom>127.0.0.1</ipFrom></item></query></iq>"_s },
         { "nickname query: id and type only",
             [] { return NicknameQueryStanza(u"bob@pintaro.test"_s); },
             u"<iq id=\"%s\" type=\"get\"><query xmlns=\"jabber:iq:manage\"><item>"
