@@ -9,8 +9,8 @@
 
 namespace pintaro {
 
-// Where the account stands; kept with the user data.
-enum SmsBindState : int {
+// Values of the SMS-binding state kept with the user data (TManage).
+enum : int {
     SmsNotBound = 0,
     SmsCodePending = 1, // a number was entered, its code not confirmed yet
     SmsBound = 2,
