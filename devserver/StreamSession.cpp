@@ -42,8 +42,9 @@ StreamSession::StreamSession(Services &services, QTcpSocket *socket, QObject *pa
     idle_.setSingleShot(true);
     idle_.setInterval(services.config.idleTimeoutSeconds * 1000);
     connect(&idle_, &QTimer::timeout, this, [this] {
-        close(u"nothing received for "_s + QString::number(services_.config.idleTimeoutSeconds)
-            + u" s"_s);
+        fail(u"connection-timeout"_s,
+            u"nothing received for "_s + QString::number(services_.config.idleTimeoutSeconds)
+                + u" s"_s);
     });
     idle_.start();
     connect(socket_, &QTcpSocket::disconnected, this, [this] { close(u"connection closed"_s); });
