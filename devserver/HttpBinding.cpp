@@ -76,7 +76,7 @@ void HttpSession::sendKept(qint64 id, const QString &stanza)
 void HttpSession::confirmKept(qint64 rid)
 {
     while (!keptInAnswers_.isEmpty() && keptInAnswers_.first().rid < rid)
-        services_.router.keptTaken(keptInAnswers_.takeFirst().id);
+        services_.router.keptTaken(this, keptInAnswers_.takeFirst().id);
 }
 
 void HttpSession::fail(const QString &condition, const QString &detail)

@@ -41,6 +41,7 @@ void Router::signedIn(ClientSession *session)
 
 void Router::signedOut(ClientSession *session)
 {
+    keptPortions_.remove(session);
     auto it = online_.find(session->user());
     if (it == online_.end() || !it->removeOne(session))
         return;
@@ -85,20 +86,35 @@ void Router::sendKept(ClientSession *session, qint64 id, const QString &stanza)
 
 void Router::deliverKept(ClientSession *session)
 {
-    for (const KeptMessage &kept : services_.store.keptMessages(session->user()))
-        if (!keptOnTheWay_.contains(kept.id))
-            sendKept(session, kept.id, kept.stanza);
+    keptPortions_.remove(session);
+    qint64 room = KeptBytesAtOnce;
+    int sent = 0;
+    for (const KeptMessage &kept : services_.store.keptMessages(session->user())) {
+        if (keptOnTheWay_.contains(kept.id))
+            continue;
+        if (room <= 0 && sent > 0) {
+            keptPortions_.insert(session, sent);
+            return;
+        }
+        room -= kept.stanza.size();
+        ++sent;
+        sendKept(session, kept.id, kept.stanza);
+    }
 }
 
-void Router::keptTaken(qint64 id)
+void Router::keptTaken(ClientSession *session, qint64 id)
 {
     keptOnTheWay_.remove(id);
     // Should the removal fail, the message comes once more: better than never.
     services_.store.removeKept(id);
+    auto portion = keptPortions_.find(session);
+    if (portion != keptPortions_.end() && --*portion <= 0)
+        deliverKept(session);
 }
 
 void Router::keptReturned(ClientSession *from, qint64 id)
 {
+    keptPortions_.remove(from); // the connection is ending
     auto it = keptOnTheWay_.find(id);
     if (it == keptOnTheWay_.end())
         return; // taken through another connection

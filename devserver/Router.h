@@ -29,10 +29,13 @@ public:
     QList<ClientSession *> sessionsOf(const QString &user) const;
     int sessionCount() const { return sessionCount_; }
 
-    // The session can take messages now: hand it what was kept for its user.
+    // The session can take messages now: hand it what was kept for its user,
+    // a few megabytes at a time, so a long backlog does not look like a
+    // client that stopped reading.
     void deliverKept(ClientSession *session);
-    // A connection got the kept message to its client.
-    void keptTaken(qint64 id);
+    static constexpr qint64 KeptBytesAtOnce = 4 * 1024 * 1024;
+    // The session got the kept message to its client.
+    void keptTaken(ClientSession *session, qint64 id);
     // A connection ended before the kept message reached its client: it
     // stays kept, and another connection of the user may take it.
     void keptReturned(ClientSession *from, qint64 id);
@@ -66,6 +69,9 @@ private:
 
     Services &services_;
     QHash<qint64, int> keptOnTheWay_; // kept message -> connections carrying it
+    // Sessions with more kept messages waiting -> messages of their current
+    // portion still on the way; the next portion follows when none is.
+    QHash<ClientSession *, int> keptPortions_;
     QHash<QString, QList<ClientSession *>> online_;
     int sessionCount_ = 0;
     quint64 pushCounter_ = 0;

@@ -156,6 +156,7 @@ bool Store::open(const QString &folder, QString *error)
         "CREATE TABLE IF NOT EXISTS offline(id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT "
         "NULL,"
         " stanza TEXT NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS offline_owner ON offline(owner)",
         "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
     };
     for (const char *sql : schema) {

@@ -102,7 +102,7 @@ void StreamSession::confirmKept()
 {
     const qint64 acknowledged = acknowledgedBytes();
     while (!kept_.isEmpty() && kept_.first().end <= acknowledged)
-        services_.router.keptTaken(kept_.takeFirst().id);
+        services_.router.keptTaken(this, kept_.takeFirst().id);
     if (kept_.isEmpty())
         ackCheck_.stop();
 }

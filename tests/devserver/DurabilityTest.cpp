@@ -209,6 +209,25 @@ TEST(KeptMessages, ASilentConnectionEndsAndMessagesForItAreKept)
     EXPECT_EQ(messageBodies(*bob, 1), QStringList { u"while you were gone"_s });
 }
 
+TEST(KeptMessages, ABacklogLargerThanOneConnectionMayBufferArrivesWhole)
+{
+    ServerProcess server;
+    ASSERT_TRUE(server.start(Accounts)) << server.errors().toStdString();
+    QStringList sent;
+    {
+        auto alice = signedIn(server, u"alice"_s, u"secret"_s);
+        for (int i = 0; i < 18; ++i) { // 18 MB; a connection may hold 16 MB unsent
+            sent << QString(1000 * 1000, QChar(u'a' + i));
+            alice->sendText(Headline.arg(sent.last()));
+        }
+        alice->request(groupsRequest(u"jabber:iq:briefUserGroup"_s, u"get"_s), 30000);
+    }
+    auto bob = signedIn(server, u"bob"_s, u"hunter2"_s);
+    const QStringList received = messageBodies(*bob, 18);
+    EXPECT_EQ(received.size(), 18);
+    EXPECT_TRUE(received == sent);
+}
+
 TEST(KeptMessages, AMessageTakenIsNotDeliveredAgain)
 {
     ServerProcess server;
