@@ -104,7 +104,8 @@ namespace {
             bool changed = false;
             QList<std::pair<QString, RosterGroupRow>> ungrouped;
             const bool stored = store.write([&] {
-                changed = store.removeFriend(a, b).has_value() | store.removeFriend(b, a).has_value();
+                changed
+                    = store.removeFriend(a, b).has_value() | store.removeFriend(b, a).has_value();
                 for (const auto &[owner, other] : { std::pair { a, b }, std::pair { b, a } })
                     for (const auto &row : store.removeFromRosterGroups(owner, other))
                         ungrouped.append({ owner, row });
@@ -145,7 +146,8 @@ namespace {
             if (!valid || !idOk || (kind != 6 && owner.isEmpty()))
                 return bad(u"need kind, id and (kinds 1, 2) a user"_s);
             const auto live = store.groups(owner, kind, -1);
-            if (std::none_of(live.begin(), live.end(), [id](const GroupRow &g) { return g.id == id; }))
+            if (std::none_of(
+                    live.begin(), live.end(), [id](const GroupRow &g) { return g.id == id; }))
                 return bad(u"no such group"_s);
             if (command == u"rename-group"_s) {
                 if (name.isEmpty())

@@ -18,8 +18,8 @@ class ClientSession : public QObject
     Q_OBJECT
 public:
     // `address` is the peer's address alone, `peer` how the log names the connection.
-    ClientSession(Services &services, const QString &address, const QString &peer,
-        QObject *parent = nullptr);
+    ClientSession(
+        Services &services, const QString &address, const QString &peer, QObject *parent = nullptr);
     ~ClientSession() override;
 
     const QString &user() const { return user_; }

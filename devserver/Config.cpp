@@ -168,14 +168,14 @@ bool parseCommandLine(
         bind(u"bind"_s, {}, u"ADDR"_s), port(u"port"_s, {}, u"N"_s),
         httpPort(u"http-port"_s, {}, u"N"_s), user(u"user"_s, {}, u"NAME:PASSWORD"_s),
         friendOpt(u"friend"_s, {}, u"A:B"_s), latest(u"latest-version"_s, {}, u"V"_s),
-        update(u"update-file"_s, {}, u"PATH"_s), scramble(u"scramble-key"_s, {}, u"K"_s), configFile(u"config"_s, {}, u"FILE"_s),
-        cost(u"hash-cost"_s, {}, u"C"_s), threads(u"auth-threads"_s, {}, u"N"_s),
-        timeout(u"http-timeout"_s, {}, u"S"_s), publicUrl(u"public-url"_s, {}, u"URL"_s),
-        noAdmin(u"no-admin"_s), help(u"help"_s), updateKey(u"update-key"_s, {}, u"FILE"_s),
-        idleTimeout(u"idle-timeout"_s, {}, u"S"_s);
-    parser.addOptions({ data, domain, bind, port, httpPort, user, friendOpt, latest, update,
-        scramble, configFile, cost, threads, timeout, publicUrl, noAdmin, help, updateKey,
-        idleTimeout });
+        update(u"update-file"_s, {}, u"PATH"_s), scramble(u"scramble-key"_s, {}, u"K"_s),
+        configFile(u"config"_s, {}, u"FILE"_s), cost(u"hash-cost"_s, {}, u"C"_s),
+        threads(u"auth-threads"_s, {}, u"N"_s), timeout(u"http-timeout"_s, {}, u"S"_s),
+        publicUrl(u"public-url"_s, {}, u"URL"_s), noAdmin(u"no-admin"_s), help(u"help"_s),
+        updateKey(u"update-key"_s, {}, u"FILE"_s), idleTimeout(u"idle-timeout"_s, {}, u"S"_s);
+    parser.addOptions(
+        { data, domain, bind, port, httpPort, user, friendOpt, latest, update, scramble, configFile,
+            cost, threads, timeout, publicUrl, noAdmin, help, updateKey, idleTimeout });
 
     isError = true;
     message = QString::fromUtf8(HelpText);
@@ -224,9 +224,8 @@ bool parseCommandLine(
         config.latestVersion = parser.value(latest);
     if (parser.isSet(update))
         config.updateFile = parser.value(update);
-    config.updateKeyFile = parser.isSet(updateKey)
-        ? parser.value(updateKey)
-        : QDir(config.dataDir).filePath(u"update-key"_s);
+    config.updateKeyFile = parser.isSet(updateKey) ? parser.value(updateKey)
+                                                   : QDir(config.dataDir).filePath(u"update-key"_s);
     if (parser.isSet(scramble)) {
         config.scrambleKey = parser.value(scramble);
     } else {

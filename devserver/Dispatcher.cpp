@@ -122,9 +122,9 @@ QString Dispatcher::iqError(
         + startTag(u"error"_s,
             { u"code"_s, QString::number(errorCode(condition)), u"type"_s, errorType(condition) })
         + startTag(condition, { u"xmlns"_s, stanzasNs }, true)
-        + (text.isEmpty() ? QString()
-                          : startTag(u"text"_s, { u"xmlns"_s, stanzasNs }) + xmlEscape(text)
-                    + u"</text>"_s)
+        + (text.isEmpty()
+                ? QString()
+                : startTag(u"text"_s, { u"xmlns"_s, stanzasNs }) + xmlEscape(text) + u"</text>"_s)
         + u"</error></iq>"_s;
 }
 
@@ -216,8 +216,7 @@ void Dispatcher::handleIq(ClientSession &session, const Element &iq)
 void Dispatcher::handleAuth(ClientSession &session, const Element &iq, const Element &query)
 {
     SignIn signIn { &session, session.address(), iq.attr(u"id"_s),
-        normalisedUser(query.childText(u"username"_s)),
-        query.childText(u"resource"_s).trimmed(),
+        normalisedUser(query.childText(u"username"_s)), query.childText(u"resource"_s).trimmed(),
         unscramblePassword(query.childText(u"password"_s).trimmed(),
             query.childText(u"randKey"_s).trimmed(), services_.config.scrambleKey) };
     // This session's later stanzas wait for the outcome.
@@ -261,7 +260,8 @@ void Dispatcher::finishSignIn(const SignIn &signIn, bool ok)
         return;
     if (ok) {
         target->signIn(signIn.name, signIn.resource.isEmpty() ? u"pintaro"_s : signIn.resource);
-        target->send(startTag(u"iq"_s, { u"id"_s, signIn.id, u"type"_s, u"result"_s }) + u"</iq>"_s);
+        target->send(
+            startTag(u"iq"_s, { u"id"_s, signIn.id, u"type"_s, u"result"_s }) + u"</iq>"_s);
         logLine(target->peer() + u": signed in as "_s + target->fullJid());
     } else {
         logLine(target->peer() + u": sign-in refused for \""_s + signIn.name + u'"');

@@ -57,8 +57,8 @@ public:
     bool handle(ClientSession &session, const Element &stanza);
 
     // `text` (optional) explains the error to a person.
-    static QString iqError(const QString &id, const QString &ns, const QString &condition,
-        const QString &text = {});
+    static QString iqError(
+        const QString &id, const QString &ns, const QString &condition, const QString &text = {});
 
 private:
     struct SignIn;

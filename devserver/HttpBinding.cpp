@@ -236,13 +236,12 @@ void HttpBinding::handle(const HttpRequest &request, const HttpRespond &respond)
     if (sid.isEmpty()) {
         const QString address = request.peer.toString();
         if (sessionsPerAddress_.value(address) >= MaxSessionsPerAddress) {
-            QTextStream(stderr) << request.peerText << ": HTTP-binding session refused: "
-                                << MaxSessionsPerAddress
+            QTextStream(stderr) << request.peerText
+                                << ": HTTP-binding session refused: " << MaxSessionsPerAddress
                                 << " sessions of this address are open already\n";
             return respond(xmlResponse(429, terminateBody(u"policy-violation"_s)));
         }
-        auto *session
-            = new HttpSession(services_, *this, newSid(), rid, address, request.peerText);
+        auto *session = new HttpSession(services_, *this, newSid(), rid, address, request.peerText);
         sessions_.insert(session->sid(), session);
         ++sessionsPerAddress_[address];
         const QString timeout = QString::number(services_.config.httpTimeoutSeconds);

@@ -54,9 +54,12 @@ namespace {
     bool readSecretFile(const QString &path, QByteArray &content, QString &error)
     {
         const QByteArray name = QFile::encodeName(path);
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::stat(name.constData(), &info) == 0 && (info.st_mode & 077) != 0) {
-            QTextStream(stderr) << path << " could be read by others; it is now for its owner only\n";
+            QTextStream(stderr) << path
+                                << " could be read by others; it is now for its owner only\n";
             if (::chmod(name.constData(), 0600) != 0) {
                 error = u"cannot restrict "_s + path;
                 return false;

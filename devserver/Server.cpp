@@ -118,8 +118,7 @@ bool Server::prepareDataFolder(QString &error)
             error = u"cannot create the data folder "_s + folder;
             return false;
         }
-        QFile::setPermissions(
-            folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     if (config_.admin && !loadOrCreateAdminToken(adminTokenPath(folder), adminToken_, error))
         return false;

@@ -62,8 +62,7 @@ void SignInGate::forgetIdlePeers()
     const qint64 now = clock_.elapsed();
     peers_.removeIf([now](const QHash<QString, Peer>::iterator it) {
         const Peer &p = it.value();
-        const double budget
-            = p.budget + double(now - p.updatedMs) / (1000.0 * SecondsPerFailure);
+        const double budget = p.budget + double(now - p.updatedMs) / (1000.0 * SecondsPerFailure);
         return p.checking == 0 && p.waiting.isEmpty() && budget >= FreeFailures;
     });
 }

@@ -326,8 +326,9 @@ bool Store::newsSeeded()
 
 bool Store::markNewsSeeded()
 {
-    return write(
-        [&] { return exec(u"INSERT OR REPLACE INTO meta(key, value) VALUES('news-seeded', '1')"_s); });
+    return write([&] {
+        return exec(u"INSERT OR REPLACE INTO meta(key, value) VALUES('news-seeded', '1')"_s);
+    });
 }
 
 bool Store::areFriends(const QString &a, const QString &b)
@@ -497,8 +498,8 @@ bool Store::removeUrl(const QString &owner, qint64 id)
 {
     int removed = 0;
     const bool stored = write([&] {
-        QSqlQuery q = prepared(
-            db_, u"DELETE FROM url_history WHERE owner = ? AND id = ?"_s, { owner, id });
+        QSqlQuery q
+            = prepared(db_, u"DELETE FROM url_history WHERE owner = ? AND id = ?"_s, { owner, id });
         if (!q.exec()) {
             logError(q);
             return false;
@@ -518,8 +519,8 @@ std::optional<qint64> Store::queueOffline(const QString &owner, const QString &s
 QList<KeptMessage> Store::keptMessages(const QString &owner)
 {
     QList<KeptMessage> kept;
-    QSqlQuery q = prepared(
-        db_, u"SELECT id, stanza FROM offline WHERE owner = ? ORDER BY id"_s, { owner });
+    QSqlQuery q
+        = prepared(db_, u"SELECT id, stanza FROM offline WHERE owner = ? ORDER BY id"_s, { owner });
     if (!q.exec())
         logError(q);
     while (q.next())

@@ -22,7 +22,9 @@ const QStringList Accounts { u"--user"_s, u"alice:secret"_s, u"--user"_s, u"bob:
 
 int fileMode(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
@@ -84,8 +86,8 @@ TEST(AccountNames, OnlyLettersDigitsDotsUnderscoresAndDashesAreTaken)
     const char *const bad[] = { "../../x", "%3Cb%3Eevil%3C%2Fb%3E", "a%20b", "x%40localhost",
         ".hidden", "-dash", "a%2Fb", "%E5%90%8D", "a%00b", "" };
     for (const char *name : bad) {
-        EXPECT_EQ(devtest::admin(server, u"user?password=pw&name="_s + QString::fromLatin1(name))
-                      .status,
+        EXPECT_EQ(
+            devtest::admin(server, u"user?password=pw&name="_s + QString::fromLatin1(name)).status,
             400)
             << name;
     }
@@ -97,8 +99,9 @@ TEST(AccountNames, OnlyLettersDigitsDotsUnderscoresAndDashesAreTaken)
     EXPECT_EQ(signInAnswer(server, u"alice/../bob"_s, u"secret"_s), u"error"_s);
 
     // The command line refuses them too.
-    for (const QStringList &args : { QStringList { u"--user"_s, u"../x:pw"_s },
-             QStringList { u"--user"_s, u"<b>:pw"_s }, QStringList { u"--friend"_s, u"alice:b b"_s } }) {
+    for (const QStringList &args :
+        { QStringList { u"--user"_s, u"../x:pw"_s }, QStringList { u"--user"_s, u"<b>:pw"_s },
+            QStringList { u"--friend"_s, u"alice:b b"_s } }) {
         ServerProcess other;
         EXPECT_FALSE(other.start(Accounts + args, 5000)) << args.join(u' ').toStdString();
     }
@@ -126,8 +129,8 @@ public:
     {
         QStringList conditions;
         while (conditions.size() < count_) {
-            const auto reply = client_.waitFor(
-                [](const Node &n) { return n.name == u"iq"_s; }, timeoutMs);
+            const auto reply
+                = client_.waitFor([](const Node &n) { return n.name == u"iq"_s; }, timeoutMs);
             if (!reply)
                 break;
             const Node *error = reply->find(u"error"_s);
@@ -239,8 +242,8 @@ TEST(UpdateFile, IsServedWithASignatureOfTheServiceKey)
     const QByteArray content = QByteArray("the next program ").repeated(5000);
     update.write(content);
     update.close();
-    const QStringList args = Accounts
-        + QStringList { u"--update-file"_s, updatePath, u"--update-key"_s, keyPath };
+    const QStringList args
+        = Accounts + QStringList { u"--update-file"_s, updatePath, u"--update-key"_s, keyPath };
 
     ServerProcess server;
     ASSERT_TRUE(server.start(args)) << server.errors().toStdString();
@@ -268,8 +271,8 @@ TEST(UpdateFile, IsServedWithASignatureOfTheServiceKey)
     QByteArray changed = content;
     changed[100] = 'X';
     EXPECT_FALSE(verifies(changed));
-    EXPECT_EQ(devtest::httpGet(server.httpPort(), u"/update/Pintaro_Update.bin.sha256"_s).status,
-        200);
+    EXPECT_EQ(
+        devtest::httpGet(server.httpPort(), u"/update/Pintaro_Update.bin.sha256"_s).status, 200);
 
     // The key is kept: a restart signs with the same one.
     server.stop();
