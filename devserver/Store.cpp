@@ -496,18 +496,9 @@ QList<UrlRow> Store::urls(const QString &owner)
 
 bool Store::removeUrl(const QString &owner, qint64 id)
 {
-    int removed = 0;
-    const bool stored = write([&] {
-        QSqlQuery q
-            = prepared(db_, u"DELETE FROM url_history WHERE owner = ? AND id = ?"_s, { owner, id });
-        if (!q.exec()) {
-            logError(q);
-            return false;
-        }
-        removed = q.numRowsAffected();
-        return true;
+    return write([&] {
+        return exec(u"DELETE FROM url_history WHERE owner = ? AND id = ?"_s, { owner, id });
     });
-    return stored && removed == 1;
 }
 
 std::optional<qint64> Store::queueOffline(const QString &owner, const QString &stanza)

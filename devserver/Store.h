@@ -143,6 +143,7 @@ public:
     // Typed-address history
     std::optional<qint64> addUrl(const QString &owner, const QString &url);
     QList<UrlRow> urls(const QString &owner);
+    // True once the history no longer holds the entry, removed now or before.
     bool removeUrl(const QString &owner, qint64 id);
 
     // Messages for a user, kept until a connection of his took them: the
