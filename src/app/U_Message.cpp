@@ -3,6 +3,7 @@
 #include "app/UpdateHandoff.h"
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
+#include "session/UiServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
@@ -34,16 +35,16 @@ namespace {
         return ms;
     }
 
-    void RestartIntoUpdate()
-    {
-        const QString program = QCoreApplication::applicationFilePath();
-        for (qint64 pid : OtherRunningCopies(program))
-            EndProcess(pid);
-        QProcess::startDetached(program, {});
-        QCoreApplication::exit(0);
-    }
-
 } // namespace
+
+void RestartIntoUpdate()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    for (qint64 pid : OtherRunningCopies(program))
+        EndProcess(pid);
+    QProcess::startDetached(program, {});
+    QCoreApplication::exit(0);
+}
 
 Tfrm_Message::Tfrm_Message(QWidget *parent)
     : TPopupWindow(parent,
@@ -106,12 +107,6 @@ void Tfrm_Message::SetCloseDelays(int noticeMs, int updateMs)
 {
     NoticeDelay() = noticeMs;
     UpdateOfferDelay() = updateMs;
-}
-
-std::function<void()> &Tfrm_Message::AfterUpdateDownloaded()
-{
-    static std::function<void()> action = RestartIntoUpdate;
-    return action;
 }
 
 QPoint Tfrm_Message::StackPosition(const QRect &workArea, const QSize &frameSize, int stackIndex)
@@ -218,8 +213,7 @@ void Tfrm_Message::DownloadFinished(bool ok)
     if (ok) {
         PB1->setValue(100);
         lbl_Percent->setText(QStringLiteral("100%"));
-        if (AfterUpdateDownloaded())
-            AfterUpdateDownloaded()();
+        Ui().RestartIntoUpdate();
         return;
     }
     PB1->hide();

@@ -1,5 +1,6 @@
 #include "../app/TinyHttpServer.h"
 #include "GuiApp.h"
+#include "TestUiServices.h"
 #include "app/U_Message.h"
 #include "app/UpdateDownload.h"
 #include "session/U_Texts.h"
@@ -120,8 +121,8 @@ TEST_F(NoticeTest, FailedDownloadShowsTheNetworkErrorAndLeavesNoFile)
     server.Serve("/Pintaro_update", { 200, program });
     server.Serve("/Pintaro_update.sha256",
         { 200, QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex() });
-    bool restarted = false;
-    Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
+    testsupport::TestUiServices ui;
+    const auto restarted = [&] { return ui.restarts > 0; };
 
     NoticeOwner owner;
     Tfrm_Message *offer = owner.Show(QStringLiteral("检测到新版本，是否更新？"),
@@ -132,10 +133,9 @@ TEST_F(NoticeTest, FailedDownloadShowsTheNetworkErrorAndLeavesNoFile)
     ASSERT_TRUE(WaitFor(
         [&] { return offer->lbl_Caption->text() == QStringLiteral("网络错误，升级失败！"); }));
     EXPECT_FALSE(offer->PB1->isVisible());
-    EXPECT_FALSE(restarted);
+    EXPECT_FALSE(restarted());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Pintaro_update"))));
     EXPECT_TRUE(offer->isVisible()); // stays until its timer closes it
-    Tfrm_Message::AfterUpdateDownloaded() = nullptr;
 }
 
 TEST_F(NoticeTest, VerifiedDownloadHandsOverToTheRestart)
@@ -146,18 +146,17 @@ TEST_F(NoticeTest, VerifiedDownloadHandsOverToTheRestart)
     server.Serve("/Pintaro_update", { 200, program });
     server.Serve("/Pintaro_update.sha256",
         { 200, QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex() });
-    bool restarted = false;
-    Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
+    testsupport::TestUiServices ui;
+    const auto restarted = [&] { return ui.restarts > 0; };
 
     NoticeOwner owner;
     Tfrm_Message *offer = owner.Show(QStringLiteral("Have new version, Update?"),
         QString::fromLatin1(server.BaseUrl() + "/Pintaro_update"));
     offer->ProgramPath = dir.filePath(QStringLiteral("pintaro"));
     offer->cmd_Yes->click();
-    ASSERT_TRUE(WaitFor([&] { return restarted; }));
+    ASSERT_TRUE(WaitFor(restarted));
     EXPECT_EQ(offer->lbl_Percent->text(), QStringLiteral("100%"));
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("Pintaro_update"))).size(), program.size());
-    Tfrm_Message::AfterUpdateDownloaded() = nullptr;
 }
 
 TEST(UpdateCheck, ComparesVersionsAsText)
