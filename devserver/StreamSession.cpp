@@ -35,8 +35,10 @@ StreamSession::StreamSession(Services &services, QTcpSocket *socket, QObject *pa
     // Acknowledgements follow the sent bytes closely on a healthy connection.
     ackCheck_.setInterval(200);
     connect(&ackCheck_, &QTimer::timeout, this, &StreamSession::confirmKept);
-    connect(socket_, &QTcpSocket::bytesWritten, this,
-        [this] { QTimer::singleShot(5, this, &StreamSession::confirmKept); });
+    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+        if (!kept_.isEmpty())
+            QTimer::singleShot(5, this, &StreamSession::confirmKept);
+    });
     // A client that vanished without closing sends nothing, not even its
     // keep-alive: end the connection so its messages are kept instead.
     idle_.setSingleShot(true);
