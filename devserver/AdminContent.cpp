@@ -1,7 +1,6 @@
 // Admin commands that put content into accounts, for tests and the demo.
 #include "AdminContent.h"
 
-#include "Clock.h"
 #include "Config.h"
 #include "ContentActions.h"
 #include "ContentStore.h"
@@ -11,6 +10,7 @@
 #include "Store.h"
 
 #include <QDateTime>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -52,7 +52,7 @@ namespace {
     std::optional<QString> existingUser(Services &s, const QUrlQuery &params, const QString &key)
     {
         const QString name = normalisedUser(param(params, key));
-        if (name.isEmpty() || !s.store.userExists(name))
+        if (!isValidUserName(name) || !s.store.userExists(name))
             return std::nullopt;
         return name;
     }
@@ -109,17 +109,22 @@ namespace {
         return { 200, "text/plain; charset=utf-8", lines.toUtf8(), {} };
     }
 
+    // How far the admin interface moved the service's clock from the system's.
+    std::atomic<qint64> clockOffset { 0 };
+
     HttpResponse moveClock(const QUrlQuery &params, Services &s)
     {
         bool valid = false;
         if (params.hasQueryItem(u"advance"_s))
-            Clock::advance(param(params, u"advance"_s).toLongLong(&valid));
+            clockOffset += param(params, u"advance"_s).toLongLong(&valid);
         else if (params.hasQueryItem(u"set"_s))
-            Clock::setNow(param(params, u"set"_s).toLongLong(&valid));
+            clockOffset
+                = param(params, u"set"_s).toLongLong(&valid) - QDateTime::currentSecsSinceEpoch();
         if (!valid)
             return bad(u"need advance=SECONDS or set=SECONDS-SINCE-1970"_s);
+        Store::setClock([] { return QDateTime::currentSecsSinceEpoch() + clockOffset.load(); });
         s.reminders.check();
-        return ok(QString::number(Clock::nowSeconds()));
+        return ok(QString::number(Store::nowSeconds()));
     }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "ContentActions.h"
 
-#include "Clock.h"
 #include "Delivery.h"
 #include "Router.h"
 #include "Services.h"
@@ -48,7 +47,8 @@ namespace {
 
     void logUndelivered(const QString &what, const QString &user)
     {
-        QTextStream(stderr) << what << " for " << user << " could not be kept\n";
+        QTextStream(stderr) << what << " for " << user
+                            << " could not be kept; delivered to live connections only\n";
     }
 
 } // namespace
@@ -63,12 +63,12 @@ WriteResult postNewsComment(
     const WriteResult stored = store.addComment(url, author, content);
     if (!stored.stored())
         return stored;
-    const CommentRow saved { stored.id, url, author, content, Clock::nowSeconds() };
+    const CommentRow saved { stored.id, url, author, content, Store::nowSeconds() };
     for (const QString &subscriber : store.subscribers(url)) {
         if (subscriber == author)
             continue;
-        if (!deliverOrKeep(
-                services, subscriber, commentPush(services, subscriber, saved, news->name)))
+        if (!services.router.deliver(
+                subscriber, commentPush(services, subscriber, saved, news->name)))
             logUndelivered(u"a news comment"_s, subscriber);
     }
     return stored;
@@ -86,8 +86,8 @@ WriteResult leaveMessage(Services &services, const QString &author, const QStrin
         return {};
     if (recipient != author) {
         const ReviewRow review { stored.id, author, recipient, parentId, content,
-            Clock::nowSeconds() };
-        if (!deliverOrKeep(services, recipient, messagePush(services, review)))
+            Store::nowSeconds() };
+        if (!services.router.deliver(recipient, messagePush(services, review)))
             logUndelivered(u"a message"_s, recipient);
     }
     return stored;

@@ -36,32 +36,6 @@ namespace sql {
 
 } // namespace sql
 
-ContentStore::Transaction::Transaction(QSqlDatabase &db)
-    : db_(db)
-    , open_(db.transaction())
-{
-    if (!open_)
-        sql::logError(u"begin"_s, db_.lastError());
-}
-
-ContentStore::Transaction::~Transaction()
-{
-    if (open_)
-        db_.rollback();
-}
-
-bool ContentStore::Transaction::commit()
-{
-    if (!open_)
-        return false;
-    open_ = false;
-    if (db_.commit())
-        return true;
-    sql::logError(u"commit"_s, db_.lastError());
-    db_.rollback();
-    return false;
-}
-
 ContentStore::ContentStore(Store &store)
     : store_(store)
     , db_(store.database())
@@ -129,13 +103,15 @@ qint64 ContentStore::listStamp(const QString &owner, const QString &list)
     return store_.listStamp(owner, list);
 }
 
-std::optional<qint64> ContentStore::nextStamp(const QString &owner, const QString &list)
+WriteResult ContentStore::change(const std::function<bool(WriteResult &)> &body)
 {
-    const qint64 stamp = store_.nextListStamp(owner, list);
-    // Read back inside the transaction: a stamp that was not written must not be handed out.
-    if (store_.listStamp(owner, list) != stamp)
-        return std::nullopt;
-    return stamp;
+    WriteResult result { WriteResult::Stored, 0, 0 };
+    const bool stored = store_.write([&] { return body(result); });
+    if (stored)
+        return result;
+    if (result.outcome == WriteResult::Stored)
+        result.outcome = WriteResult::Failed;
+    return result;
 }
 
 bool ContentStore::initialiseListStamps(const QString &user)
@@ -149,13 +125,12 @@ bool ContentStore::initialiseListStamps(const QString &user)
             missing.append(list);
     if (missing.isEmpty())
         return true;
-    Transaction tx(db_);
-    if (!tx.ok())
-        return false;
-    for (const QString &list : missing)
-        if (!nextStamp(user, list))
-            return false;
-    return tx.commit();
+    return store_.write([&] {
+        for (const QString &list : missing)
+            if (!store_.nextListStamp(user, list))
+                return false;
+        return true;
+    });
 }
 
 } // namespace devserver

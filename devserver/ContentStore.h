@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QSqlQuery;
@@ -130,8 +131,8 @@ struct WriteResult
 
 // Items, news comments, notes, reminders, SMS bindings and messages, in the
 // service's SQLite file beside the accounts and lists of `Store`. Every
-// write runs in one transaction whose statements and commit are checked: a
-// failure changes nothing and is reported to the caller.
+// change goes through the store's write(), and list timestamps come from
+// its stamp rule: a failure changes nothing and is reported to the caller.
 class ContentStore
 {
 public:
@@ -172,8 +173,10 @@ public:
     QList<EventRow> dueEvents(qint64 now);
     // Marks the reminder announced and, in the same transaction, keeps the
     // chat announcement for an owner who is away and queues the SMS.
+    // Returns false when nothing was marked (stored: the kept message's id
+    // in `keptId`, 0 when there is none).
     bool markAnnounced(qint64 id, const QString &owner, const QString &keptStanza,
-        const QString &smsMobile, const QString &smsText);
+        const QString &smsMobile, const QString &smsText, qint64 *keptId);
 
     // SMS binding
     std::optional<SmsBinding> binding(const QString &owner);
@@ -193,25 +196,12 @@ public:
     qint64 listStamp(const QString &owner, const QString &list);
 
 private:
-    // Begins at construction and rolls back at destruction unless committed.
-    class Transaction
-    {
-    public:
-        explicit Transaction(QSqlDatabase &db);
-        ~Transaction();
-        Transaction(const Transaction &) = delete;
-        Transaction &operator=(const Transaction &) = delete;
-        bool ok() const { return open_; }
-        bool commit();
-
-    private:
-        QSqlDatabase &db_;
-        bool open_;
-    };
-
+    // Runs `body` as one write of the store: its statements, the transaction
+    // and the commit are checked, and a failure leaves nothing behind. The
+    // body sets Exists or NotFound (and returns false) for a change that
+    // must not happen; any other false is a failure.
+    WriteResult change(const std::function<bool(WriteResult &)> &body);
     bool run(QSqlQuery &query);
-    // The list's next timestamp, taken from the store's own stamp rule.
-    std::optional<qint64> nextStamp(const QString &owner, const QString &list);
 
     Store &store_;
     QSqlDatabase &db_;

@@ -1,10 +1,7 @@
 #include "Delivery.h"
 
-#include "ClientSession.h"
 #include "Config.h"
-#include "Router.h"
 #include "Services.h"
-#include "Store.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,17 +20,6 @@ QString eventServiceAddress(const Services &services)
 QString newsCommentGatewayAddress(const Services &services)
 {
     return u"newscomment."_s + services.config.domain;
-}
-
-bool deliverOrKeep(Services &services, const QString &user, const QString &stanza)
-{
-    bool delivered = false;
-    for (ClientSession *session : services.router.sessionsOf(user))
-        if (session->takesMessages()) {
-            session->send(stanza);
-            delivered = true;
-        }
-    return delivered || services.store.queueOffline(user, stanza);
 }
 
 QString userOfJid(const Services &services, const QString &jid)

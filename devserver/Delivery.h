@@ -13,11 +13,6 @@ QString briefServiceAddress(const Services &services);
 QString eventServiceAddress(const Services &services);
 QString newsCommentGatewayAddress(const Services &services);
 
-// Sends the stanza to every session of the user that takes messages; when
-// none does, keeps it for the user's next sign-in. False when it could not
-// be kept.
-bool deliverOrKeep(Services &services, const QString &user, const QString &stanza);
-
 // True when `jid` names the user's own bare address on this service.
 bool isOwnJid(const Services &services, const QString &user, const QString &jid);
 

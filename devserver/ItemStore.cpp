@@ -1,8 +1,8 @@
 // Items of the users (briefs, www sites, recommended news) and the news
 // comments with their subscribers.
-#include "Clock.h"
 #include "ContentStore.h"
 #include "ContentStoreSql.h"
+#include "Store.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -54,30 +54,28 @@ WriteResult ContentStore::addItem(const ItemRow &item)
     const QString list = itemList(item.kind);
     if (list.isEmpty())
         return {};
-    Transaction tx(db_);
-    if (!tx.ok())
-        return {};
-    QSqlQuery existing
-        = sql::prepare(db_, u"SELECT id FROM items WHERE owner = ? AND kind = ? AND url = ?"_s,
-            { item.owner, item.kind, item.url });
-    if (!run(existing))
-        return {};
-    if (existing.next())
-        return { WriteResult::Exists, existing.value(0).toLongLong(), 0 };
-    const auto stamp = nextStamp(item.owner, list);
-    if (!stamp)
-        return {};
-    QSqlQuery insert = sql::prepare(db_,
-        u"INSERT INTO items(owner, kind, group_id, group_name, name, url, descr, private, src_jid,"
-        " created) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-        { item.owner, item.kind, item.groupId, item.groupName, item.name, item.url, item.desc,
-            item.isPrivate, item.srcJid, Clock::nowSeconds() });
-    if (!run(insert))
-        return {};
-    const qint64 id = insert.lastInsertId().toLongLong();
-    if (!tx.commit())
-        return {};
-    return { WriteResult::Stored, id, *stamp };
+    return change([&](WriteResult &result) {
+        QSqlQuery existing
+            = sql::prepare(db_, u"SELECT id FROM items WHERE owner = ? AND kind = ? AND url = ?"_s,
+                { item.owner, item.kind, item.url });
+        if (!run(existing))
+            return false;
+        if (existing.next()) {
+            result = { WriteResult::Exists, existing.value(0).toLongLong(), 0 };
+            return false;
+        }
+        const auto stamp = store_.nextListStamp(item.owner, list);
+        QSqlQuery insert = sql::prepare(db_,
+            u"INSERT INTO items(owner, kind, group_id, group_name, name, url, descr, private,"
+            " src_jid, created) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            { item.owner, item.kind, item.groupId, item.groupName, item.name, item.url, item.desc,
+                item.isPrivate, item.srcJid, Store::nowSeconds() });
+        if (!stamp || !run(insert))
+            return false;
+        result.id = insert.lastInsertId().toLongLong();
+        result.stamp = *stamp;
+        return true;
+    });
 }
 
 QList<ItemRow> ContentStore::items(const QString &owner, int kind)
@@ -159,18 +157,15 @@ QStringList ContentStore::newsUrls()
 WriteResult ContentStore::addComment(
     const QString &url, const QString &author, const QString &content)
 {
-    Transaction tx(db_);
-    if (!tx.ok())
-        return {};
-    QSqlQuery insert = sql::prepare(db_,
-        u"INSERT INTO news_comments(url, author, content, created) VALUES(?, ?, ?, ?)"_s,
-        { url, author, content, Clock::nowSeconds() });
-    if (!run(insert))
-        return {};
-    const qint64 id = insert.lastInsertId().toLongLong();
-    if (!tx.commit())
-        return {};
-    return { WriteResult::Stored, id, 0 };
+    return change([&](WriteResult &result) {
+        QSqlQuery insert = sql::prepare(db_,
+            u"INSERT INTO news_comments(url, author, content, created) VALUES(?, ?, ?, ?)"_s,
+            { url, author, content, Store::nowSeconds() });
+        if (!run(insert))
+            return false;
+        result.id = insert.lastInsertId().toLongLong();
+        return true;
+    });
 }
 
 QList<CommentRow> ContentStore::comments(const QString &url)
@@ -189,24 +184,18 @@ QList<CommentRow> ContentStore::comments(const QString &url)
 
 bool ContentStore::subscribe(const QString &owner, const QString &url, const QString &name)
 {
-    Transaction tx(db_);
-    if (!tx.ok())
-        return false;
-    QSqlQuery q = sql::prepare(db_,
-        u"INSERT INTO news_views(owner, url, name) VALUES(?, ?, ?)"
-        " ON CONFLICT(owner, url) DO UPDATE SET name = excluded.name"_s,
-        { owner, url, name });
-    return run(q) && tx.commit();
+    return store_.write([&] {
+        return store_.exec(u"INSERT INTO news_views(owner, url, name) VALUES(?, ?, ?)"
+                           " ON CONFLICT(owner, url) DO UPDATE SET name = excluded.name"_s,
+            { owner, url, name });
+    });
 }
 
 bool ContentStore::unsubscribe(const QString &owner, const QString &url)
 {
-    Transaction tx(db_);
-    if (!tx.ok())
-        return false;
-    QSqlQuery q = sql::prepare(
-        db_, u"DELETE FROM news_views WHERE owner = ? AND url = ?"_s, { owner, url });
-    return run(q) && tx.commit();
+    return store_.write([&] {
+        return store_.exec(u"DELETE FROM news_views WHERE owner = ? AND url = ?"_s, { owner, url });
+    });
 }
 
 QStringList ContentStore::subscribers(const QString &url)

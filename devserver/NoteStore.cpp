@@ -1,7 +1,7 @@
 // Notes, reminders, SMS bindings with their outbox, and messages left for users.
-#include "Clock.h"
 #include "ContentStore.h"
 #include "ContentStoreSql.h"
+#include "Store.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -40,23 +40,19 @@ namespace {
 
 WriteResult ContentStore::addNote(const NoteRow &note)
 {
-    Transaction tx(db_);
-    if (!tx.ok())
-        return {};
-    const auto stamp = nextStamp(note.owner, ContentLists::Notes);
-    if (!stamp)
-        return {};
-    QSqlQuery insert = sql::prepare(db_,
-        u"INSERT INTO notes(owner, private, group_id, content, style_content, abstract, keywords,"
-        " created) VALUES(?, ?, ?, ?, ?, ?, ?, ?)"_s,
-        { note.owner, note.isPrivate, note.groupId, note.content, note.styleContent, note.abstract,
-            note.keywords, Clock::nowSeconds() });
-    if (!run(insert))
-        return {};
-    const qint64 id = insert.lastInsertId().toLongLong();
-    if (!tx.commit())
-        return {};
-    return { WriteResult::Stored, id, *stamp };
+    return change([&](WriteResult &result) {
+        const auto stamp = store_.nextListStamp(note.owner, ContentLists::Notes);
+        QSqlQuery insert = sql::prepare(db_,
+            u"INSERT INTO notes(owner, private, group_id, content, style_content, abstract,"
+            " keywords, created) VALUES(?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            { note.owner, note.isPrivate, note.groupId, note.content, note.styleContent,
+                note.abstract, note.keywords, Store::nowSeconds() });
+        if (!stamp || !run(insert))
+            return false;
+        result.id = insert.lastInsertId().toLongLong();
+        result.stamp = *stamp;
+        return true;
+    });
 }
 
 QList<NoteRow> ContentStore::notes(const QString &owner)
@@ -76,46 +72,43 @@ QList<NoteRow> ContentStore::notes(const QString &owner)
 
 WriteResult ContentStore::addEvent(const EventRow &event)
 {
-    Transaction tx(db_);
-    if (!tx.ok())
-        return {};
-    const auto stamp = nextStamp(event.owner, ContentLists::Events);
-    if (!stamp)
-        return {};
-    QSqlQuery insert = sql::prepare(db_,
-        u"INSERT INTO events(owner, private, subject, group_id, priority, expire_time, content,"
-        " keywords, alarm_time, alarm_type, completed, created)"
-        " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-        { event.owner, event.isPrivate, event.subject, event.groupId, event.priority,
-            event.expireTime, event.content, event.keywords, event.alarmTime, event.alarmType,
-            event.completed ? 1 : 0, Clock::nowSeconds() });
-    if (!run(insert))
-        return {};
-    const qint64 id = insert.lastInsertId().toLongLong();
-    if (!tx.commit())
-        return {};
-    return { WriteResult::Stored, id, *stamp };
+    return change([&](WriteResult &result) {
+        const auto stamp = store_.nextListStamp(event.owner, ContentLists::Events);
+        QSqlQuery insert = sql::prepare(db_,
+            u"INSERT INTO events(owner, private, subject, group_id, priority, expire_time, content,"
+            " keywords, alarm_time, alarm_type, completed, created)"
+            " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            { event.owner, event.isPrivate, event.subject, event.groupId, event.priority,
+                event.expireTime, event.content, event.keywords, event.alarmTime, event.alarmType,
+                event.completed ? 1 : 0, Store::nowSeconds() });
+        if (!stamp || !run(insert))
+            return false;
+        result.id = insert.lastInsertId().toLongLong();
+        result.stamp = *stamp;
+        return true;
+    });
 }
 
 WriteResult ContentStore::completeEvent(const QString &owner, qint64 id)
 {
-    Transaction tx(db_);
-    if (!tx.ok())
-        return {};
-    QSqlQuery existing = sql::prepare(
-        db_, u"SELECT completed FROM events WHERE owner = ? AND id = ?"_s, { owner, id });
-    if (!run(existing))
-        return {};
-    if (!existing.next())
-        return { WriteResult::NotFound, id, 0 };
-    const auto stamp = nextStamp(owner, ContentLists::Events);
-    if (!stamp)
-        return {};
-    QSqlQuery update = sql::prepare(
-        db_, u"UPDATE events SET completed = 1 WHERE owner = ? AND id = ?"_s, { owner, id });
-    if (!run(update) || !tx.commit())
-        return {};
-    return { WriteResult::Stored, id, *stamp };
+    return change([&](WriteResult &result) {
+        result.id = id;
+        QSqlQuery existing = sql::prepare(
+            db_, u"SELECT completed FROM events WHERE owner = ? AND id = ?"_s, { owner, id });
+        if (!run(existing))
+            return false;
+        if (!existing.next()) {
+            result.outcome = WriteResult::NotFound;
+            return false;
+        }
+        const auto stamp = store_.nextListStamp(owner, ContentLists::Events);
+        if (!stamp
+            || !store_.exec(
+                u"UPDATE events SET completed = 1 WHERE owner = ? AND id = ?"_s, { owner, id }))
+            return false;
+        result.stamp = *stamp;
+        return true;
+    });
 }
 
 QList<EventRow> ContentStore::events(const QString &owner)
@@ -145,31 +138,28 @@ QList<EventRow> ContentStore::dueEvents(qint64 now)
 }
 
 bool ContentStore::markAnnounced(qint64 id, const QString &owner, const QString &keptStanza,
-    const QString &smsMobile, const QString &smsText)
+    const QString &smsMobile, const QString &smsText, qint64 *keptId)
 {
-    Transaction tx(db_);
-    if (!tx.ok())
-        return false;
-    QSqlQuery update = sql::prepare(db_,
-        u"UPDATE events SET announced = 1 WHERE id = ? AND announced = 0 AND completed = 0"_s,
-        { id });
-    if (!run(update) || update.numRowsAffected() != 1)
-        return false;
-    if (!keptStanza.isEmpty()) {
-        // The message queue of users who are away, shared with the router.
-        QSqlQuery keep = sql::prepare(
-            db_, u"INSERT INTO offline(owner, stanza) VALUES(?, ?)"_s, { owner, keptStanza });
-        if (!run(keep))
+    *keptId = 0;
+    return store_.write([&] {
+        QSqlQuery update = sql::prepare(db_,
+            u"UPDATE events SET announced = 1 WHERE id = ? AND announced = 0 AND completed = 0"_s,
+            { id });
+        if (!run(update) || update.numRowsAffected() != 1)
             return false;
-    }
-    if (!smsMobile.isEmpty()) {
-        QSqlQuery sms = sql::prepare(db_,
-            u"INSERT INTO sms_outbox(owner, mobile, text, created) VALUES(?, ?, ?, ?)"_s,
-            { owner, smsMobile, smsText, Clock::nowSeconds() });
-        if (!run(sms))
-            return false;
-    }
-    return tx.commit();
+        if (!keptStanza.isEmpty()) {
+            // Kept like every message, so it waits for the owner and survives a
+            // connection that breaks while it is on its way.
+            const auto kept = store_.queueOffline(owner, keptStanza);
+            if (!kept)
+                return false;
+            *keptId = *kept;
+        }
+        return smsMobile.isEmpty()
+            || store_.exec(
+                u"INSERT INTO sms_outbox(owner, mobile, text, created) VALUES(?, ?, ?, ?)"_s,
+                { owner, smsMobile, smsText, Store::nowSeconds() });
+    });
 }
 
 std::optional<SmsBinding> ContentStore::binding(const QString &owner)
@@ -185,74 +175,69 @@ std::optional<SmsBinding> ContentStore::binding(const QString &owner)
 WriteResult ContentStore::askBinding(
     const QString &owner, const QString &mobile, const QString &code, const QString &status)
 {
-    Transaction tx(db_);
-    if (!tx.ok())
-        return {};
-    // A number bound to an account, this one or another, stays bound until it is removed.
-    QSqlQuery bound = sql::prepare(db_,
-        u"SELECT 1 FROM sms_bindings WHERE status = '1' AND (owner = ? OR mobile = ?)"_s,
-        { owner, mobile });
-    if (!run(bound))
-        return {};
-    if (bound.next())
-        return { WriteResult::Exists, 0, 0 };
-    const auto stamp = nextStamp(owner, ContentLists::SmsRegister);
-    if (!stamp)
-        return {};
-    QSqlQuery upsert = sql::prepare(db_,
-        u"INSERT INTO sms_bindings(owner, mobile, code, status, changed) VALUES(?, ?, ?, ?, ?)"
-        " ON CONFLICT(owner) DO UPDATE SET mobile = excluded.mobile, code = excluded.code,"
-        " status = excluded.status, changed = excluded.changed"_s,
-        { owner, mobile, code, status, Clock::nowSeconds() });
-    if (!run(upsert) || !tx.commit())
-        return {};
-    return { WriteResult::Stored, 0, *stamp };
+    return change([&](WriteResult &result) {
+        // A number bound to an account, this one or another, stays bound until it is removed.
+        QSqlQuery bound = sql::prepare(db_,
+            u"SELECT 1 FROM sms_bindings WHERE status = '1' AND (owner = ? OR mobile = ?)"_s,
+            { owner, mobile });
+        if (!run(bound))
+            return false;
+        if (bound.next()) {
+            result.outcome = WriteResult::Exists;
+            return false;
+        }
+        const auto stamp = store_.nextListStamp(owner, ContentLists::SmsRegister);
+        if (!stamp
+            || !store_.exec(u"INSERT INTO sms_bindings(owner, mobile, code, status, changed)"
+                            " VALUES(?, ?, ?, ?, ?) ON CONFLICT(owner) DO UPDATE SET"
+                            " mobile = excluded.mobile, code = excluded.code,"
+                            " status = excluded.status, changed = excluded.changed"_s,
+                { owner, mobile, code, status, Store::nowSeconds() }))
+            return false;
+        result.stamp = *stamp;
+        return true;
+    });
 }
 
 WriteResult ContentStore::removeBinding(const QString &owner, const QString &mobile)
 {
-    Transaction tx(db_);
-    if (!tx.ok())
-        return {};
-    QSqlQuery existing
-        = sql::prepare(db_, u"SELECT mobile FROM sms_bindings WHERE owner = ?"_s, { owner });
-    if (!run(existing))
-        return {};
-    if (!existing.next() || (!mobile.isEmpty() && existing.value(0).toString() != mobile))
-        return { WriteResult::NotFound, 0, 0 };
-    const auto stamp = nextStamp(owner, ContentLists::SmsRegister);
-    if (!stamp)
-        return {};
-    QSqlQuery remove = sql::prepare(db_, u"DELETE FROM sms_bindings WHERE owner = ?"_s, { owner });
-    if (!run(remove) || !tx.commit())
-        return {};
-    return { WriteResult::Stored, 0, *stamp };
+    return change([&](WriteResult &result) {
+        QSqlQuery existing
+            = sql::prepare(db_, u"SELECT mobile FROM sms_bindings WHERE owner = ?"_s, { owner });
+        if (!run(existing))
+            return false;
+        if (!existing.next() || (!mobile.isEmpty() && existing.value(0).toString() != mobile)) {
+            result.outcome = WriteResult::NotFound;
+            return false;
+        }
+        const auto stamp = store_.nextListStamp(owner, ContentLists::SmsRegister);
+        if (!stamp || !store_.exec(u"DELETE FROM sms_bindings WHERE owner = ?"_s, { owner }))
+            return false;
+        result.stamp = *stamp;
+        return true;
+    });
 }
 
 std::optional<QString> ContentStore::confirmBinding(const QString &mobile, const QString &code)
 {
-    Transaction tx(db_);
-    if (!tx.ok())
-        return std::nullopt;
-    QSqlQuery pending = sql::prepare(db_,
-        u"SELECT owner FROM sms_bindings WHERE mobile = ? AND status IN ('0', '9')"
-        " AND upper(code) = upper(?) ORDER BY changed DESC LIMIT 1"_s,
-        { mobile, code });
-    if (!run(pending) || !pending.next())
-        return std::nullopt;
-    const QString owner = pending.value(0).toString();
-    if (!nextStamp(owner, ContentLists::SmsRegister))
-        return std::nullopt;
-    QSqlQuery bind
-        = sql::prepare(db_, u"UPDATE sms_bindings SET status = '1', changed = ? WHERE owner = ?"_s,
-            { Clock::nowSeconds(), owner });
-    // Other pending requests for the same number lose it: one number, one account.
-    QSqlQuery others = sql::prepare(db_,
-        u"DELETE FROM sms_bindings WHERE mobile = ? AND owner <> ? AND status <> '1'"_s,
-        { mobile, owner });
-    if (!run(bind) || !run(others) || !tx.commit())
-        return std::nullopt;
-    return owner;
+    QString owner;
+    const bool bound = store_.write([&] {
+        QSqlQuery pending = sql::prepare(db_,
+            u"SELECT owner FROM sms_bindings WHERE mobile = ? AND status IN ('0', '9')"
+            " AND upper(code) = upper(?) ORDER BY changed DESC LIMIT 1"_s,
+            { mobile, code });
+        if (!run(pending) || !pending.next())
+            return false;
+        owner = pending.value(0).toString();
+        // Other pending requests for the same number lose it: one number, one account.
+        return store_.nextListStamp(owner, ContentLists::SmsRegister)
+            && store_.exec(u"UPDATE sms_bindings SET status = '1', changed = ? WHERE owner = ?"_s,
+                { Store::nowSeconds(), owner })
+            && store_.exec(
+                u"DELETE FROM sms_bindings WHERE mobile = ? AND owner <> ? AND status <> '1'"_s,
+                { mobile, owner });
+    });
+    return bound ? std::optional<QString>(owner) : std::nullopt;
 }
 
 QList<OutboxRow> ContentStore::outbox()
@@ -270,19 +255,16 @@ QList<OutboxRow> ContentStore::outbox()
 WriteResult ContentStore::addReview(const QString &author, const QString &recipient,
     const QString &parentId, const QString &content)
 {
-    Transaction tx(db_);
-    if (!tx.ok())
-        return {};
-    QSqlQuery insert = sql::prepare(db_,
-        u"INSERT INTO reviews(author, recipient, parent_id, content, created)"
-        " VALUES(?, ?, ?, ?, ?)"_s,
-        { author, recipient, parentId, content, Clock::nowSeconds() });
-    if (!run(insert))
-        return {};
-    const qint64 id = insert.lastInsertId().toLongLong();
-    if (!tx.commit())
-        return {};
-    return { WriteResult::Stored, id, 0 };
+    return change([&](WriteResult &result) {
+        QSqlQuery insert = sql::prepare(db_,
+            u"INSERT INTO reviews(author, recipient, parent_id, content, created)"
+            " VALUES(?, ?, ?, ?, ?)"_s,
+            { author, recipient, parentId, content, Store::nowSeconds() });
+        if (!run(insert))
+            return false;
+        result.id = insert.lastInsertId().toLongLong();
+        return true;
+    });
 }
 
 QList<ReviewRow> ContentStore::reviewsFor(const QString &recipient, int limit)

@@ -30,17 +30,10 @@ namespace {
         return HttpResponse::text(status, "refused: " + why);
     }
 
-    // "1.2.3.4:5678" or "1.2.3.4:5678 sid 1a2b3c4d": the address part.
-    QHostAddress peerHost(const QString &peer)
-    {
-        const QString hostAndPort = peer.section(u' ', 0, 0);
-        return QHostAddress(hostAndPort.left(hostAndPort.lastIndexOf(u':')));
-    }
-
     bool hasSessionFrom(Services &services, const QString &user, const QHostAddress &peer)
     {
         for (ClientSession *session : services.router.sessionsOf(user))
-            if (peerHost(session->peer()).isEqual(peer, QHostAddress::TolerantConversion))
+            if (QHostAddress(session->address()).isEqual(peer, QHostAddress::TolerantConversion))
                 return true;
         return false;
     }

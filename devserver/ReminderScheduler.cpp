@@ -1,11 +1,10 @@
 #include "ReminderScheduler.h"
 
-#include "ClientSession.h"
-#include "Clock.h"
 #include "ContentStore.h"
 #include "Delivery.h"
 #include "Router.h"
 #include "Services.h"
+#include "Store.h"
 #include "Xml.h"
 
 #include <QTextStream>
@@ -27,15 +26,6 @@ namespace {
             + textElement(u"expireTime"_s, event.expireTime)
             + textElement(u"alarmTime"_s, QString::number(event.alarmTime))
             + textElement(u"alarmType"_s, event.alarmType) + u"</x></message>"_s;
-    }
-
-    QList<ClientSession *> listeningSessions(Services &services, const QString &user)
-    {
-        QList<ClientSession *> out;
-        for (ClientSession *session : services.router.sessionsOf(user))
-            if (session->takesMessages())
-                out.append(session);
-        return out;
     }
 
 } // namespace
@@ -60,27 +50,26 @@ void ReminderScheduler::check()
         return;
     checking_ = true;
     ContentStore &content = services_.content;
-    for (const EventRow &event : content.dueEvents(Clock::nowSeconds())) {
+    for (const EventRow &event : content.dueEvents(Store::nowSeconds())) {
         const bool byChat = event.alarmType.contains(u'1');
         const bool bySms = event.alarmType.contains(u'2');
         const QString stanza = announcement(services_, event);
-        const QList<ClientSession *> live = listeningSessions(services_, event.owner);
         QString mobile;
         if (bySms) {
             const auto binding = content.binding(event.owner);
             if (binding && binding->status == u"1"_s)
                 mobile = binding->mobile;
         }
-        const QString kept = byChat && live.isEmpty() ? stanza : QString();
-        if (!content.markAnnounced(event.id, event.owner, kept, mobile, event.content)) {
+        qint64 keptId = 0;
+        if (!content.markAnnounced(event.id, event.owner, byChat ? stanza : QString(), mobile,
+                event.content, &keptId)) {
             // Nothing was marked: the next tick tries again.
             QTextStream(stderr) << "reminder " << event.id << " of " << event.owner
                                 << " could not be announced now\n";
             continue;
         }
-        if (byChat)
-            for (ClientSession *session : live)
-                session->send(stanza);
+        if (keptId)
+            services_.router.deliverKeptMessage(event.owner, keptId, stanza);
     }
     checking_ = false;
 }

@@ -8,7 +8,7 @@ namespace devserver {
 struct Services;
 
 // Announces each reminder when its alarm time comes: by a chat message to
-// its owner (kept for his next sign-in when he is away) and, when he asked
+// its owner (kept until one of his connections got it to him) and, when he asked
 // for it and has a bound number, by an SMS into the outbox. The announced
 // mark is stored with the kept message and the SMS in one transaction, so a
 // restart neither repeats nor loses an announcement. Completed reminders are

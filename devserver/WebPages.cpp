@@ -2,7 +2,6 @@
 #include "WebPages.h"
 
 #include "ClientSession.h"
-#include "Clock.h"
 #include "Config.h"
 #include "ContentActions.h"
 #include "ContentStore.h"
@@ -229,7 +228,7 @@ namespace {
 
     QByteArray WebSite::startSession(const QString &user)
     {
-        const qint64 now = Clock::nowSeconds();
+        const qint64 now = Store::nowSeconds();
         sessions_.removeIf([now](QHash<QString, WebSession>::iterator it) {
             return now - it->lastSeen > SessionIdleSeconds;
         });
@@ -248,7 +247,7 @@ namespace {
         auto it = sessions_.find(cookie);
         if (cookie.isEmpty() || it == sessions_.end())
             return nullptr;
-        const qint64 now = Clock::nowSeconds();
+        const qint64 now = Store::nowSeconds();
         if (now - it->lastSeen > SessionIdleSeconds || !services_.store.userExists(it->user)) {
             sessions_.erase(it);
             return nullptr;

@@ -40,6 +40,8 @@ for _ in $(seq 1 200); do
 done
 [ -n "$ports" ] || { echo "demo: the devserver did not report its ports" >&2; exit 1; }
 SCRAMBLE_KEY=$(sed -n 's/^ScrambleKey=//p' "$BUILD/pintaro.conf")
+# The server writes the public half of its update-signing key at every start.
+UPDATE_PUBLIC_KEY=$(head -n1 "$WORK/server-data/update-key.pub")
 SOCKET_PORT=$(sed -E 's/.*socket=([0-9]+).*/\1/' <<<"$ports")
 HTTP_PORT=$(sed -E 's/.*http=([0-9]+).*/\1/' <<<"$ports")
 
@@ -49,8 +51,9 @@ admin() { # command, then name=value pairs
   local command=$1; shift
   local args=()
   for pair in "$@"; do args+=(--data-urlencode "$pair"); done
-  curl -fsS -X POST "${args[@]}" "http://127.0.0.1:$HTTP_PORT/admin/$command"
+  curl -fsS -X POST -H "X-Admin-Token: $ADMIN_TOKEN" "${args[@]}" "http://127.0.0.1:$HTTP_PORT/admin/$command"
 }
+ADMIN_TOKEN=$(head -n1 "$WORK/server-data/admin-token")
 group_id() { sed -n 's/^ok \([0-9]*\).*/\1/p'; }
 seed_content() {
   local tech life news study sites
@@ -92,6 +95,7 @@ WebSiteUrl=http://127.0.0.1:$HTTP_PORT/
 ImageUploadUrl=http://127.0.0.1:$HTTP_PORT/tmpImg/uploadTmpImage.php
 ForumLoginUrl=http://127.0.0.1:$HTTP_PORT/forum/preauth.php?username=%s&password=%s
 ScrambleKey=$SCRAMBLE_KEY
+UpdatePublicKey=$UPDATE_PUBLIC_KEY
 SocketPort=$SOCKET_PORT
 HttpBindPort=$HTTP_PORT
 CONF

@@ -12,7 +12,7 @@ namespace devtest {
 
 class ContentService : public ::testing::Test
 {
-protected:
+public:
     static QStringList accounts()
     {
         return { QStringLiteral("--user"), QStringLiteral("alice:secret"), QStringLiteral("--user"),
@@ -50,10 +50,7 @@ protected:
         client.reset();
     }
 
-    HttpReply admin(const QString &command)
-    {
-        return httpPost(server.httpPort(), QStringLiteral("/admin/") + command, {});
-    }
+    HttpReply admin(const QString &command) { return devtest::admin(server, command); }
 
     static QString encoded(const QString &text)
     {

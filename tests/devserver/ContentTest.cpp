@@ -400,3 +400,64 @@ TEST_F(Content, ItemsAndPushesOverHttpBinding)
 }
 
 } // namespace
+
+namespace {
+
+// With the disk full, every item the service acknowledged is there after a
+// restart and every one it refused is not.
+TEST(ContentFullDisk, EveryAcknowledgedItemSurvivesARestartAndNoFailureIsAcknowledged)
+{
+    devtest::ServerProcess server;
+    const QStringList accounts = devtest::ContentService::accounts();
+    ASSERT_TRUE(server.start(accounts)) << server.errors().toStdString();
+    server.stop();
+    server.setFileSizeLimit(std::max<qint64>(server.dataBytes(), 32 * 1024) + 24 * 1024);
+    ASSERT_TRUE(server.start(accounts)) << server.errors().toStdString();
+
+    QStringList acknowledged, refused;
+    {
+        StreamClient alice;
+        ASSERT_TRUE(alice.connectTo(server.streamPort()));
+        alice.open();
+        ASSERT_EQ(alice.signIn(u"alice"_s, u"secret"_s), u"result"_s);
+        const QString padding(600, u'x');
+        for (int i = 0; i < 80; ++i) {
+            const QString name = u"item%1"_s.arg(i);
+            const QString url = u"http://full.example/"_s + QString::number(i);
+            bool stored = false, failed = false;
+            if (i % 3 == 0) {
+                const auto reply = devtest::admin(server,
+                    u"item?user=alice&kind=1&name=%1&url=%2&desc=%3"_s.arg(name, url, padding));
+                stored = reply.status == 200;
+                failed = reply.status >= 400;
+            } else {
+                const Node reply = alice.request(briefAdd(u"jabber:iq:briefUserBatch"_s, name, url,
+                    u"0"_s, u"<briefDesc>"_s + padding + u"</briefDesc>"_s));
+                stored = reply.attr(u"type"_s) == u"result"_s;
+                failed = reply.attr(u"type"_s) == u"error"_s;
+            }
+            if (stored)
+                acknowledged << name;
+            else if (failed)
+                refused << name;
+            else
+                ADD_FAILURE() << "no answer to the add of " << name.toStdString();
+        }
+    }
+    ASSERT_FALSE(acknowledged.isEmpty());
+    ASSERT_FALSE(refused.isEmpty()) << "the limit never bit";
+
+    server.stop();
+    server.setFileSizeLimit(0);
+    ASSERT_TRUE(server.start(accounts)) << server.errors().toStdString();
+    StreamClient again;
+    ASSERT_TRUE(again.connectTo(server.streamPort()));
+    again.open();
+    ASSERT_EQ(again.signIn(u"alice"_s, u"secret"_s), u"result"_s);
+    QStringList stored;
+    for (const Node *item : again.request(fetchAll(u"jabber:iq:briefUser"_s)).all(u"item"_s))
+        stored << item->childText(u"briefName"_s);
+    EXPECT_EQ(stored, acknowledged);
+}
+
+} // namespace

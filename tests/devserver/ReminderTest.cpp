@@ -97,6 +97,7 @@ TEST_F(Reminders, AnOwnerAwayHearsAtHisNextSignInAndARestartRepeatsNothing)
         const auto later = alice->waitFor(isAnnouncement);
         ASSERT_TRUE(later.has_value());
         EXPECT_EQ(later->childText(u"body"_s), u"after the restart"_s);
+        leave(alice); // the service sees what reached the client before the stream ends
     }
     server.stop();
     ASSERT_TRUE(server.start(accounts()));
