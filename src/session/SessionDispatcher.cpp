@@ -150,7 +150,9 @@ std::unique_ptr<SessionLink> LinkToWorker(TCommunicateThread &worker)
 
 bool OpenUrl(const QString &url)
 {
-    return OpenUrlInBrowser(url, TRegEdit().ReadText(settings::GenerallyBrowser));
+    // The service's pages carry the sign-in key and the password: through a
+    // page, never on the browser's command line.
+    return OpenUrlThroughPage(url, TRegEdit().ReadText(settings::GenerallyBrowser));
 }
 
 // ---------------------------------------------------------------------------

@@ -79,7 +79,7 @@ public:
 };
 
 // Opens an address with the browser of the "GenerallyBrowser" setting, else
-// the desktop's default browser.
+// the desktop's default browser, through a private page (OpenUrlThroughPage).
 bool OpenUrl(const QString &url);
 
 
