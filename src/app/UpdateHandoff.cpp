@@ -283,6 +283,12 @@ namespace {
                 return false;
         }
         out.setPermissions(in.permissions());
+        // commit() renames even when its own flush fails (a full disk): a
+        // truncated program must never take the old one's place.
+        if (!out.flush()) {
+            out.cancelWriting();
+            return false;
+        }
         return out.commit();
     }
 

@@ -295,6 +295,7 @@ TEST_F(DispatcherTest, RefusedSignInPausesTheWorker)
 {
     queue->QueueFirst(u"<iq type=\"set\" id=\"a\"><query xmlns=\"jabber:iq:auth\"/></iq>"_s,
                       u"a"_s, true);
+    SendAll();
     Receive({u"<iq type=\"error\" id=\"a\"/>"_s});
     EXPECT_EQ(link.state, Paused);
     EXPECT_EQ(link.status, TLinkStatusValue::Disconnected);
