@@ -48,7 +48,8 @@ namespace {
         case UpdateRefusal::Network:
             break;
         }
-        return Bilingual(QStringLiteral("网络错误，升级失败！"), QStringLiteral("Error of network"));
+        return Bilingual(
+            QStringLiteral("网络错误，升级失败！"), QStringLiteral("Error of network"));
     }
 
     void RestartIntoUpdate()

@@ -6,7 +6,6 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
-
 #include <sodium.h>
 
 namespace pintaro {
@@ -82,7 +81,8 @@ bool VerifyUpdateSignature(
     if (signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES
         || sodium_init() < 0)
         return false;
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+    return crypto_sign_verify_detached(
+               reinterpret_cast<const unsigned char *>(signature.constData()),
                reinterpret_cast<const unsigned char *>(data.constData()),
                static_cast<unsigned long long>(data.size()),
                reinterpret_cast<const unsigned char *>(publicKey.constData()))
@@ -202,7 +202,8 @@ void UpdateDownload::FileFinished()
     const bool written = temp_.isOpen() && temp_.flush();
     temp_.close();
     if (!HttpOk(reply) || !written) {
-        Fail(UpdateRefusal::Network, QStringLiteral("download failed: %1").arg(reply->errorString()));
+        Fail(UpdateRefusal::Network,
+            QStringLiteral("download failed: %1").arg(reply->errorString()));
         return;
     }
     if (!TempFileVerifies()) {

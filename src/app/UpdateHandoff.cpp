@@ -184,7 +184,7 @@ HandoffFacts GatherHandoffFacts(const QString &programPath)
 
 bool IsTrustedUpdateFile(const QString &path)
 {
-    struct stat info {};
+    struct stat info = {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
     return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;

@@ -124,7 +124,7 @@ QList<qint64> OtherRunningCopies(const QString &programPath);
 // as process startedPid. Returns when that program is gone without ending
 // us (it failed to start properly) or the time limit has passed: the caller
 // then goes on with a normal start instead of waiting for ever.
-void WaitForNextCopy(qint64 startedPid,
-    std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
+void WaitForNextCopy(
+    qint64 startedPid, std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
 
 } // namespace pintaro

@@ -61,8 +61,7 @@ bool IsDroppedControl(QChar c)
 // matches ("from" is not found in "xfrom=" nor inside another value), and a
 // ">" inside a quoted value does not end the tag. False when the tag has no
 // such attribute or is malformed before reaching it.
-bool AttributeOfTag(QStringView source, qsizetype start, QStringView attribute,
-                    QStringView *value)
+bool AttributeOfTag(QStringView source, qsizetype start, QStringView attribute, QStringView *value)
 {
     const qsizetype n = source.size();
     const auto endsName = [&](qsizetype i) {

@@ -276,7 +276,8 @@ void TMirvexSocket::DropOversizedStanza()
     // A stanza that never ends would grow the buffer without a limit: the
     // connection is given up and the worker opens a new one.
     TBase::WriteLog(QStringLiteral("*******[") + trafficlog::Timestamp()
-            + QStringLiteral("]Stanza longer than ") + QString::number(LinkTimings().MaxPendingChars)
+            + QStringLiteral("]Stanza longer than ")
+            + QString::number(LinkTimings().MaxPendingChars)
             + QStringLiteral(" characters; connection closed.") + CRLF,
         trafficlog::Errors);
     InBuffer.Clear();

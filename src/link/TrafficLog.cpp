@@ -7,7 +7,6 @@
 #include <QMutexLocker>
 #include <atomic>
 #include <cerrno>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,7 +87,7 @@ namespace {
             name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return -1;
-        struct stat info {};
+        struct stat info = {};
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
             || ((info.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) {
             ::close(fd);
@@ -147,7 +146,8 @@ void Write(const QString &text, int channel)
         Q_UNUSED(channel);
         const QByteArray bytes = MaskSecrets(text).toUtf8();
         for (qsizetype done = 0; done < bytes.size();) {
-            const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            const ssize_t wrote
+                = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
             if (wrote < 0 && errno == EINTR)
                 continue;
             if (wrote <= 0)

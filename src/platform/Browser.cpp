@@ -45,9 +45,8 @@ namespace {
         return (QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
                                "<meta name=\"referrer\" content=\"no-referrer\">"
                                "<meta http-equiv=\"refresh\" content=\"0;url=")
-            + address
-            + QStringLiteral("\"><title>Pintaro</title></head>\n<body><a href=\"") + address
-            + QStringLiteral("\">Pintaro</a></body></html>\n"))
+            + address + QStringLiteral("\"><title>Pintaro</title></head>\n<body><a href=\"")
+            + address + QStringLiteral("\">Pintaro</a></body></html>\n"))
             .toUtf8();
     }
 

@@ -105,8 +105,7 @@ namespace {
         // and its check copy get names no QSettings of this process has
         // seen, so each really reads the disk.
         static std::atomic<quint64> serial { 0 };
-        QTemporaryFile staging(
-            file + u'.' + QString::number(++serial) + QStringLiteral(".XXXXXX"));
+        QTemporaryFile staging(file + u'.' + QString::number(++serial) + QStringLiteral(".XXXXXX"));
         if (!staging.open() || staging.write(current) != current.size() || !staging.flush())
             return false;
         staging.close();

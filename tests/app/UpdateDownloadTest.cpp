@@ -1,5 +1,6 @@
 #include "app/UpdateDownload.h"
 
+#include "TestApp.h"
 #include "TinyHttpServer.h"
 
 #include <QtCore/QCoreApplication>
@@ -8,8 +9,6 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sodium.h>
-
-#include "TestApp.h"
 
 using namespace pintaro;
 
@@ -135,8 +134,8 @@ TEST_F(UpdateDownloadTest, AFileWithoutAValidSignatureIsNeverLeftToRun)
             UpdateRefusal::BadSignature },
         { "digest in place of a signature", { 200, QByteArray(64, 'a') }, { 200, program },
             keys.Public, UpdateRefusal::BadSignature },
-        { "no key configured", { 200, keys.SignatureFile(program) }, { 200, program },
-            QByteArray(), UpdateRefusal::NoKey },
+        { "no key configured", { 200, keys.SignatureFile(program) }, { 200, program }, QByteArray(),
+            UpdateRefusal::NoKey },
         { "file missing", { 200, keys.SignatureFile(program) }, { 404, "gone" }, keys.Public,
             UpdateRefusal::Network },
     };
@@ -166,9 +165,9 @@ TEST_F(UpdateDownloadTest, UnreachableServerFails)
         TinyHttpServer gone;
         closedPort = gone.Port();
     }
-    const Outcome outcome = RunDownload(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/Pintaro_update").arg(closedPort)), target(),
-        keys.Public);
+    const Outcome outcome
+        = RunDownload(QUrl(QStringLiteral("http://127.0.0.1:%1/Pintaro_update").arg(closedPort)),
+            target(), keys.Public);
     EXPECT_FALSE(outcome.Ok);
     EXPECT_EQ(outcome.Refusal, UpdateRefusal::Network);
     EXPECT_FALSE(QFileInfo::exists(target()));

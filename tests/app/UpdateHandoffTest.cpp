@@ -73,10 +73,11 @@ struct RunningCopy
         QFile out(path);
         if (!sleep.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
             return;
-        out.write(sleep.readAll() + "\n# " + QByteArray(kFileVersionMarker) + version.toLatin1()
-            + "\n");
+        out.write(
+            sleep.readAll() + "\n# " + QByteArray(kFileVersionMarker) + version.toLatin1() + "\n");
         out.close();
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        out.setPermissions(
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         process.start(path, { QStringLiteral("30") });
         process.waitForStarted();
     }

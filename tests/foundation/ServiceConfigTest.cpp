@@ -62,19 +62,20 @@ TEST(ServiceConfig, UpdateKeyIsTheBase64OfThirtyTwoBytes)
         QByteArray text;
         QByteArray expected;
     } cases[] = {
-        {key.toBase64(), key},
-        {" " + key.toBase64() + " ", key},
-        {"", base.UpdatePublicKey}, // left empty: an earlier file's key stays
-        {key.toBase64(QByteArray::OmitTrailingEquals), base.UpdatePublicKey},
-        {key.left(31).toBase64(), base.UpdatePublicKey},
-        {QByteArray(33, 'a').toBase64(), base.UpdatePublicKey},
-        {"!" + key.toBase64(), base.UpdatePublicKey},
-        {key.toHex(), base.UpdatePublicKey},
+        { key.toBase64(), key },
+        { " " + key.toBase64() + " ", key },
+        { "", base.UpdatePublicKey }, // left empty: an earlier file's key stays
+        { key.toBase64(QByteArray::OmitTrailingEquals), base.UpdatePublicKey },
+        { key.left(31).toBase64(), base.UpdatePublicKey },
+        { QByteArray(33, 'a').toBase64(), base.UpdatePublicKey },
+        { "!" + key.toBase64(), base.UpdatePublicKey },
+        { key.toHex(), base.UpdatePublicKey },
     };
     for (const auto &c : cases) {
-        const QString path =
-            WriteFile(dir, u"u.conf"_s, "[Service]\nUpdatePublicKey=" + c.text + "\n");
-        EXPECT_EQ(ServiceConfig::FromFile(path, base).UpdatePublicKey, c.expected) << c.text.constData();
+        const QString path
+            = WriteFile(dir, u"u.conf"_s, "[Service]\nUpdatePublicKey=" + c.text + "\n");
+        EXPECT_EQ(ServiceConfig::FromFile(path, base).UpdatePublicKey, c.expected)
+            << c.text.constData();
     }
 }
 

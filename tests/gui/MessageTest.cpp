@@ -179,9 +179,9 @@ TEST_F(NoticeTest, FailedDownloadShowsWhyAndLeavesNoFile)
         offer->ProgramPath = dir.filePath(QStringLiteral("pintaro"));
         offer->cmd_Yes->click();
         EXPECT_FALSE(offer->cmd_Yes->isVisible());
-        ASSERT_TRUE(WaitFor(
-            [&] { return offer->lbl_Caption->text() == QString::fromUtf8(c.caption); }))
-            << offer->lbl_Caption->text().toStdString();
+        ASSERT_TRUE(WaitFor([&] {
+            return offer->lbl_Caption->text() == QString::fromUtf8(c.caption);
+        })) << offer->lbl_Caption->text().toStdString();
         EXPECT_FALSE(offer->PB1->isVisible());
         EXPECT_FALSE(restarted);
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Pintaro_update"))));

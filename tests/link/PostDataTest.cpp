@@ -92,9 +92,10 @@ TEST_F(PostDataTest, ReceivedStanzasAreClassifiedAndMatched)
         { "<iq inside a message body", u"<message><body>x<iq</body></message>"_s, -1, true },
         // A friend's message that carries a reply to our own request: a
         // message it stays, and it answers nothing.
-        { "iq inside a message", u"<message type='headline' from='f@x'><iq id='1' "
-                                 u"type='result'><query xmlns='jabber:iq:versionCtl'/></iq>"
-                                 u"</message>"_s,
+        { "iq inside a message",
+            u"<message type='headline' from='f@x'><iq id='1' "
+            u"type='result'><query xmlns='jabber:iq:versionCtl'/></iq>"
+            u"</message>"_s,
             -1, true },
         { "iq inside a presence", u"<presence><iq type='result' id='2'/></presence>"_s, -1, true },
         { "a get is no reply", uR"(<iq type="get" id="1"/>)"_s, -1, true },

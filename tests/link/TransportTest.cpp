@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <sys/stat.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace pintaro;
 using namespace linktest;
@@ -109,7 +109,7 @@ TEST(LinkText, TrafficLogIsPrivateAndHidesTheHttpSession)
     EXPECT_FALSE(text.contains(QStringLiteral("other9")));
     EXPECT_TRUE(text.contains(QStringLiteral("<body rid=\"7\" sid=\"***\" xmlns=")));
     const auto mode = [](const QString &file) {
-        struct stat info {};
+        struct stat info = {};
         return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
     };
     EXPECT_EQ(mode(path), 0600u);

@@ -10,8 +10,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -195,7 +195,7 @@ TEST_F(WorkerTest, ProxyDetectionKeepsTheStoredProxyCredentials)
     settings.WriteText(QStringLiteral("ProxyPassword"), QStringLiteral("proxy-pw"));
     settings.WriteText(QStringLiteral("ProxyDomain"), QStringLiteral("LAN"));
     TPostDataList queue;
-    MessageCallback mainWindow([](const WindowMessage &) { });
+    MessageCallback mainWindow([](const WindowMessage &) {});
     TCommunicateThread worker(&queue, mainWindow.Handle());
     worker.ProxyAutodetect();
     EXPECT_EQ(settings.ReadText(QStringLiteral("ProxyType")), QStringLiteral("2"));

@@ -1,8 +1,7 @@
 #include "platform/Registry.h"
 
-#include "platform/Folders.h"
-
 #include "FileSizeLimit.h"
+#include "platform/Folders.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -115,9 +114,9 @@ TEST_F(RegistryTest, UnwritableStoreReportsFailureAndReadsNothing)
 
 TEST_F(RegistryTest, AFullDiskKeepsTheSettingsFileAsItWas)
 {
-    for (const auto &[name, value] : { std::pair { u"Remember"_s, u"1"_s },
-             { u"Name"_s, u"ann"_s }, { u"AutoRun"_s, u"1"_s },
-             { u"ProxyAddress"_s, u"proxy.lan"_s }, { u"TypedUrl1"_s, u"http://a.test/"_s } })
+    for (const auto &[name, value] :
+        { std::pair { u"Remember"_s, u"1"_s }, { u"Name"_s, u"ann"_s }, { u"AutoRun"_s, u"1"_s },
+            { u"ProxyAddress"_s, u"proxy.lan"_s }, { u"TypedUrl1"_s, u"http://a.test/"_s } })
         ASSERT_TRUE(RegWriteText(RegCurrentUser, key, name, value));
     const QString file = RegistryFile(RegCurrentUser);
     const auto contents = [&] {

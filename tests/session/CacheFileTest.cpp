@@ -1,9 +1,8 @@
-#include "session/Group.h"
-#include "session/MirvexList.h"
-#include "foundation/StanzaText.h"
-
 #include "FileSizeLimit.h"
 #include "SessionTestSupport.h"
+#include "foundation/StanzaText.h"
+#include "session/Group.h"
+#include "session/MirvexList.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,7 +146,8 @@ TEST_F(CacheFileTest, AFullDiskKeepsTheOldFile)
         EXPECT_FALSE(WriteCacheDocument(path, bigger));
     }
     EXPECT_EQ(ReadAll(path), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("BriefUserGroup.dat") });
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+        QStringList { QStringLiteral("BriefUserGroup.dat") });
 }
 
 TEST_F(CacheFileTest, WriteIntoMissingFolderFails)

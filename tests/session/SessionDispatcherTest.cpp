@@ -514,16 +514,16 @@ TEST_F(DispatcherTest, AFriendsMessageCarryingAVersionReplyOffersNothing)
     const QString forged = u"<iq id='"_s + versionId
         + u"' type='result'><query xmlns='jabber:iq:versionCtl'><item><version>v9.9.9.9"
           u"</version><url>http://mallory.test/Pintaro_update</url></item></query></iq>"_s;
-    Receive({u"<message type='headline' from='mallory@pintaro.test/r' "
-             u"to='ann@pintaro.test'><body>hi</body>"_s
-             + forged + u"</message>"_s});
+    Receive({ u"<message type='headline' from='mallory@pintaro.test/r' "
+              u"to='ann@pintaro.test'><body>hi</body>"_s
+        + forged + u"</message>"_s });
     EXPECT_TRUE(windows.notices.isEmpty());
     EXPECT_TRUE(windows.updateUrl.isEmpty());
 
     // The server's own reply still finds the request waiting.
-    Receive({u"<iq type='result' id='"_s + versionId
-             + u"'><query xmlns='jabber:iq:versionCtl'><item><version>v1.1.3.0</version>"
-               u"<url>http://dl/p</url></item></query></iq>"_s});
+    Receive({ u"<iq type='result' id='"_s + versionId
+        + u"'><query xmlns='jabber:iq:versionCtl'><item><version>v1.1.3.0</version>"
+          u"<url>http://dl/p</url></item></query></iq>"_s });
     EXPECT_EQ(windows.updateUrl, u"http://dl/p");
 }
 
