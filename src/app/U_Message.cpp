@@ -3,6 +3,7 @@
 #include "app/UpdateHandoff.h"
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
+#include "session/UiServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
@@ -52,16 +53,16 @@ namespace {
             QStringLiteral("网络错误，升级失败！"), QStringLiteral("Error of network"));
     }
 
-    void RestartIntoUpdate()
-    {
-        const QString program = QCoreApplication::applicationFilePath();
-        for (qint64 pid : OtherRunningCopies(program))
-            EndProcess(pid);
-        QProcess::startDetached(program, {});
-        QCoreApplication::exit(0);
-    }
-
 } // namespace
+
+void RestartIntoUpdate()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    for (qint64 pid : OtherRunningCopies(program))
+        EndProcess(pid);
+    QProcess::startDetached(program, {});
+    QCoreApplication::exit(0);
+}
 
 Tfrm_Message::Tfrm_Message(QWidget *parent)
     : TPopupWindow(parent,
@@ -124,12 +125,6 @@ void Tfrm_Message::SetCloseDelays(int noticeMs, int updateMs)
 {
     NoticeDelay() = noticeMs;
     UpdateOfferDelay() = updateMs;
-}
-
-std::function<void()> &Tfrm_Message::AfterUpdateDownloaded()
-{
-    static std::function<void()> action = RestartIntoUpdate;
-    return action;
 }
 
 QPoint Tfrm_Message::StackPosition(const QRect &workArea, const QSize &frameSize, int stackIndex)
@@ -236,8 +231,7 @@ void Tfrm_Message::DownloadFinished(bool ok)
     if (ok) {
         PB1->setValue(100);
         lbl_Percent->setText(QStringLiteral("100%"));
-        if (AfterUpdateDownloaded())
-            AfterUpdateDownloaded()();
+        Ui().RestartIntoUpdate();
         return;
     }
     PB1->hide();

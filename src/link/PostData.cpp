@@ -19,10 +19,11 @@ WindowHandle TPostDataList::MainWindow() const
 }
 
 void TPostDataList::PostRequest(
-    WindowHandle requester, const QString &text, bool awaitsReply, bool needsId)
+    WindowHandle requester, const QString &text, bool awaitsReply, bool needsId, quint64 ticket)
 {
     auto entry = std::make_unique<TPostData>();
     entry->Requester = requester;
+    entry->Ticket = ticket;
     entry->AwaitsReply = awaitsReply;
     entry->NeedsId = needsId;
     if (needsId)
@@ -278,6 +279,16 @@ void TPostDataList::DropForReconnect()
         [](const std::unique_ptr<TPostData> &entry) { return entry->Sent || entry->Incoming; });
     sendCursor_ = -1;
     deliverCursor_ = -1;
+}
+
+QSet<quint64> TPostDataList::LiveTickets() const
+{
+    QMutexLocker lock(&mutex_);
+    QSet<quint64> tickets;
+    for (const auto &entry : entries_)
+        if (entry->Ticket != 0)
+            tickets.insert(entry->Ticket);
+    return tickets;
 }
 
 int TPostDataList::Count() const

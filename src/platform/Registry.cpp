@@ -199,6 +199,17 @@ std::optional<bool> RegReadBool(int root, const QString &keyPath, const QString 
     return isNumber && number != 0;
 }
 
+QStringList RegSubkeyNames(int root, const QString &keyPath)
+{
+    auto settings = Open(root);
+    if (!settings)
+        return {};
+    const QString group = GroupOf(keyPath);
+    if (!group.isEmpty())
+        settings->beginGroup(group);
+    return settings->childGroups();
+}
+
 bool RegDeleteValue(int root, const QString &keyPath, const QString &name)
 {
     auto settings = Open(root);

@@ -24,6 +24,7 @@
 // Key and value names of these are matched without regard to letter case.
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <optional>
 
 namespace pintaro {
@@ -47,6 +48,8 @@ bool RegWriteBool(int root, const QString &keyPath, const QString &name, bool va
 std::optional<QString> RegReadText(int root, const QString &keyPath, const QString &name);
 // A flag is set when its text is a non-zero number.
 std::optional<bool> RegReadBool(int root, const QString &keyPath, const QString &name);
+// The names of the subkeys of a key, in the order the file keeps them.
+QStringList RegSubkeyNames(int root, const QString &keyPath);
 // False when the value was not there or could not be removed.
 bool RegDeleteValue(int root, const QString &keyPath, const QString &name);
 

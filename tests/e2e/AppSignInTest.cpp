@@ -3,6 +3,8 @@
 // signature.
 
 #include "DevserverProcess.h"
+#include "TestProgram.h"
+#include "TestUiServices.h"
 #include "app/U_AppWindows.h"
 #include "app/U_Login.h"
 #include "app/U_Message.h"
@@ -63,7 +65,8 @@ public:
     bool Start(const QString &dataDir, const QStringList &extra)
     {
         process_.SetDataFolder(dataDir);
-        if (!process_.Start(QStringList { QStringLiteral("--hash-cost"), QStringLiteral("min") } + extra)) {
+        if (!process_.Start(
+                QStringList { QStringLiteral("--hash-cost"), QStringLiteral("min") } + extra)) {
             NotBuilt = testsupport::DevserverProcess::Placeholder();
             return false;
         }
@@ -111,11 +114,6 @@ protected:
         ServiceConfig config = server.Config();
         config.UpdatePublicKey = updatePublicKey;
         SetService(config);
-        InstallAppWindows();
-        Tfrm_Main::QuitApplication() = [] {};
-        notices.clear();
-        NoticeFallback() = [this](const QString &text) { notices << text; };
-        Tfrm_Main::NoticeWindows() = nullptr; // notices go to the list above
     }
     void TearDown() override { SetPintaroHome(QString()); }
     virtual QStringList ExtraServerArguments() const { return {}; }
@@ -163,19 +161,21 @@ protected:
     QTemporaryDir home;
     Devserver server;
     QByteArray updatePublicKey;
-    QStringList notices;
+    testsupport::TestUiServices ui; // notices go to its list
+    QStringList &notices = ui.notices;
 };
 
 } // namespace
 
 TEST_F(AppSignIn, LoginWindowSignsInAndGoesAway)
 {
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
     SignInWith(main, QStringLiteral("Alice"), QStringLiteral("wonder"));
-    ASSERT_TRUE(Await([&] { return main.StartOutcome.load() == 1; }));
+    ASSERT_TRUE(Await([&] { return program.SignedIn(); }));
     EXPECT_EQ(main.LoginWindow(), nullptr);
     EXPECT_TRUE(main.IsSignedIn());
-    EXPECT_FALSE(main.Worker->UseHttp.load()) << "a reachable socket is used first";
+    EXPECT_FALSE(program.context.Worker->UseHttp.load()) << "a reachable socket is used first";
     EXPECT_EQ(main.TrayHint(), QStringLiteral("alice of Pintaro Bookmarks"));
     EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Logout"));
     EXPECT_TRUE(notices.isEmpty());
@@ -197,23 +197,25 @@ TEST_F(AppSignIn, LoginWindowSignsInOverHttpBindingWhenTheSocketIsClosed)
     LinkTimings().ProbeTimeout = 200;
     LinkTimings().BrowserProxyLookup = false;
 
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
     SignInWith(main, QStringLiteral("alice"), QStringLiteral("wonder"));
-    ASSERT_TRUE(Await([&] { return main.StartOutcome.load() == 1; }, 20000));
+    ASSERT_TRUE(Await([&] { return program.SignedIn(); }, 20000));
     EXPECT_TRUE(main.IsSignedIn());
-    EXPECT_TRUE(main.Worker->UseHttp.load());
+    EXPECT_TRUE(program.context.Worker->UseHttp.load());
     EXPECT_TRUE(notices.isEmpty());
 }
 
 TEST_F(AppSignIn, WrongPasswordShowsTheNoticeAndTheLoginPageAgain)
 {
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
     Tfrm_Login *login = SignInWith(main, QStringLiteral("alice"), QStringLiteral("wrong"));
     ASSERT_TRUE(Await([&] { return !notices.isEmpty(); }));
     EXPECT_EQ(notices.first(), QStringLiteral("The user name or password is not true"));
-    EXPECT_EQ(main.StartOutcome.load(), 0);
+    EXPECT_EQ(program.Outcome(), TStartOutcome::Waiting);
     EXPECT_EQ(login->TopPages->currentWidget(), login->Page_Login);
-    EXPECT_EQ(main.Worker->State.load(), Paused);
+    EXPECT_EQ(program.context.Worker->State.load(), Paused);
 }
 
 TEST_F(AppSignIn, UpdateFromTheServiceIsVerifiedAndStored)
@@ -253,9 +255,10 @@ protected:
 
 TEST_P(AppUpdateOffer, NewerVersionTextOffersTheUpdate)
 {
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
     SignInWith(main, QStringLiteral("alice"), QStringLiteral("wonder"));
-    ASSERT_TRUE(Await([&] { return main.StartOutcome.load() == 1; }));
+    ASSERT_TRUE(Await([&] { return program.SignedIn(); }));
     const bool offered
         = Await([&] { return !notices.isEmpty(); }, GetParam().second ? 15000 : 1500);
     EXPECT_EQ(offered, GetParam().second) << GetParam().first;
@@ -284,20 +287,26 @@ protected:
 
 TEST_F(AppUpdateFlow, AcceptedOfferDownloadsTheVerifiedCopyBesideTheProgram)
 {
-    InstallAppWindows(); // real notice windows this time
-    bool restarted = false;
-    Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    // Real notice windows this time; the restart is only recorded.
+    struct Desktop : TDesktopUiServices
+    {
+        using TDesktopUiServices::TDesktopUiServices;
+        void RestartIntoUpdate() override { restarted = true; }
+        void Quit() override { }
+        bool restarted = false;
+    } desktop(program.context);
+    ScopedUiServices installed(desktop);
     SignInWith(main, QStringLiteral("alice"), QStringLiteral("wonder"));
-    ASSERT_TRUE(Await([&] { return main.MessageFrmList.Count() == 1; }));
-    auto *offer = static_cast<Tfrm_Message *>(main.MessageFrmList.Windows().first());
+    ASSERT_TRUE(Await([&] { return desktop.Notices.Count() == 1; }));
+    auto *offer = static_cast<Tfrm_Message *>(desktop.Notices.Windows().first());
     EXPECT_TRUE(offer->cmd_Yes->isVisible());
     QTemporaryDir programFolder;
     offer->ProgramPath = programFolder.filePath(QStringLiteral("pintaro"));
     offer->cmd_Yes->click();
-    ASSERT_TRUE(Await([&] { return restarted; }));
+    ASSERT_TRUE(Await([&] { return desktop.restarted; }));
     QFile stored(programFolder.filePath(QStringLiteral("Pintaro_update")));
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), UpdateBytes());
-    Tfrm_Message::AfterUpdateDownloaded() = nullptr;
 }

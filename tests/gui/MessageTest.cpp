@@ -1,5 +1,6 @@
 #include "../app/TinyHttpServer.h"
 #include "GuiApp.h"
+#include "TestUiServices.h"
 #include "app/U_Message.h"
 #include "app/UpdateDownload.h"
 #include "foundation/ServiceConfig.h"
@@ -170,8 +171,7 @@ TEST_F(NoticeTest, FailedDownloadShowsWhyAndLeavesNoFile)
         server.Serve(c.fileAt, { 200, program });
         server.Serve("/Pintaro_update.sig",
             { 200, key ? key->SignatureFile("other") : QByteArray(88, 'A') + "\n" });
-        bool restarted = false;
-        Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
+        testsupport::TestUiServices ui;
 
         NoticeOwner owner;
         Tfrm_Message *offer = owner.Show(QStringLiteral("检测到新版本，是否更新？"),
@@ -183,10 +183,9 @@ TEST_F(NoticeTest, FailedDownloadShowsWhyAndLeavesNoFile)
             return offer->lbl_Caption->text() == QString::fromUtf8(c.caption);
         })) << offer->lbl_Caption->text().toStdString();
         EXPECT_FALSE(offer->PB1->isVisible());
-        EXPECT_FALSE(restarted);
+        EXPECT_EQ(ui.restarts, 0);
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Pintaro_update"))));
         EXPECT_TRUE(offer->isVisible()); // stays until its timer closes it
-        Tfrm_Message::AfterUpdateDownloaded() = nullptr;
     }
 }
 
@@ -198,18 +197,17 @@ TEST_F(NoticeTest, VerifiedDownloadHandsOverToTheRestart)
     TinyHttpServer server;
     server.Serve("/Pintaro_update", { 200, program });
     server.Serve("/Pintaro_update.sig", { 200, key.SignatureFile(program) });
-    bool restarted = false;
-    Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
+    testsupport::TestUiServices ui;
+    const auto restarted = [&] { return ui.restarts > 0; };
 
     NoticeOwner owner;
     Tfrm_Message *offer = owner.Show(QStringLiteral("Have new version, Update?"),
         QString::fromLatin1(server.BaseUrl() + "/Pintaro_update"));
     offer->ProgramPath = dir.filePath(QStringLiteral("pintaro"));
     offer->cmd_Yes->click();
-    ASSERT_TRUE(WaitFor([&] { return restarted; }));
+    ASSERT_TRUE(WaitFor(restarted));
     EXPECT_EQ(offer->lbl_Percent->text(), QStringLiteral("100%"));
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("Pintaro_update"))).size(), program.size());
-    Tfrm_Message::AfterUpdateDownloaded() = nullptr;
 }
 
 TEST(UpdateCheck, ComparesVersionsAsText)

@@ -1,7 +1,6 @@
+#include "SessionTestSupport.h"
 #include "session/Manage.h"
 #include "session/WebPages.h"
-
-#include "SessionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +25,7 @@ TEST(ManageTest, LoadModulesReadsEachFieldByItsElement)
     EXPECT_EQ(manage.Value(u"handset"_s), u"139");
     EXPECT_EQ(manage.Value(u"iq-wwwUserGroup"_s), u"");
     EXPECT_EQ(manage.Field(TManage::FieldCount - 1), u""); // isMember
-    EXPECT_EQ(TManage::IndexOf(u"iq-newsGroup"_s), -1);    // not a field
+    EXPECT_EQ(TManage::IndexOf(u"iq-newsGroup"_s), -1); // not a field
     EXPECT_EQ(TManage::IndexOf(u"iq-newsUser"_s), 0);
     EXPECT_EQ(TManage::IndexOf(u"isMember"_s), 100);
 
@@ -38,29 +37,29 @@ TEST(ManageTest, LoadModulesReadsEachFieldByItsElement)
 TEST(WebPagesTest, AddressesCarryTheSignInAsItIs)
 {
     test::UseTestService();
-    const WebSignIn signIn{u"ann"_s, u"other.org"_s, u"ann@pintaro.test"_s, u"RK01"_s,
-                           u"A1%s"_s};
+    const WebSignIn signIn { u"ann"_s, u"other.org"_s, u"ann@pintaro.test"_s, u"RK01"_s,
+        u"A1%s"_s };
     const struct
     {
         WebPage page;
         QString address;
     } cases[] = {
-        {WebPage::MyBrief,
-         u"http://site.test/index.jsp?action=index&jid=ann@other.org&randkey=RK01&key=A1%s"_s},
-        {WebPage::MyWWW,
-         u"http://site.test/index.jsp?action=BM&jid=ann@other.org&randkey=RK01&key=A1%s"_s},
-        {WebPage::MyNote,
-         u"http://site.test/index.jsp?action=note&jid=ann@other.org&randkey=RK01&key=A1%s"_s},
-        {WebPage::MyPending,
-         u"http://site.test/index.jsp?action=event&jid=ann@other.org&randkey=RK01&key=A1%s"_s},
-        {WebPage::Chat,
-         u"http://site.test/index.jsp?action=isChat&jid=ann@other.org&randkey=RK01&key=A1%s"_s},
-        {WebPage::Dig,
-         u"http://site.test/index.jsp?action=dig&jid=ann@other.org&randkey=RK01&key=A1%s"_s},
-        {WebPage::Friend, u"http://site.test/sendPintaro.jsp?fjid=ann"_s},
+        { WebPage::MyBrief,
+            u"http://site.test/index.jsp?action=index&jid=ann@other.org&randkey=RK01&key=A1%s"_s },
+        { WebPage::MyWWW,
+            u"http://site.test/index.jsp?action=BM&jid=ann@other.org&randkey=RK01&key=A1%s"_s },
+        { WebPage::MyNote,
+            u"http://site.test/index.jsp?action=note&jid=ann@other.org&randkey=RK01&key=A1%s"_s },
+        { WebPage::MyPending,
+            u"http://site.test/index.jsp?action=event&jid=ann@other.org&randkey=RK01&key=A1%s"_s },
+        { WebPage::Chat,
+            u"http://site.test/index.jsp?action=isChat&jid=ann@other.org&randkey=RK01&key=A1%s"_s },
+        { WebPage::Dig,
+            u"http://site.test/index.jsp?action=dig&jid=ann@other.org&randkey=RK01&key=A1%s"_s },
+        { WebPage::Friend, u"http://site.test/sendPintaro.jsp?fjid=ann"_s },
         // The forum takes the account's own JID; a "%s" inside a value stays.
-        {WebPage::Advice,
-         u"http://forum.test/preauth.php?username=ann@pintaro.test&password=A1%s"_s},
+        { WebPage::Advice,
+            u"http://forum.test/preauth.php?username=ann@pintaro.test&password=A1%s"_s },
     };
     for (const auto &c : cases)
         EXPECT_EQ(WebPageAddress(c.page, signIn), c.address);
@@ -82,7 +81,7 @@ TEST(WebPagesTest, MyPintaroIndexChoosesThePage)
 #include "foundation/RegEdit.h"
 #include "platform/Browser.h"
 #include "platform/Folders.h"
-#include "session/SessionDispatcher.h"
+#include "session/UiServices.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -115,7 +114,7 @@ TEST(OpenUrlTest, TheBrowserGetsAPrivatePageNeverTheSignIn)
         = WebPageAddress(WebPage::MyBrief,
               { u"ann"_s, u"pintaro.test"_s, u"ann@pintaro.test"_s, u"RK0123"_s, u"5C3A7F"_s })
         + u"&x='1'; rm x"_s;
-    EXPECT_TRUE(OpenUrl(address));
+    EXPECT_TRUE(OpenUrlWithSetting(address));
 
     ASSERT_EQ(programs, QStringList { u"/opt/browser/run"_s });
     ASSERT_EQ(arguments.value(0).size(), 1);

@@ -1,0 +1,86 @@
+#pragma once
+
+// A request to the service as a small object: it builds its stanza, goes
+// through the session hub into the stanza queue, and takes its own reply.
+// The reply is matched to the object that sent it, so a request is always
+// answered in its own terms, whatever namespace the reply claims.
+
+#include "platform/WindowMessages.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace pintaro {
+
+// A reply as its request sees it.
+struct TIqReply
+{
+    QString Request; // the stanza as it was sent, with its id
+    QString Text;    // the reply stanza
+    QString Type;    // "result" or "error"
+
+    bool Ok() const { return Type == u"result"; }
+    bool Failed() const { return Type == u"error"; }
+};
+
+class TRequest
+{
+public:
+    virtual ~TRequest() = default;
+
+    // The stanza to send, with "%s" as its id; the transport fills the id in.
+    virtual QString Stanza() const = 0;
+    // Runs on the user-interface thread when the reply arrives. Not called
+    // when the connection that carried the request was lost first.
+    virtual void Reply(const TIqReply &reply) { Q_UNUSED(reply); }
+
+    // A request made for a window: its reply is dropped when that window
+    // has gone by the time the reply arrives. 0: always handled.
+    WindowHandle Owner = 0;
+    // False: nothing is expected back; the queue drops the entry once sent.
+    bool AwaitsReply = true;
+};
+
+using TReplyHandler = std::function<void(const TIqReply &)>;
+
+// A request made of a finished stanza and what to do with its reply.
+class TStanzaRequest : public TRequest
+{
+public:
+    TStanzaRequest(QString stanza, TReplyHandler onReply)
+        : m_stanza(std::move(stanza)), m_onReply(std::move(onReply))
+    {
+        AwaitsReply = bool(m_onReply);
+    }
+    QString Stanza() const override { return m_stanza; }
+    void Reply(const TIqReply &reply) override
+    {
+        if (m_onReply)
+            m_onReply(reply);
+    }
+
+private:
+    QString m_stanza;
+    TReplyHandler m_onReply;
+};
+
+inline std::unique_ptr<TRequest> MakeRequest(QString stanza, TReplyHandler onReply = {},
+                                             WindowHandle owner = 0)
+{
+    auto request = std::make_unique<TStanzaRequest>(std::move(stanza), std::move(onReply));
+    request->Owner = owner;
+    return request;
+}
+
+// Where requests go: the session hub, or a test's recorder.
+class TRequestSender
+{
+public:
+    virtual ~TRequestSender() = default;
+    // Files the request and returns its stanza as filed.
+    virtual QString Send(std::unique_ptr<TRequest> request) = 0;
+};
+
+} // namespace pintaro
