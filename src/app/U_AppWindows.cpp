@@ -80,8 +80,10 @@ void TDesktopUiServices::HandleMessage(const WindowMessage &message)
         Notices.Remove(static_cast<WindowHandle>(message.WParam));
 }
 
-void InstallAppWindows(TAppContext &context, Tfrm_Main &main)
+void InstallFeatures(TAppContext &context, Tfrm_Main &main)
 {
+    // The features, each from its own folder, come here.
+
     context.Hub.RegisterWindow(LoginWindowName, [&context, &main]() -> QObject * {
         return new Tfrm_Login(context.Worker.get(), &context.Settings, &context.Self, &main);
     });

@@ -39,7 +39,8 @@ private:
     TAppContext &m_context;
 };
 
-// Registers the program layer's windows with the hub.
-void InstallAppWindows(TAppContext &context, Tfrm_Main &main);
+// Registers the program layer's windows with the hub, then calls the install
+// function of every feature folder: the one place a new feature is added.
+void InstallFeatures(TAppContext &context, Tfrm_Main &main);
 
 } // namespace pintaro

@@ -10,6 +10,7 @@
 #include "foundation/ClientVersion.h"
 #include "platform/WindowMessages.h"
 #include "session/Cache.h"
+#include "session/Commands.h"
 #include "session/ComponentServiceTable.h"
 #include "session/Group.h"
 #include "session/Manage.h"
@@ -76,7 +77,7 @@ inline constexpr TBiText TrayHintSuffix { u"的Pintaro书签", u" of Pintaro Boo
 
 // The command the session runs after a sign-in unless the user turned the
 // quick launch panel off; its window registers it.
-inline const QString OpenQuickLaunchCommand = QStringLiteral("session.open-quick-launch");
+inline const QString &OpenQuickLaunchCommand = commands::OpenQuickLaunch;
 
 enum class TStartOutcome {
     Waiting, // the first login window is up

@@ -14,7 +14,7 @@ namespace testsupport {
 
 struct TestProgram
 {
-    TestProgram() { pintaro::InstallAppWindows(context, main); }
+    TestProgram() { pintaro::InstallFeatures(context, main); }
 
     bool SignedIn() const { return context.StartOutcome() == pintaro::TStartOutcome::SignedIn; }
     pintaro::TStartOutcome Outcome() const { return context.StartOutcome(); }

@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
     pintaro::TDesktopUiServices desktop(context);
     pintaro::InstallUiServices(&desktop);
     pintaro::Tfrm_Main mainWindow(context);
-    pintaro::InstallAppWindows(context, mainWindow);
+    pintaro::InstallFeatures(context, mainWindow);
     QApplication::setFont(pintaro::WindowFont());
     // Logging out of the desktop, kill or Ctrl+C end the program as its own
     // Quit command does: the cache is saved and the stream closed.
