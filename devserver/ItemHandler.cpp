@@ -6,6 +6,7 @@
 #include "Delivery.h"
 #include "Dispatcher.h"
 #include "ItemFields.h"
+#include "Router.h"
 #include "Services.h"
 #include "Xml.h"
 
@@ -119,7 +120,10 @@ namespace {
             request.query, { { u"destJid"_s, 256, true } }, &why);
         if (!fields)
             return request.error(u"bad-request"_s, why);
-        const QString destJid = fields->text(u"destJid"_s).trimmed();
+        // An empty destJid asks for one's own count, the only one given.
+        QString destJid = fields->text(u"destJid"_s).trimmed();
+        if (destJid.isEmpty())
+            destJid = request.services.router.bareJid(request.user());
         if (!isOwnJid(request.services, request.user(), destJid))
             return request.error(u"forbidden"_s, u"counts are given for one's own items only"_s);
         const int count = request.services.content.itemCount(request.user(), kind);

@@ -283,6 +283,16 @@ TEST_F(Content, AnAnswerReachesThePersonAndTheCopyToOneselfStaysStored)
     EXPECT_FALSE(alice->waitFor(isReview, 300).has_value());
     EXPECT_FALSE(bob->waitFor(isReview, 300).has_value()); // once only
 
+    // The message window asks who wrote: the person's nickname, not one's own module list.
+    const QString nickname = u"<iq id=\"%ID%\" type=\"get\"><query xmlns=\"jabber:iq:manage\">"
+                             "<item><jid>%1</jid></item></query></iq>"_s;
+    const Node bobsName = bob->request(nickname.arg(u"alice@localhost"_s));
+    EXPECT_EQ(bobsName.childText(u"nickName"_s), u"alice"_s);
+    EXPECT_EQ(bobsName.find(u"iq-roster"_s), nullptr);
+    EXPECT_EQ(
+        alice->request(nickname.arg(u"carol@localhost"_s)).childText(u"nickName"_s), u"carol"_s);
+    EXPECT_EQ(alice->request(nickname.arg(u"nobody@localhost"_s)).attr(u"type"_s), u"error"_s);
+
     EXPECT_EQ(alice->request(answer.arg(u"nobody@localhost"_s)).attr(u"type"_s), u"error"_s);
     EXPECT_EQ(alice
                   ->request(QString(answer)
