@@ -87,7 +87,7 @@ void UploadPicture(const QString &fileName, const QString &bareJid, const TUploa
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, answer, limit, finish] {
         reply->deleteLater();
-        if (answer->size() <= limit)
+        if (answer->size() <= limit && reply->isOpen())
             answer->append(reply->read(limit + 1 - answer->size()));
         const bool ok = reply->error() == QNetworkReply::NoError && answer->size() <= limit
             && IsUploadAnswer(*answer);
