@@ -1047,16 +1047,26 @@ void Tfrm_Collected::ClearNoteEditor()
     WB->setCurrentCharFormat(QTextCharFormat());
 }
 
+namespace {
+
+    // The editor's text without the marks that stand for its pictures.
+    QString EditorText(const QTextEdit *editor)
+    {
+        return editor->toPlainText().remove(QChar::ObjectReplacementCharacter);
+    }
+
+} // namespace
+
 void Tfrm_Collected::NoteSaveClick()
 {
-    if (Actions.SaveNote(WB->toPlainText(), WB->toHtml(), Edt_Note_Tag->text(),
+    if (Actions.SaveNote(EditorText(WB), WB->toHtml(), Edt_Note_Tag->text(),
             rbtn_Note_Pub->isChecked(), NoteShare.SendTo->text()))
         CloseDialog();
 }
 
 void Tfrm_Collected::NoteCopyOnlyClick()
 {
-    if (Actions.CopyNoteOnly(WB->toPlainText(), WB->toHtml(), NoteShare.SendTo->text()))
+    if (Actions.CopyNoteOnly(EditorText(WB), WB->toHtml(), NoteShare.SendTo->text()))
         CloseDialog();
 }
 
