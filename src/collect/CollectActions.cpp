@@ -45,8 +45,10 @@ TReplyHandler TCollectActions::SavedNotice(bool anyErrorMeansExists) const
         case SaveOutcome::Other:
             // The dialog closed on saving: without a word the user would
             // think his text stored.
-            if (reply.Failed() && Notice)
-                Notice(Text(collecttext::SaveFailed) + ChildTextIn(reply.Text, u"error"));
+            if (reply.Failed() && Notice) {
+                const QString why = ChildTextIn(reply.Text, u"error").trimmed();
+                Notice(Text(collecttext::SaveFailed) + (why.isEmpty() ? QString() : u" "_s + why));
+            }
             break;
         }
     };

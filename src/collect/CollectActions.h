@@ -60,6 +60,9 @@ public:
 
     TCopyFor CopyFor;
 
+    // The language of the notices.
+    void SetLanguage(int languageType) { m_language = languageType; }
+
     void SaveItem(const TItemSave &save);
     void SaveRecommendation(const TRecommendation &recommendation);
     // Sends the page's item to the recipients without saving it.

@@ -537,6 +537,7 @@ QWidget *Tfrm_Collected::BuildPicturePage()
 void Tfrm_Collected::SetCaptions()
 {
     setWindowTitle(Text(ct::WindowCaption));
+    Actions.SetLanguage(Context.Language.Type);
     const TBiText tabs[] = { ct::TabBrief, ct::TabWww, ct::TabNote, ct::TabRecommend,
         ct::TabReminder, ct::TabPicture };
     for (int i = 0; i < 6; ++i)

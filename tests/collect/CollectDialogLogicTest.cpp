@@ -337,7 +337,7 @@ TEST(CollectReplies, NoticesByKindAndErrorText)
                 a.SaveItem({ ItemBrief, u"1"_s, {}, u"n"_s, u"http://a"_s });
             },
             u"<iq type='error'><error code='409'>have exists</error></iq>"_s,
-            u"保存失败：have exists"_s },
+            u"保存失败！ have exists"_s },
         { "news any error",
             [](TCollectActions &a) {
                 a.SaveRecommendation({ u"1"_s, u"g"_s, u"n"_s, u"http://a"_s, {}, false });

@@ -17,6 +17,7 @@
 #include "session/U_Texts.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDateEdit>
@@ -29,6 +30,7 @@
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QTreeWidget>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -397,4 +399,35 @@ TEST_F(CollectScreens, EveryPage)
     capture.Selection.Release();
     capture.show();
     take(&capture, u"capture"_s);
+}
+
+// How long the show sequence takes with 2,000 groups and 1,000 friends in
+// the shown list; a figure for people, printed, not a timed test.
+TEST_F(CollectDialog, OpeningWithManyGroupsAndFriends)
+{
+    if (!qEnvironmentVariableIsSet("PINTARO_MEASURE"))
+        GTEST_SKIP() << "PINTARO_MEASURE not set";
+    TSessionCore &session = *program->context.Session;
+    for (int i = 0; i < 2000; ++i)
+        AddGroup(session.Brief, QString::number(100 + i), u"分类%1"_s.arg(i));
+    auto group = std::make_unique<TRosterGroup>();
+    group->Name = u"Many"_s;
+    for (int i = 0; i < 1000; ++i) {
+        auto r = std::make_unique<TRoster>();
+        r->Jid = u"f%1@localhost"_s.arg(i);
+        r->Name = u"好友%1"_s.arg(i);
+        group->Members << r->Jid;
+        session.Roster.Add(std::move(r));
+    }
+    session.RosterGroups.Add(std::move(group));
+    dialog->ShowSequence();
+    dialog->CloseDialog();
+    QElapsedTimer timer;
+    timer.start();
+    dialog->ShowSequence();
+    dialog->Brief.Share.Toggle->click();
+    const qint64 ms = timer.elapsed();
+    std::printf("show sequence with 2000 groups and the list of 1000 friends: %lld ms\n",
+        static_cast<long long>(ms));
+    EXPECT_EQ(dialog->Brief.Grid->rowCount(), 502);
 }
