@@ -35,22 +35,29 @@ namespace {
         return ms;
     }
 
+    constexpr TBiText NoKeyText { u"未设置更新公钥，新版本未运行。",
+        u"No update key is set: the new version was not run." };
+    constexpr TBiText BadSignatureText { u"新版本签名无效，未运行。",
+        u"Bad signature: the new version was not run." };
+    constexpr TBiText NetworkErrorText { u"网络错误，升级失败！", u"Error of network" };
+    constexpr TBiText TitleText { u"Pintaro提示", u"Information" };
+    constexpr TBiText UpdatingText { u"正在更新程序", u"Updating..." };
+    constexpr TBiText YesText { u"是", u"Yes" };
+    constexpr TBiText NoText { u"否", u"No" };
+
     // What the notice says when a download ends without a program to run.
     QString RefusalText(UpdateRefusal refusal)
     {
         switch (refusal) {
         case UpdateRefusal::NoKey:
-            return Bilingual(QStringLiteral("未设置更新公钥，新版本未运行。"),
-                QStringLiteral("No update key is set: the new version was not run."));
+            return Caption(NoKeyText);
         case UpdateRefusal::BadSignature:
-            return Bilingual(QStringLiteral("新版本签名无效，未运行。"),
-                QStringLiteral("Bad signature: the new version was not run."));
+            return Caption(BadSignatureText);
         case UpdateRefusal::None:
         case UpdateRefusal::Network:
             break;
         }
-        return Bilingual(
-            QStringLiteral("网络错误，升级失败！"), QStringLiteral("Error of network"));
+        return Caption(NetworkErrorText);
     }
 
 } // namespace
@@ -138,10 +145,10 @@ void Tfrm_Message::ShowPopup()
 {
     const QFont font = WindowFont();
     setFont(font);
-    setWindowTitle(Bilingual(QStringLiteral("Pintaro提示"), QStringLiteral("Information")));
-    lbl_Update->setText(Bilingual(QStringLiteral("正在更新程序"), QStringLiteral("Updating...")));
-    cmd_Yes->setText(Bilingual(QStringLiteral("是"), QStringLiteral("Yes")));
-    cmd_No->setText(Bilingual(QStringLiteral("否"), QStringLiteral("No")));
+    setWindowTitle(Caption(TitleText));
+    lbl_Update->setText(Caption(UpdatingText));
+    cmd_Yes->setText(Caption(YesText));
+    cmd_No->setText(Caption(NoText));
     lbl_Caption->setText(Text);
     if (UpdateUrl.isEmpty()) {
         Timer_Close.setInterval(NoticeDelay());

@@ -65,7 +65,7 @@ QString TLanguage::TextFor(const TTextTable &table) const
 
 QString TLanguage::TextFor(const QString &chinese, const QString &english) const
 {
-    return TextFor(TTextTable(chinese, english));
+    return TextOfType(chinese, english, Type);
 }
 
 FontChoice TLanguage::ApplyFont(const FontChoice &current) const

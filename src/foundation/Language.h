@@ -11,6 +11,8 @@
 // country code other than "86" always gives English, and a program started
 // with "Debug" as its first argument gives English on a PRC system too.
 
+#include "foundation/BiText.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <array>
@@ -83,6 +85,7 @@ public:
 
     QString TextFor(const TTextTable &table) const;
     QString TextFor(const QString &chinese, const QString &english) const;
+    QString Text(const TBiText &text) const { return text.For(Type); }
     bool IsChinese() const { return Type >= LangSimplified && Type <= LangSingapore; }
 
     // The window font for the type, starting from the window's own font.

@@ -36,13 +36,14 @@ void SetWindowLanguageType(int type)
     FallbackType() = type;
 }
 
+QString Caption(const TBiText &text)
+{
+    return text.For(WindowLanguageType());
+}
+
 QString Bilingual(const QString &chinese, const QString &english)
 {
-    if (const TLanguage *language = g_language.load())
-        return language->TextFor(chinese, english);
-    TLanguage fixed { QStringList(), QString(), QString() };
-    fixed.Type = FallbackType().load();
-    return fixed.TextFor(chinese, english);
+    return TextOfType(chinese, english, WindowLanguageType());
 }
 
 QFont WindowFont()

@@ -3,6 +3,8 @@
 // Bilingual captions of the windows: every caption is a pair of a Chinese
 // and an English text; the language object decided at start picks one.
 
+#include "foundation/BiText.h"
+
 #include <QtCore/QString>
 #include <QtGui/QFont>
 
@@ -18,6 +20,7 @@ int WindowLanguageType();
 void SetWindowLanguageType(int type);
 
 // The text of the current language for one caption.
+QString Caption(const TBiText &text);
 QString Bilingual(const QString &chinese, const QString &english);
 
 // The font every window of the program uses for its captions.

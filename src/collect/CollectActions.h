@@ -1,0 +1,95 @@
+#pragma once
+
+// What the collect dialog does with its input once the checks passed, and
+// what it makes of the service's replies, without a widget: saving items,
+// recommendations, notes and reminders, sending copies, creating groups and
+// asking for the SMS binding. Each request takes its reply rule along, so
+// a save made before the previous save's reply arrived keeps both shares.
+
+#include "collect/CopyFor.h"
+#include "collect/Note.h"
+#include "collect/Pending.h"
+#include "platform/WindowMessages.h"
+#include "session/Request.h"
+#include "session/SessionTexts.h"
+
+#include <QString>
+#include <functional>
+
+namespace pintaro {
+
+class TGroupList;
+class TManage;
+class TSelfInfo;
+
+struct TItemSave
+{
+    quint8 Kind = 0; // ItemBrief or ItemWww
+    QString GroupId;
+    QString GroupName; // empty for the unclassified brief group and for www items
+    QString Name; // as typed
+    QString Address; // as typed
+    QString Keywords; // as typed, without the placeholder
+    bool Public = true;
+    QString Recipients; // the recipients field
+};
+
+struct TRecommendation
+{
+    QString GroupId;
+    QString GroupName;
+    QString Name;
+    QString Address;
+    QString Comment;
+    bool NotifyComments = true;
+};
+
+class TCollectActions
+{
+public:
+    TCollectActions(TRequestSender &sender, const TSelfInfo &self, int languageType);
+
+    // Where notices go (the UI services' notice window unless replaced).
+    std::function<void(const QString &)> Notice;
+    // A group of the kind was added to its list.
+    std::function<void(int kind)> GroupsChanged;
+    // The window whose going away drops the replies; 0: always handled.
+    WindowHandle Owner = 0;
+    // The friend the item being collected came from.
+    QString SourceJid;
+
+    TCopyFor CopyFor;
+
+    // The language of the notices.
+    void SetLanguage(int languageType) { m_language = languageType; }
+
+    void SaveItem(const TItemSave &save);
+    void SaveRecommendation(const TRecommendation &recommendation);
+    // Sends the page's item to the recipients without saving it.
+    void CopyItemOnly(
+        quint8 kind, const QString &name, const QString &address, const QString &recipients);
+    // plainText and html as the editor gives them; false: the note is empty
+    // (no text, whatever the HTML holds) and nothing was sent.
+    bool SaveNote(const QString &plainText, const QString &html, const QString &keywords,
+        bool isPublic, const QString &recipients);
+    bool CopyNoteOnly(const QString &plainText, const QString &html, const QString &recipients);
+    void SaveReminder(const TPending &reminder, const QString &recipients);
+    void SendPictureAddress(const QString &address, const QString &recipients);
+    // One group add per name of the text (GroupNamesToSend); the group
+    // joins list when the service confirms it.
+    void AddGroups(int kind, const QString &text, TGroupList &list);
+    // Asks for the binding state unless the user data says a number is
+    // bound; changed runs with the state once it is known.
+    void CheckSmsBinding(TManage &manage, const QString &isSms, std::function<void(int)> changed);
+
+private:
+    QString Text(const TBiText &text) const { return text.For(m_language); }
+    void Tell(const TBiText &text) const;
+    TReplyHandler SavedNotice(bool anyErrorMeansExists) const;
+
+    TRequestSender &m_sender;
+    const TSelfInfo &m_self;
+    int m_language;
+};
+
+} // namespace pintaro

@@ -1,0 +1,53 @@
+#pragma once
+
+// Binding a mobile phone number to the account: the number, then the
+// four-letter code the user sends by SMS; or the bound number with the
+// button that cancels the binding.
+
+#include "platform/WindowMessages.h"
+#include "session/SessionTexts.h"
+
+#include <QtWidgets/QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace pintaro {
+
+class TAppContext;
+struct TIqReply;
+
+// The service's short numbers: for reminders and binding codes, for mood
+// diary messages and for note messages.
+inline const QString SmsShortNumber = QStringLiteral("10669588");
+inline const QString SmsMoodNumber = QStringLiteral("106695881");
+inline const QString SmsNoteNumber = QStringLiteral("106695882");
+
+class Tfrm_Bind : public QDialog, public MessageTarget
+{
+    Q_OBJECT
+public:
+    explicit Tfrm_Bind(TAppContext &context, QWidget *parent = nullptr);
+
+    bool IsBound = false;
+    QStackedWidget *Pages = nullptr;
+    QWidget *One = nullptr, *Two = nullptr, *Three = nullptr;
+    QLineEdit *edt_Number = nullptr, *edt_Code = nullptr, *edt_OldNumber = nullptr;
+    QPushButton *btn_Bind = nullptr, *btn_Cancel = nullptr;
+
+    void btn_BindClick();
+    void btn_CancelClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void HandleMessage(const WindowMessage &) override { }
+
+private:
+    void Replied(const TIqReply &reply);
+    QString Text(const TBiText &text) const;
+    TAppContext &m_context;
+};
+
+} // namespace pintaro

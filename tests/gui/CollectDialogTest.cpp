@@ -1,0 +1,433 @@
+// The collect dialog's widgets offscreen: the show sequence, the grids and
+// the empty-cell rule, the checks before a save, the friend lists' ticks,
+// the group dialog; and, with PINTARO_SCREENSHOT_DIR set, pictures of every
+// page.
+
+#include "GuiApp.h"
+#include "TestProgram.h"
+#include "TestUiServices.h"
+#include "collect/SiteInfo.h"
+#include "collect/U_Bind.h"
+#include "collect/U_Capture.h"
+#include "collect/U_CollectWidgets.h"
+#include "collect/U_Collected.h"
+#include "collect/U_GroupOper.h"
+#include "platform/Folders.h"
+#include "session/Commands.h"
+#include "session/U_Texts.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QTextEdit>
+#include <QtWidgets/QTreeWidget>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace pintaro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CollectDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GuiApp();
+        qputenv("PINTARO_SECRET_BACKEND", "file");
+        SetPintaroHome(home.path());
+        program = std::make_unique<testsupport::TestProgram>();
+        program->context.Language.Type = Language();
+        SetWindowLanguageType(Language());
+        TSessionCore &session = *program->context.Session;
+        AddGroup(session.Brief, u"-1"_s, Language() == 5 ? u"Empty"_s : u"未分类"_s);
+        for (int i = 1; i <= 5; ++i)
+            AddGroup(session.Brief, QString::number(10 + i), u"分类%1"_s.arg(i));
+        AddGroup(session.Www, u"21"_s, u"Sites"_s);
+        AddGroup(session.News, u"31"_s, u"科技"_s);
+        AddFriends(session);
+        dialog = program->context.Hub.Create<Tfrm_Collected>(windows::CollectDialog);
+        ASSERT_NE(dialog, nullptr);
+        dialog->Detect = [this] {
+            SiteInfo().Title = detectedTitle;
+            SiteInfo().Url = detectedUrl;
+        };
+    }
+    void TearDown() override
+    {
+        program.reset();
+        SetPintaroHome(QString());
+    }
+    virtual int Language() const { return 0; }
+
+    static void AddGroup(TGroupList &list, const QString &id, const QString &name)
+    {
+        auto g = std::make_unique<TGroup>();
+        g->Kind = list.Kind;
+        g->GroupId = id;
+        g->Name = name;
+        list.Add(std::move(g));
+    }
+    static void AddFriends(TSessionCore &session)
+    {
+        for (const QString &jid : { u"bob@localhost"_s, u"carol@localhost"_s }) {
+            auto r = std::make_unique<TRoster>();
+            r->Jid = jid;
+            r->Name = jid.section(u'@', 0, 0);
+            session.Roster.Add(std::move(r));
+        }
+        session.Roster.OnLine.SetOnline(u"carol@localhost"_s, u"r"_s);
+        auto g = std::make_unique<TRosterGroup>();
+        g->Name = u"朋友"_s;
+        g->Members = { u"bob@localhost"_s, u"carol@localhost"_s };
+        session.RosterGroups.Add(std::move(g));
+    }
+    QStringList Queued() const
+    {
+        QStringList texts;
+        for (int i = 0; i < program->context.Queue.Count(); ++i)
+            texts << program->context.Queue.At(i).RequestText;
+        return texts;
+    }
+
+    QTemporaryDir home;
+    testsupport::TestUiServices ui;
+    std::unique_ptr<testsupport::TestProgram> program;
+    Tfrm_Collected *dialog = nullptr;
+    QString detectedTitle = u"Tea 茶"_s;
+    QString detectedUrl = u"http://tea.example/%E8%8C%B6?q=c++"_s;
+};
+
+} // namespace
+
+TEST_F(CollectDialog, ShowSequenceFillsFieldsAndGrids)
+{
+    dialog->ShowSequence();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->IsShown);
+    EXPECT_EQ(dialog->CurrentPage(), 0);
+    EXPECT_EQ(dialog->Brief.Name->text(), u"Tea 茶");
+    EXPECT_EQ(dialog->Brief.Url->text(), u"http://tea.example/茶?q=c++") << "a + stays a +";
+    EXPECT_EQ(dialog->Www.Url->text(), dialog->Brief.Url->text());
+    EXPECT_EQ(dialog->Edt_Up_Name->text(), u"Tea 茶");
+    EXPECT_FALSE(dialog->PageControl->isTabVisible(Tfrm_Collected::PagePic));
+    EXPECT_EQ(dialog->height(), 377);
+
+    // Six groups, four to a row.
+    QTableWidget *grid = dialog->Brief.Grid;
+    EXPECT_EQ(grid->rowCount(), 2);
+    const struct
+    {
+        int Row, Column;
+        QString Name;
+    } cells[] = { { 0, 0, u"未分类"_s }, { 0, 3, u"分类3"_s }, { 1, 0, u"分类4"_s },
+        { 1, 1, u"分类5"_s } };
+    for (const auto &c : cells)
+        EXPECT_EQ(grid->item(c.Row, c.Column)->text(), c.Name);
+    EXPECT_EQ(grid->item(1, 2), nullptr);
+    EXPECT_EQ(dialog->Www.Grid->rowCount(), 1);
+}
+
+TEST_F(CollectDialog, AnAddressThatCannotBeDecodedIsShownAsItCame)
+{
+    detectedUrl = u"http://a.example/100%/x"_s;
+    dialog->ShowSequence();
+    EXPECT_EQ(dialog->Brief.Url->text(), detectedUrl);
+    EXPECT_EQ(dialog->Brief.Name->text(), detectedTitle);
+    EXPECT_EQ(dialog->Edt_Up_Url->text(), detectedUrl);
+}
+
+TEST_F(CollectDialog, ClickingAGroupChecksThenSavesAndCloses)
+{
+    dialog->ShowSequence();
+    const int before = Queued().size();
+
+    // Checks first: the dialog stays open with what was typed.
+    dialog->Brief.Name->setText(QString(257, QChar(u'中')));
+    dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
+    EXPECT_EQ(ui.notices.value(0), u"名称过长！");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->Brief.Name->text().size(), 257);
+    dialog->Brief.Name->setText(u"Tea"_s);
+    dialog->Brief.Url->setText(u"file:///etc/hosts"_s);
+    dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
+    EXPECT_EQ(ui.notices.value(1), u"URL无效！");
+
+    // The cell after the last group: nothing, not even a notice.
+    dialog->Brief.Url->setText(u"http://tea.example/"_s);
+    dialog->Brief.Tag->setText(u"多个关键词用空格隔开，如：娱乐 学习"_s);
+    dialog->GridCellClicked(Tfrm_Collected::PageBrief, 1, 2);
+    EXPECT_EQ(ui.notices.size(), 2);
+    EXPECT_EQ(Queued().size(), before);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->Brief.Tag->text().isEmpty()) << "the placeholder is cleared all the same";
+
+    // The unclassified group saves with an empty group name.
+    dialog->Brief.Pri->setChecked(true);
+    dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 0);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->IsShown);
+    const QStringList queued = Queued();
+    ASSERT_EQ(queued.size(), before + 1);
+    const QString add = queued.last();
+    EXPECT_TRUE(add.contains(u"jabber:iq:briefUser")) << add.toStdString();
+    EXPECT_TRUE(add.contains(u"<groupId>-1</groupId>")) << add.toStdString();
+    EXPECT_TRUE(add.contains(u"<groupName></groupName>") || add.contains(u"<groupName/>"))
+        << add.toStdString();
+    EXPECT_TRUE(add.contains(u"<private>1</private>")) << add.toStdString();
+}
+
+TEST_F(CollectDialog, FriendListTicksFillTheRecipients)
+{
+    dialog->ShowSequence();
+    TShareBlock &share = dialog->Brief.Share;
+    share.Toggle->click();
+    share.Toggle->click();
+    const int without = dialog->height();
+    EXPECT_GE(without, 377);
+    share.Toggle->click();
+    EXPECT_FALSE(dialog->FriendPanelHidden);
+    EXPECT_TRUE(share.Panel->isVisible());
+    EXPECT_GE(dialog->height(), 550);
+    EXPECT_GT(dialog->height(), without);
+    ASSERT_EQ(share.Tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *group = share.Tree->topLevelItem(0);
+    EXPECT_EQ(group->text(0), u"朋友(1/2)");
+    EXPECT_EQ(group->child(0)->text(0), u"carol(在线)");
+    EXPECT_EQ(group->child(1)->text(0), u"bob(离线)");
+
+    group->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(share.SendTo->text(), u"carol@localhost;bob@localhost;");
+    group->child(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(group->checkState(0), Qt::PartiallyChecked);
+    EXPECT_EQ(share.SendTo->text(), u"bob@localhost;");
+
+    // Hidden and shown again: ticks are gone, the text stays until the next tick.
+    share.Toggle->click();
+    EXPECT_EQ(dialog->height(), without);
+    share.Toggle->click();
+    EXPECT_EQ(share.Tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(share.SendTo->text(), u"bob@localhost;");
+
+    // The next page takes the shown list along.
+    dialog->PageControl->setCurrentIndex(Tfrm_Collected::PageWww);
+    EXPECT_TRUE(dialog->Www.Share.Panel->isVisible());
+    dialog->PageControl->setCurrentIndex(Tfrm_Collected::PageUp);
+    EXPECT_TRUE(dialog->FriendPanelHidden);
+}
+
+TEST_F(CollectDialog, CopyOnlyNeedsAFriendAndSendsAtOnce)
+{
+    dialog->ShowSequence();
+    const int before = Queued().size();
+    dialog->Brief.Url->setText(u"tea.example"_s);
+    dialog->CopyOnlyClick(Tfrm_Collected::PageBrief);
+    EXPECT_EQ(ui.notices.value(0), u"请选择抄送好友！");
+    dialog->Brief.Share.SendTo->setText(u"bob@localhost;"_s);
+    dialog->CopyOnlyClick(Tfrm_Collected::PageBrief);
+    ASSERT_EQ(Queued().size(), before + 1);
+    EXPECT_TRUE(Queued().last().contains(u"http://tea.example"))
+        << "no scheme check, http:// added";
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(CollectDialog, NotePageRefusesAPictureWithoutText)
+{
+    dialog->ShowSequence();
+    dialog->SelectPage(Tfrm_Collected::PageNote, true);
+    dialog->WB->setHtml(u"<p><img src='x.png'></p>"_s);
+    dialog->NoteSaveClick();
+    EXPECT_EQ(ui.notices.value(0), u"便签内容不能为空！");
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->WB->setHtml(u"<p><b>Bold</b> &amp; plain</p>"_s);
+    dialog->NoteSaveClick();
+    EXPECT_FALSE(dialog->isVisible());
+    const QString add = Queued().last();
+    EXPECT_TRUE(add.contains(u"jabber:iq:note")) << add.toStdString();
+    EXPECT_TRUE(add.contains(u"Bold &amp;amp; plain") || add.contains(u"Bold &amp; plain"))
+        << add.toStdString();
+}
+
+TEST_F(CollectDialog, ReminderChecks)
+{
+    dialog->ShowSequence();
+    dialog->SelectPage(Tfrm_Collected::PageWaitDeal, true);
+    const struct
+    {
+        QString Content;
+        bool None;
+        int DaysAhead;
+        QString Notice;
+    } cases[] = {
+        { QString(71, QChar(u'中')), true, 0, u"短信提醒时文字要小于70个汉字！"_s },
+        { u"call"_s, false, -1, u"应大于当前时间"_s },
+        { u"   "_s, true, 0, u"请填写提醒内容！"_s },
+    };
+    for (const auto &c : cases) {
+        ui.notices.clear();
+        dialog->memo_WD_Content->setPlainText(c.Content);
+        dialog->chkbx_None->setChecked(c.None);
+        dialog->dtp_Remind->setDate(QDate::currentDate().addDays(c.DaysAhead));
+        dialog->ReminderAddClick();
+        EXPECT_EQ(ui.notices.value(0), c.Notice) << c.Content.toStdString();
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_FALSE(dialog->dtp_EndDate->isEnabled());
+    dialog->lbl_WD_Tomorrow->Click();
+    EXPECT_FALSE(dialog->chkbx_None->isChecked());
+    EXPECT_TRUE(dialog->dtp_EndDate->isEnabled());
+}
+
+TEST_F(CollectDialog, OpeningNeedsASignedInSession)
+{
+    EXPECT_TRUE(program->context.Hub.RunCommand(commands::CollectBookmark));
+    EXPECT_EQ(ui.notices.value(0), u"尚未登录！");
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(CollectDialog, GroupDialogRefusesExistingAndReservedNames)
+{
+    Tfrm_GroupOper groups(GroupKindBrief, program->context.Session->Brief, 0);
+    groups.edt_GroupName->setText(u"新的;分类2"_s);
+    groups.btn_OK->click();
+    EXPECT_EQ(ui.notices.value(0), u"组名“分类2”已经存在！");
+    EXPECT_EQ(groups.result(), QDialog::Rejected);
+    EXPECT_EQ(groups.edt_GroupName->text(), u"新的;分类2") << "kept for correcting";
+    groups.edt_GroupName->setText(u"未分类"_s);
+    groups.btn_OK->click();
+    EXPECT_TRUE(groups.edt_GroupName->text().isEmpty());
+    groups.edt_GroupName->setText(u"新的"_s);
+    groups.btn_OK->click();
+    EXPECT_EQ(groups.result(), QDialog::Accepted);
+}
+
+TEST_F(CollectDialog, CaptureWritesThePrivateJpegOfTheSelection)
+{
+    QPixmap screen(400, 300);
+    screen.fill(Qt::red);
+    Tfrm_Capture capture(0, screen);
+    capture.TargetFile = home.filePath(u"cap/PintaroUserImg.jpg"_s);
+    QDir().mkpath(home.filePath(u"cap"_s));
+    capture.Selection.LeftPress({ 150, 120 });
+    capture.Selection.MouseMove({ 50, 20 });
+    capture.Selection.Release();
+    EXPECT_FALSE(capture.CaptureAt({ 300, 200 })) << "outside the rectangle";
+    EXPECT_TRUE(capture.CaptureAt({ 100, 70 }));
+    const QImage saved(capture.PictureFile);
+    EXPECT_EQ(saved.size(), QSize(100, 100));
+    EXPECT_EQ(QFile::permissions(capture.PictureFile) & 0x0077, 0) << "mode 0600";
+
+    // A folder that cannot be written: the user hears of it.
+    Tfrm_Capture denied(0, screen);
+    denied.TargetFile = u"/proc/PintaroUserImg.jpg"_s;
+    denied.Selection.LeftPress({ 10, 10 });
+    denied.Selection.MouseMove({ 50, 50 });
+    denied.Selection.Release();
+    EXPECT_FALSE(denied.CaptureAt({ 20, 20 }));
+    EXPECT_TRUE(ui.notices.value(0).startsWith(u"截图文件无法保存："));
+}
+
+// Pictures for a human: every page and the small dialogs, in the language
+// of LANG, written as widget grabs into PINTARO_SCREENSHOT_DIR.
+class CollectScreens : public CollectDialog
+{
+protected:
+    int Language() const override
+    {
+        return qEnvironmentVariable("LANG").startsWith(u"zh_CN"_s) ? 0 : 5;
+    }
+};
+
+TEST_F(CollectScreens, EveryPage)
+{
+    const QString folder = qEnvironmentVariable("PINTARO_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "PINTARO_SCREENSHOT_DIR not set";
+    QDir().mkpath(folder);
+    const QString suffix = (Language() == 0 ? u"-zh"_s : u"-en"_s)
+        + (qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? u"-x2"_s : u""_s);
+    const auto take = [&](QWidget *w, const QString &name) {
+        WaitFor([] { return false; }, 300);
+        EXPECT_TRUE(w->grab().save(folder + u"/collect-"_s + name + suffix + u".png"_s));
+    };
+    dialog->ShowSequence();
+    take(dialog, u"brief"_s);
+    dialog->Brief.Share.Toggle->click();
+    take(dialog, u"brief-friends"_s);
+    const char *pages[] = { "brief", "www", "note", "recommend", "reminder", "picture" };
+    for (int page = 1; page < 6; ++page) {
+        if (page == Tfrm_Collected::PagePic) {
+            QPixmap picture(300, 150);
+            picture.fill(Qt::darkCyan);
+            dialog->Img_Pic_Preview->SetPicture(picture);
+            dialog->PageControl->setTabVisible(page, true);
+        }
+        dialog->PageControl->setCurrentIndex(page);
+        take(dialog, QString::fromLatin1(pages[page]) + u"-friends"_s);
+    }
+    dialog->ToggleFriendList(*dialog->ShareOf(Tfrm_Collected::PagePic));
+    take(dialog, u"picture"_s);
+    dialog->PageControl->setCurrentIndex(Tfrm_Collected::PageWaitDeal);
+    take(dialog, u"reminder"_s);
+
+    Tfrm_GroupOper groups(GroupKindBrief, program->context.Session->Brief, Language());
+    groups.show();
+    take(&groups, u"group"_s);
+    Tfrm_Bind bind(program->context);
+    for (QWidget *page : { bind.One, bind.Two, bind.Three }) {
+        bind.show();
+        bind.Pages->setCurrentWidget(page);
+        take(&bind, u"bind-"_s + QString::number(bind.Pages->currentIndex() + 1));
+    }
+    QPixmap screen(800, 500);
+    screen.fill(Qt::lightGray);
+    Tfrm_Capture capture(Language(), screen);
+    capture.setWindowState(Qt::WindowNoState);
+    capture.resize(800, 500);
+    capture.Selection.LeftPress({ 200, 150 });
+    capture.Selection.MouseMove({ 500, 350 });
+    capture.Selection.Release();
+    capture.show();
+    take(&capture, u"capture"_s);
+}
+
+// How long the show sequence takes with 2,000 groups and 1,000 friends in
+// the shown list; a figure for people, printed, not a timed test.
+TEST_F(CollectDialog, OpeningWithManyGroupsAndFriends)
+{
+    if (!qEnvironmentVariableIsSet("PINTARO_MEASURE"))
+        GTEST_SKIP() << "PINTARO_MEASURE not set";
+    TSessionCore &session = *program->context.Session;
+    for (int i = 0; i < 2000; ++i)
+        AddGroup(session.Brief, QString::number(100 + i), u"分类%1"_s.arg(i));
+    auto group = std::make_unique<TRosterGroup>();
+    group->Name = u"Many"_s;
+    for (int i = 0; i < 1000; ++i) {
+        auto r = std::make_unique<TRoster>();
+        r->Jid = u"f%1@localhost"_s.arg(i);
+        r->Name = u"好友%1"_s.arg(i);
+        group->Members << r->Jid;
+        session.Roster.Add(std::move(r));
+    }
+    session.RosterGroups.Add(std::move(group));
+    dialog->ShowSequence();
+    dialog->CloseDialog();
+    QElapsedTimer timer;
+    timer.start();
+    dialog->ShowSequence();
+    dialog->Brief.Share.Toggle->click();
+    const qint64 ms = timer.elapsed();
+    std::printf("show sequence with 2000 groups and the list of 1000 friends: %lld ms\n",
+        static_cast<long long>(ms));
+    EXPECT_EQ(dialog->Brief.Grid->rowCount(), 502);
+}
