@@ -4,6 +4,7 @@
 #include "app/U_Message.h"
 #include "app/UpdateHandoff.h"
 #include "link/CommunicateThread.h"
+#include "notify/U_NotifyFeature.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
 
@@ -83,6 +84,7 @@ void TDesktopUiServices::HandleMessage(const WindowMessage &message)
 void InstallFeatures(TAppContext &context, Tfrm_Main &main)
 {
     // The features, each from its own folder, come here.
+    InstallNotify(context);
 
     context.Hub.RegisterWindow(LoginWindowName, [&context, &main]() -> QObject * {
         return new Tfrm_Login(context.Worker.get(), &context.Settings, &context.Self, &main);
