@@ -1,6 +1,8 @@
 #include "notify/U_NotifyFeature.h"
 
 #include "notify/U_NotifyCommon.h"
+#include "notify/U_Pending.h"
+#include "notify/U_RaisePending.h"
 #include "notify/U_ReceiveMsg.h"
 #include "notify/U_ReceiveNote.h"
 #include "notify/U_Review.h"
@@ -26,7 +28,26 @@ namespace {
             , m_context(context)
         {
         }
-        ~TNotifyFeature() override { delete m_received; }
+        ~TNotifyFeature() override
+        {
+            delete m_received;
+            delete m_pending;
+            delete m_due;
+        }
+
+        Tfrm_Pending *ReceivedReminders()
+        {
+            if (!m_pending)
+                m_pending = new Tfrm_Pending(m_context);
+            return m_pending;
+        }
+
+        Tfrm_RaisePending *DueReminders()
+        {
+            if (!m_due)
+                m_due = new Tfrm_RaisePending(m_context);
+            return m_due;
+        }
 
         Tfrm_ReceiveMsg *ReceivedItems()
         {
@@ -48,6 +69,22 @@ namespace {
                                    if (window->Rows().Count() > 0)
                                        ShowPopup(window);
                                } });
+            hub.RegisterWindow(
+                windows::ReceivedReminders, [this]() -> QObject * { return ReceivedReminders(); });
+            hub.RegisterWindow(
+                windows::DueReminders, [this]() -> QObject * { return DueReminders(); });
+            hub.Subscribe(
+                { PushKind::Message, u"jabber:x:event"_s, {}, [this](const QString &message) {
+                     Tfrm_Pending *window = ReceivedReminders();
+                     ShowPopup(window);
+                     window->Receive(message);
+                 } });
+            hub.Subscribe(
+                { PushKind::Message, u"jabber:x:eventNotify"_s, {}, [this](const QString &message) {
+                     Tfrm_RaisePending *window = DueReminders();
+                     window->Receive(message);
+                     QTimer::singleShot(100, window, [window] { ShowPopup(window); });
+                 } });
             hub.Subscribe(
                 { PushKind::Message, u"jabber:x:note"_s, {}, [this](const QString &message) {
                      auto *window = new Tfrm_ReceiveNote(m_context);
@@ -65,6 +102,8 @@ namespace {
     private:
         TAppContext &m_context;
         QPointer<Tfrm_ReceiveMsg> m_received;
+        QPointer<Tfrm_Pending> m_pending;
+        QPointer<Tfrm_RaisePending> m_due;
     };
 
 } // namespace

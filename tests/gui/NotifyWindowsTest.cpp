@@ -8,6 +8,8 @@
 #include "foundation/StanzaText.h"
 #include "link/PostData.h"
 #include "notify/U_NotifyCommon.h"
+#include "notify/U_Pending.h"
+#include "notify/U_RaisePending.h"
 #include "notify/U_ReceiveMsg.h"
 #include "notify/U_ReceiveNote.h"
 #include "notify/U_Review.h"
@@ -15,6 +17,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextEdit>
@@ -198,6 +202,67 @@ TEST_F(NotifyWindows, ReviewCancelOnlyClosesAndOwnReviewCloses)
     EXPECT_FALSE(own->isVisible());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(own);
+}
+
+TEST_F(NotifyWindows, AcceptingAReceivedReminderFillsTheReminderPage)
+{
+    const QString reminder = u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:event\" "
+                             "type=\"send\"><eventId>9</eventId><content>Call Li</content>"
+                             "<sDesc>k</sDesc><expireTime>4000000000</expireTime>"
+                             "<alarmTime>1700000000</alarmTime><alarmType>1,2</alarmType>"
+                             "<srcJid>%1</srcJid></x></message>"_s;
+    Push(reminder.arg(u"bob@localhost"_s)); // own: nothing
+    auto *window = program->context.Hub.Create<Tfrm_Pending>(windows::ReceivedReminders);
+    EXPECT_EQ(window->RowCount(), 0);
+    Push(reminder.arg(u"alice@localhost"_s));
+    ASSERT_TRUE(window->isVisible());
+    window->RunTick();
+    EXPECT_EQ(window->lbl_Mark->text(), u"1 not read"_s);
+    auto *row = window->findChild<TFrame_Pending *>(u"FramePending1"_s);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Memo_Content->toPlainText(), u"Call Li"_s);
+    emit row->lbl_Collect->clicked();
+    QApplication::processEvents(); // the accept is posted
+    ASSERT_EQ(dialog.opened.size(), 1);
+    const QVariantMap fill = dialog.opened[0];
+    EXPECT_EQ(fill[u"page"_s], u"reminder"_s);
+    EXPECT_EQ(fill[u"content"_s], u"Call Li"_s);
+    EXPECT_EQ(fill[u"noDueDate"_s], true);
+    EXPECT_EQ(fill[u"hour"_s], 6);
+    EXPECT_EQ(fill[u"minute"_s], 13);
+    EXPECT_EQ(fill[u"checkChat"_s], true);
+    EXPECT_EQ(fill[u"checkSms"_s], true);
+    window->RunTick();
+    EXPECT_FALSE(window->isVisible()); // the last row accepted: hidden
+}
+
+TEST_F(NotifyWindows, DueRemindersCompleteTheCheckedOnesAndKeepRowsWhenClosed)
+{
+    const QString due = u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>%1</body>"
+                        "<eventId>%2</eventId></message>"_s;
+    Push(due.arg(u"  "_s, u"5"_s)); // a blank body: dropped by the routing
+    Push(due.arg(u"Tea at five"_s, u"5"_s));
+    auto *window = program->context.Hub.Create<Tfrm_RaisePending>(windows::DueReminders);
+    ASSERT_EQ(window->Rows().size(), 1);
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    window->close(); // only hides
+    Push(due.arg(u"Call Li"_s, u"6"_s));
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    ASSERT_EQ(window->Rows().size(), 2);
+    window->RunTick();
+    EXPECT_EQ(window->lbl_Mark->text(), u"2 Remind"_s);
+
+    const int before = program->context.Queue.Count();
+    window->btn_OK->click();
+    EXPECT_EQ(ui.notices, QStringList { u"Select item,Please!"_s });
+    window->findChild<TFrame_RaisePending *>(u"Frame_RaisePending2"_s)->CheckBox->setChecked(true);
+    window->btn_OK->click();
+    EXPECT_EQ(program->context.Queue.Count(), before + 1);
+    ASSERT_EQ(window->Rows().size(), 1);
+    EXPECT_EQ(window->Rows()[0]->EventId, u"5"_s);
+    window->btn_Cancel->click();
+    EXPECT_TRUE(window->Rows().isEmpty());
+    EXPECT_FALSE(window->isVisible());
 }
 
 #include "NotifyWindowsTest.moc"
