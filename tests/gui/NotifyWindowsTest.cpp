@@ -265,4 +265,38 @@ TEST_F(NotifyWindows, DueRemindersCompleteTheCheckedOnesAndKeepRowsWhenClosed)
     EXPECT_FALSE(window->isVisible());
 }
 
+// Pictures of every window in both languages into $PINTARO_SHOTS, to look at.
+TEST_F(NotifyWindows, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("PINTARO_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set PINTARO_SHOTS to a folder for the pictures";
+    QDir().mkpath(folder);
+    for (const int language : { 0, 5 }) {
+        program->context.Language.Type = language;
+        const QString suffix = language == 0 ? u"zh"_s : u"en"_s;
+        Push(Share(u"jabber:x:briefUser"_s, u"茶与更多 Tea &amp; more"_s));
+        Push(Share(u"jabber:x:wwwUser"_s, u"导航网站 A navigation site"_s));
+        Push(
+            u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:note\" type=\"send\" "
+            "timestamp=\"0\"><content>明天下午三点开会 Meeting at three</content></x></message>"_s);
+        Push(u"<message type=\"headline\"><x "
+             u"xmlns=\"jabber:x:briefReview\"><from>carol@localhost</from>"
+             "<reviewId>17</reviewId><content>你好 hello</content></x></message>"_s);
+        Push(u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:event\" type=\"send\">"
+             "<content>给李老师打电话 Call Li</content><expireTime>4000000000</expireTime>"
+             "<srcJid>alice@localhost</srcJid></x></message>"_s);
+        Push(u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>喝茶时间到了 Tea time</body>"
+             "<eventId>5</eventId></message>"_s);
+        WaitFor([] { return false; }, 300);
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w->objectName().isEmpty())
+                continue;
+            w->grab().save(folder + u"/"_s + w->objectName() + u"_"_s + suffix + u".png"_s);
+            w->close();
+        }
+        program->context.Hub.Create<Tfrm_Pending>(windows::ReceivedReminders)->close();
+    }
+}
+
 #include "NotifyWindowsTest.moc"
