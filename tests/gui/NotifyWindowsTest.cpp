@@ -47,6 +47,13 @@ QString Share(const QString &ns, const QString &title, const QString &src = u"al
                ns, prefix, title, src);
 }
 
+bool IsNotifyWindow(QWidget *w)
+{
+    return qobject_cast<Tfrm_ReceiveMsg *>(w) || qobject_cast<Tfrm_ReceiveNote *>(w)
+        || qobject_cast<Tfrm_Review *>(w) || qobject_cast<Tfrm_Pending *>(w)
+        || qobject_cast<Tfrm_RaisePending *>(w);
+}
+
 class NotifyWindows : public ::testing::Test
 {
 protected:
@@ -61,8 +68,10 @@ protected:
     }
     void TearDown() override
     {
+        // The long-lived windows go with the program; the transient ones close.
         for (QWidget *w : QApplication::topLevelWidgets())
-            w->close();
+            if (IsNotifyWindow(w))
+                w->close();
         program.reset();
     }
 
@@ -290,7 +299,7 @@ TEST_F(NotifyWindows, Screenshots)
              "<eventId>5</eventId></message>"_s);
         WaitFor([] { return false; }, 300);
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || w->objectName().isEmpty())
+            if (!w->isVisible() || !IsNotifyWindow(w))
                 continue;
             w->grab().save(folder + u"/"_s + w->objectName() + u"_"_s + suffix + u".png"_s);
             w->close();
