@@ -5,6 +5,7 @@
 #include "app/UpdateHandoff.h"
 #include "collect/U_CollectFeature.h"
 #include "link/CommunicateThread.h"
+#include "notify/U_NotifyFeature.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
 
@@ -85,6 +86,7 @@ void InstallFeatures(TAppContext &context, Tfrm_Main &main)
 {
     // The features, each from its own folder, come here.
     InstallCollect(context);
+    InstallNotify(context);
 
     context.Hub.RegisterWindow(LoginWindowName, [&context, &main]() -> QObject * {
         return new Tfrm_Login(context.Worker.get(), &context.Settings, &context.Self, &main);
