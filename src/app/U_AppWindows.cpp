@@ -6,6 +6,7 @@
 #include "link/CommunicateThread.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
+#include "session/U_SessionWindows.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
@@ -83,6 +84,7 @@ void TDesktopUiServices::HandleMessage(const WindowMessage &message)
 void InstallFeatures(TAppContext &context, Tfrm_Main &main)
 {
     // The features, each from its own folder, come here.
+    InstallSessionWindows(context, main);
 
     context.Hub.RegisterWindow(LoginWindowName, [&context, &main]() -> QObject * {
         return new Tfrm_Login(context.Worker.get(), &context.Settings, &context.Self, &main);
