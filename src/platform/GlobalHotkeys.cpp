@@ -2,7 +2,6 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QSocketNotifier>
-
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -46,14 +45,14 @@ namespace {
             return KeySym(key); // Latin-1 keys share their codes
         if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde)
             return KeySym(key);
-        static const QHash<int, KeySym> named {
-            { Qt::Key_Escape, XK_Escape }, { Qt::Key_Tab, XK_Tab },
-            { Qt::Key_Backspace, XK_BackSpace }, { Qt::Key_Return, XK_Return },
-            { Qt::Key_Enter, XK_KP_Enter }, { Qt::Key_Insert, XK_Insert },
-            { Qt::Key_Delete, XK_Delete }, { Qt::Key_Pause, XK_Pause }, { Qt::Key_Print, XK_Print },
-            { Qt::Key_Home, XK_Home }, { Qt::Key_End, XK_End }, { Qt::Key_Left, XK_Left },
-            { Qt::Key_Up, XK_Up }, { Qt::Key_Right, XK_Right }, { Qt::Key_Down, XK_Down },
-            { Qt::Key_PageUp, XK_Prior }, { Qt::Key_PageDown, XK_Next } };
+        static const QHash<int, KeySym> named { { Qt::Key_Escape, XK_Escape },
+            { Qt::Key_Tab, XK_Tab }, { Qt::Key_Backspace, XK_BackSpace },
+            { Qt::Key_Return, XK_Return }, { Qt::Key_Enter, XK_KP_Enter },
+            { Qt::Key_Insert, XK_Insert }, { Qt::Key_Delete, XK_Delete },
+            { Qt::Key_Pause, XK_Pause }, { Qt::Key_Print, XK_Print }, { Qt::Key_Home, XK_Home },
+            { Qt::Key_End, XK_End }, { Qt::Key_Left, XK_Left }, { Qt::Key_Up, XK_Up },
+            { Qt::Key_Right, XK_Right }, { Qt::Key_Down, XK_Down }, { Qt::Key_PageUp, XK_Prior },
+            { Qt::Key_PageDown, XK_Next } };
         return named.value(key, NoSymbol);
     }
 
@@ -99,8 +98,8 @@ namespace {
             g_grabError = 0;
             auto previous = XSetErrorHandler(RecordGrabError);
             for (unsigned locks : LockCombinations())
-                XGrabKey(m_display, grab.Code, grab.Modifiers | locks, m_root, False,
-                    GrabModeAsync, GrabModeAsync);
+                XGrabKey(m_display, grab.Code, grab.Modifiers | locks, m_root, False, GrabModeAsync,
+                    GrabModeAsync);
             XSync(m_display, False);
             XSetErrorHandler(previous);
             if (g_grabError != 0) {

@@ -57,8 +57,8 @@ int CountRunningCopies(const QString &programPath)
         if (!isPid)
             continue;
         // Unreadable for other users' processes: those are not ours to count.
-        const QString exe = QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/exe"))
-                                .symLinkTarget();
+        const QString exe
+            = QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")).symLinkTarget();
         if (exe == program)
             ++count;
     }

@@ -1,8 +1,8 @@
 #include "session/U_Main.h"
 
+#include "foundation/Settings.h"
 #include "link/CommunicateThread.h"
 #include "platform/ProcessNames.h"
-#include "foundation/Settings.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
 #include "session/U_Icons.h"
@@ -148,8 +148,8 @@ Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkey
     setWindowTitle(TitleText());
 
     if (!hotkeys_)
-        hotkeys_ = QGuiApplication::platformName() == u"xcb" ? OpenGlobalHotkeys()
-                                                             : StubGlobalHotkeys();
+        hotkeys_
+            = QGuiApplication::platformName() == u"xcb" ? OpenGlobalHotkeys() : StubGlobalHotkeys();
     hotkeys_->Pressed = [this](int id) { HotkeyPressed(id); };
     SetHotkeys(DefaultCollectHotkey, DefaultCaptureHotkey);
     hotkeysChosen_ = false;
@@ -165,9 +165,7 @@ Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkey
         move(screen->geometry().center() - rect().center());
 
     Timer_FormPosition.setInterval(kPositionTickMs);
-    connect(&Timer_FormPosition, &QTimer::timeout, this,
-        [this] { PositionTick(QCursor::pos()); });
-    Timer_FormPosition.start();
+    connect(&Timer_FormPosition, &QTimer::timeout, this, [this] { PositionTick(QCursor::pos()); });
     Timer_Hide.setSingleShot(true);
     Timer_Hide.setInterval(EntryDelayMs);
     connect(&Timer_Hide, &QTimer::timeout, this, [this] {
@@ -314,8 +312,8 @@ void Tfrm_Main::ApplySkin(int skin)
     Skin1_Drag2->setVisible(layout.DragHandles);
 
     lbl_Collected->move(layout.CollectLabel);
-    lbl_Collected->setStyleSheet(QStringLiteral("color: #%1;").arg(
-        layout.CollectLabelColor, 6, 16, QLatin1Char('0')));
+    lbl_Collected->setStyleSheet(
+        QStringLiteral("color: #%1;").arg(layout.CollectLabelColor, 6, 16, QLatin1Char('0')));
     lbl_Collected->adjustSize();
     lbl_Collected->setVisible(layout.CollectLabelShown);
     btn_Menu->move(MenuButtonPlace(skin));
@@ -368,8 +366,11 @@ TScreenMetrics Tfrm_Main::ScreenMetrics() const
 
 void Tfrm_Main::DetectEdge(const QPoint &cursor)
 {
-    if (geometry().contains(cursor, true))
-        DockEdge = DetectDockEdge(geometry(), ScreenMetrics());
+    if (!geometry().contains(cursor, true))
+        return;
+    DockEdge = DetectDockEdge(geometry(), ScreenMetrics());
+    if (DockEdge != TDockEdge::None && !Timer_FormPosition.isActive())
+        Timer_FormPosition.start();
 }
 
 void Tfrm_Main::PositionTick(const QPoint &cursor)
@@ -381,6 +382,20 @@ void Tfrm_Main::PositionTick(const QPoint &cursor)
     if (place != pos())
         move(place);
     ClickEnabled = true;
+    // Hidden with the mouse away, the window waits for the mouse to come
+    // onto its strip (enterEvent) instead of asking where it is three
+    // times a second.
+    if (!inside && isVisible())
+        Timer_FormPosition.stop();
+}
+
+void Tfrm_Main::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (DockEdge == TDockEdge::None)
+        return;
+    PositionTick(QCursor::pos());
+    Timer_FormPosition.start();
 }
 
 void Tfrm_Main::EntryStep()
@@ -397,13 +412,14 @@ void Tfrm_Main::EntryStep()
     Timer_Entry.stop();
     DockEdge = TDockEdge::Top;
     move(x() + InstanceOffset(InstanceCount, width()), y());
+    Timer_FormPosition.start();
 }
 
 void Tfrm_Main::DockAtNearestEdge()
 {
     const TScreenMetrics screen = ScreenMetrics();
-    const int distances[] = { x(), screen.MaxClientWidth - (x() + width()), y(),
-        screen.Height - (y() + height()) };
+    const int distances[]
+        = { x(), screen.MaxClientWidth - (x() + width()), y(), screen.Height - (y() + height()) };
     int nearest = 0;
     for (int i = 1; i < 4; ++i)
         if (distances[i] < distances[nearest])
@@ -565,48 +581,50 @@ void Tfrm_Main::BuildMenu()
     PopupMenu->setStyleSheet(QLatin1StringView(kMenuStyle));
     TSessionCore &session = *Context.Session;
 
-    N_CreateNewCollect = AddEntry("N_CreateNewCollect", NewCollectCaption, 11,
-        [this] { img_CollectedClick(); });
+    N_CreateNewCollect
+        = AddEntry("N_CreateNewCollect", NewCollectCaption, 11, [this] { img_CollectedClick(); });
     N_OpenMainForm
         = AddEntry("N_OpenMainForm", OpenMainFormCaption, -1, [this] { ShowFloatingWindow(); });
     PopupMenu->addSeparator();
-    N_Import = AddHubEntry("N_Import", ImportCaption, 0, commands::FavoritesUpload,
-        &Tfrm_Main::RequireWwwReady);
+    N_Import = AddHubEntry(
+        "N_Import", ImportCaption, 0, commands::FavoritesUpload, &Tfrm_Main::RequireWwwReady);
     N_DowntoLocalWWW = AddHubEntry("N_DowntoLocalWWW", DownWwwCaption, 7,
         commands::FavoritesDownloadWww, &Tfrm_Main::RequireWwwReady);
     N_DowntoLocalBrief = AddHubEntry("N_DowntoLocalBrief", DownBriefCaption, -1,
         commands::FavoritesDownloadBrief, &Tfrm_Main::RequireWwwReady);
     PopupMenu->addSeparator();
-    auto page = [&session](WebPage which) { return [&session, which] { session.OpenPage(which); }; };
+    auto page
+        = [&session](WebPage which) { return [&session, which] { session.OpenPage(which); }; };
     N_MyWWW = AddEntry("N_MyWWW", MyWwwCaption, 1, page(WebPage::MyWWW), false);
-    N_MyPintaro = AddEntry(
-        "N_MyPintaro", MyPintaroCaption, 2, [&session] { session.OpenMyPintaro(); });
+    N_MyPintaro
+        = AddEntry("N_MyPintaro", MyPintaroCaption, 2, [&session] { session.OpenMyPintaro(); });
     N_MyBrief = AddEntry("N_MyBrief", MyPintaroCaption, 2, page(WebPage::MyBrief), false);
     N_MyNote = AddEntry("N_MyNote", MyNoteCaption, 6, page(WebPage::MyNote), false);
     N_MyPending = AddEntry("N_MyPending", MyPendingCaption, 9, page(WebPage::MyPending), false);
     N_Chat = AddEntry("N_Chat", ChatCaption, 3, page(WebPage::Chat), false);
-    N_CaptureScreen
-        = AddHubEntry("N_CaptureScreen", CaptureCaption, 8, commands::Capture, nullptr);
-    N_UploadUrlHistory = AddEntry("N_UploadUrlHistory", UploadHistoryCaption, -1,
+    N_CaptureScreen = AddHubEntry("N_CaptureScreen", CaptureCaption, 8, commands::Capture, nullptr);
+    N_UploadUrlHistory = AddEntry(
+        "N_UploadUrlHistory", UploadHistoryCaption, -1,
         [this, &session] {
             if (RequireSignedIn())
                 session.UrlHistory.Upload(session.Link.Jid());
         },
         false);
-    N_DownloadUrlHistory = AddEntry("N_DownloadUrlHistory", DownloadHistoryCaption, -1,
+    N_DownloadUrlHistory = AddEntry(
+        "N_DownloadUrlHistory", DownloadHistoryCaption, -1,
         [this, &session] {
             if (RequireSignedIn())
                 session.UrlHistory.Download();
         },
         false);
-    N_ClearUrlHistory = AddEntry("N_ClearUrlHistory", ClearHistoryCaption, -1,
+    N_ClearUrlHistory = AddEntry(
+        "N_ClearUrlHistory", ClearHistoryCaption, -1,
         [&session] { session.UrlHistory.ClearTypedUrls(); }, false);
     PopupMenu->addSeparator();
     N_Friend = AddEntry("N_Friend", FriendCaption, 4, page(WebPage::Friend));
     N_Advice = AddEntry("N_Advice", AdviceCaption, 5, page(WebPage::Advice));
     PopupMenu->addSeparator();
-    N_ChangeSkin
-        = AddHubEntry("N_ChangeSkin", ChangeSkinCaption, 10, commands::OpenSkins, nullptr);
+    N_ChangeSkin = AddHubEntry("N_ChangeSkin", ChangeSkinCaption, 10, commands::OpenSkins, nullptr);
     N_Set = AddHubEntry("N_Set", SetCaption, -1, commands::OpenSettings, nullptr);
     N_Logout = AddEntry("N_Logout", LoginCaption, -1, [this] { N_LogoutClick(); });
     N_Exit = AddEntry("N_Exit", QuitCaption, -1, [this] { N_ExitClick(); });
@@ -757,7 +775,10 @@ void Tfrm_Main::FreeLoginWindow()
     TLoginWindow *window = loginWindow_;
     loginWindow_ = nullptr;
     window->hide();
-    window->deleteLater();
+    // Not deleteLater: the first sign-in happens in the start's own event
+    // processing, outside any event loop, where a deferred delete waits
+    // forever and the hidden window's animation kept waking the program.
+    QTimer::singleShot(0, window, [window] { delete window; });
 }
 
 void Tfrm_Main::N_LogoutClick()

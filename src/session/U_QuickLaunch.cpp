@@ -51,7 +51,8 @@ namespace {
         font.setBold(hover);
         font.setPointSize(hover ? 11 : 9);
         label->setFont(font);
-        label->setStyleSheet(hover ? QStringLiteral("color: #669933;") : QStringLiteral("color: black;"));
+        label->setStyleSheet(
+            hover ? QStringLiteral("color: #669933;") : QStringLiteral("color: black;"));
     }
 
 } // namespace

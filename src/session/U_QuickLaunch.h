@@ -71,8 +71,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    TQuickRow *AddRow(QVBoxLayout *layout, int icon, const TBiText &caption,
-        QAction *command, bool closes);
+    TQuickRow *AddRow(
+        QVBoxLayout *layout, int icon, const TBiText &caption, QAction *command, bool closes);
     Tfrm_Main &m_main;
     bool m_dragging = false;
     QPoint m_dragStart;

@@ -1,7 +1,7 @@
 #include "session/U_Set.h"
 
-#include "platform/Autostart.h"
 #include "foundation/Settings.h"
+#include "platform/Autostart.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
 #include "session/U_Main.h"
@@ -30,7 +30,8 @@ namespace {
 
     constexpr TBiText WwwCaption { u"登录后自动打开我的导航", u"Auto open Navigation when log-in" };
     constexpr TBiText BriefCaption { u"登录后自动打开我的收藏", u"Auto Open BookMark when log-in" };
-    constexpr TBiText AutoStartCaption { u"开机后自动运行Pintaro书签", u"Auto run Pintaro bookmark" };
+    constexpr TBiText AutoStartCaption { u"开机后自动运行Pintaro书签",
+        u"Auto run Pintaro bookmark" };
     constexpr TBiText QuickLaunchCaption { u"登录后自动打开快速通道",
         u"Auto open QuickLanuch when log-in" };
     constexpr TBiText BrowserCaption { u"常用浏览器", u"The most useful brwoser" };
@@ -211,8 +212,7 @@ void Tfrm_Set::FillControls()
 void Tfrm_Set::BitBtn1Click()
 {
     const QString chosen = Ui().OpenFileName(Label_GenerallyBrowser->text(),
-        QStringLiteral("/usr/bin"),
-        m_main.Context.Text(ExecutableFilter));
+        QStringLiteral("/usr/bin"), m_main.Context.Text(ExecutableFilter));
     // Only a program the desktop can start is a browser.
     if (!chosen.isEmpty() && QFileInfo(chosen).isExecutable() && QFileInfo(chosen).isFile())
         edt_DefaultBrowser->setText(chosen);

@@ -1,10 +1,10 @@
 #include "session/U_SkinPictures.h"
 
 #include <QtGui/QFont>
-#include <cmath>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <cmath>
 
 namespace pintaro {
 
@@ -81,8 +81,8 @@ namespace {
         p.restore();
     }
 
-    void Skin1Button(QPainter &p, TSkinButton button, bool hover, const QSize &size,
-        const QString &caption)
+    void Skin1Button(
+        QPainter &p, TSkinButton button, bool hover, const QSize &size, const QString &caption)
     {
         if (button == TSkinButton::Minimise) {
             if (hover) {
@@ -221,7 +221,8 @@ namespace {
         switch (index) {
         case 0: // upload: an arrow out of a tray
         case 7: { // download: an arrow into a tray
-            p.drawPolyline(QPolygonF { at(0.12, 0.6), at(0.12, 0.88), at(0.88, 0.88), at(0.88, 0.6) });
+            p.drawPolyline(
+                QPolygonF { at(0.12, 0.6), at(0.12, 0.88), at(0.88, 0.88), at(0.88, 0.6) });
             const bool up = index == 0;
             p.setPen(QPen(up ? QColor(0x2e, 0x9a, 0x3c) : blue, s * 0.12, Qt::SolidLine,
                 Qt::RoundCap, Qt::RoundJoin));
@@ -239,7 +240,8 @@ namespace {
             break;
         case 2: // my pages: a house
             p.drawPolyline(QPolygonF { at(0.08, 0.5), at(0.5, 0.1), at(0.92, 0.5) });
-            p.drawPolyline(QPolygonF { at(0.22, 0.4), at(0.22, 0.9), at(0.78, 0.9), at(0.78, 0.4) });
+            p.drawPolyline(
+                QPolygonF { at(0.22, 0.4), at(0.22, 0.9), at(0.78, 0.9), at(0.78, 0.4) });
             p.drawRect(box(0.42, 0.62, 0.16, 0.28));
             break;
         case 3: // chat: a speech bubble
@@ -277,8 +279,8 @@ namespace {
         case 10: { // skins: a palette
             p.drawEllipse(box(0.08, 0.12, 0.84, 0.76));
             p.setPen(Qt::NoPen);
-            const QColor dots[] = { QColor(0xd9, 0x3b, 0x3b), QColor(0xf0, 0xb0, 0x20),
-                QColor(0x2e, 0x9a, 0x3c) };
+            const QColor dots[]
+                = { QColor(0xd9, 0x3b, 0x3b), QColor(0xf0, 0xb0, 0x20), QColor(0x2e, 0x9a, 0x3c) };
             const QPointF places[] = { at(0.32, 0.36), at(0.56, 0.3), at(0.7, 0.52) };
             for (int i = 0; i < 3; ++i) {
                 p.setBrush(dots[i]);

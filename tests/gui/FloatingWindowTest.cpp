@@ -12,6 +12,7 @@
 #include "session/U_QuickLaunch.h"
 #include "session/U_Set.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
@@ -111,10 +112,10 @@ TEST_F(FloatingWindowTest, ButtonsMenuAndHotkeysReachTheirCommands)
     SetSignedIn(program, true);
     program.context.Session->Services = { true, true };
     QHash<QString, int> runs;
-    for (const QString &name : { commands::CollectBookmark, commands::CollectNote,
-             commands::CollectRecommend, commands::CollectReminder, commands::Capture,
-             commands::FavoritesUpload, commands::FavoritesDownloadWww,
-             commands::FavoritesDownloadBrief })
+    for (const QString &name :
+        { commands::CollectBookmark, commands::CollectNote, commands::CollectRecommend,
+            commands::CollectReminder, commands::Capture, commands::FavoritesUpload,
+            commands::FavoritesDownloadWww, commands::FavoritesDownloadBrief })
         program.context.Hub.RegisterCommand(name, [&runs, name] { ++runs[name]; });
 
     main.img_CollectedClick();
@@ -166,17 +167,17 @@ TEST_F(FloatingWindowTest, MenuEntriesAndTheirStatesSignedInAndOut)
     EXPECT_TRUE(main.N_Set->isEnabled());
     for (QAction *entry : { main.N_Import, main.N_DowntoLocalWWW, main.N_DowntoLocalBrief,
              main.N_CaptureScreen, main.N_CreateNewCollect }) {
-        const bool offered = program.context.Hub.HasCommand(
-            entry == main.N_CreateNewCollect ? commands::CollectBookmark
-                : entry == main.N_CaptureScreen ? commands::Capture
-                : entry == main.N_Import        ? commands::FavoritesUpload
+        const bool offered = program.context.Hub.HasCommand(entry == main.N_CreateNewCollect
+                ? commands::CollectBookmark
+                : entry == main.N_CaptureScreen  ? commands::Capture
+                : entry == main.N_Import         ? commands::FavoritesUpload
                 : entry == main.N_DowntoLocalWWW ? commands::FavoritesDownloadWww
                                                  : commands::FavoritesDownloadBrief);
         EXPECT_EQ(entry->isEnabled(), offered) << entry->objectName().toStdString();
     }
-    for (QAction *hidden : { main.N_MyWWW, main.N_MyBrief, main.N_MyNote, main.N_MyPending,
-             main.N_Chat, main.N_UploadUrlHistory, main.N_DownloadUrlHistory,
-             main.N_ClearUrlHistory })
+    for (QAction *hidden :
+        { main.N_MyWWW, main.N_MyBrief, main.N_MyNote, main.N_MyPending, main.N_Chat,
+            main.N_UploadUrlHistory, main.N_DownloadUrlHistory, main.N_ClearUrlHistory })
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
 
     // Signed out: "Login", and the pages show the notice instead.
@@ -356,4 +357,16 @@ TEST_F(FloatingWindowTest, QuickLaunchRowsRunTheMenuCommands)
     panel.lbl_WWW->OnClick(); // not signed in: the notice, and the panel closes
     EXPECT_EQ(ui.notices, QStringList { QStringLiteral("Not yet login") });
     EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(FloatingWindowTest, AFreedLoginWindowIsGoneWithoutAnEventLoop)
+{
+    // The first sign-in is handled while the start processes events by
+    // hand; a login window left alive there animates for the whole run.
+    testsupport::TestProgram program;
+    program.main.ShowLoginWindow(true);
+    QPointer<TLoginWindow> login = program.main.LoginWindow();
+    ASSERT_FALSE(login.isNull());
+    program.main.FreeLoginWindow();
+    EXPECT_TRUE(WaitFor([&] { return login.isNull(); }, 1000));
 }

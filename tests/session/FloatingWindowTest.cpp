@@ -31,8 +31,7 @@ TEST(FloatingDock, EdgeDetectionTakesTheFirstEdgeTouched)
         { { 1, 1, 265, 43 }, TDockEdge::None },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DetectDockEdge(c.window, kScreen), c.edge)
-            << c.window.x() << "," << c.window.y();
+        EXPECT_EQ(DetectDockEdge(c.window, kScreen), c.edge) << c.window.x() << "," << c.window.y();
 }
 
 TEST(FloatingDock, HidesToAFivePixelStripAndRevealsAtEveryEdge)
