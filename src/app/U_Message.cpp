@@ -35,6 +35,24 @@ namespace {
         return ms;
     }
 
+    // What the notice says when a download ends without a program to run.
+    QString RefusalText(UpdateRefusal refusal)
+    {
+        switch (refusal) {
+        case UpdateRefusal::NoKey:
+            return Bilingual(QStringLiteral("未设置更新公钥，新版本未运行。"),
+                QStringLiteral("No update key is set: the new version was not run."));
+        case UpdateRefusal::BadSignature:
+            return Bilingual(QStringLiteral("新版本签名无效，未运行。"),
+                QStringLiteral("Bad signature: the new version was not run."));
+        case UpdateRefusal::None:
+        case UpdateRefusal::Network:
+            break;
+        }
+        return Bilingual(
+            QStringLiteral("网络错误，升级失败！"), QStringLiteral("Error of network"));
+    }
+
 } // namespace
 
 void RestartIntoUpdate()
@@ -220,8 +238,7 @@ void Tfrm_Message::DownloadFinished(bool ok)
     lbl_Update->hide();
     lbl_Percent->hide();
     Panel1->show();
-    lbl_Caption->setText(
-        Bilingual(QStringLiteral("网络错误，升级失败！"), QStringLiteral("Error of network")));
+    lbl_Caption->setText(RefusalText(download_ ? download_->Refusal() : UpdateRefusal::Network));
     Timer_Close.start();
 }
 

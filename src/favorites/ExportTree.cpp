@@ -168,9 +168,12 @@ namespace {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        for (const QByteArray &line : lines)
-            file.write(line + "\r\n");
-        return file.commit();
+        for (const QByteArray &line : lines) {
+            if (file.write(line + "\r\n") < 0)
+                return false;
+        }
+        // commit() renames even when its own final write fails (a full disk).
+        return file.flush() && file.commit();
     }
 
     // The folder titles above node, outermost first, and whether one of them

@@ -107,7 +107,9 @@ namespace {
     bool ReplaceWithBackup(const QString &file, const QByteArray &bytes)
     {
         QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        // flush() before commit(): commit() renames even when its own final
+        // write fails (a full disk), which would leave a truncated file.
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
             return false;
         if (QFile::exists(file)) {
             const QString backup = file + u".bak"_s;
@@ -238,7 +240,7 @@ bool WriteHtmlBookmarkFile(
     if (!out.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = text.toUtf8();
-    return out.write(bytes) == bytes.size() && out.commit();
+    return out.write(bytes) == bytes.size() && out.flush() && out.commit();
 }
 
 } // namespace pintaro

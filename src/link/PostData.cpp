@@ -118,17 +118,33 @@ void TPostDataList::FileStanza(const QString &stanza)
     FileStanzaLocked(stanza);
 }
 
+namespace {
+
+    // Only an iq of type "result" or "error" answers a request; a "get" or
+    // "set" with the same id is the server asking something of its own.
+    bool IsReply(const QString &stanza)
+    {
+        const QString type = StanzaAttribute(stanza, u"type");
+        return type == u"result" || type == u"error";
+    }
+
+} // namespace
+
 void TPostDataList::FileStanzaLocked(const QString &stanza)
 {
     const int kind = StanzaKind(stanza);
     if (kind == StanzaNone)
         return;
-    if (kind == StanzaIq) {
+    if (kind == StanzaIq && IsReply(stanza)) {
         // An iq without an id answers nothing; it is a pushed stanza.
         const QString replyId = IqReplyId(stanza);
         if (!replyId.isEmpty()) {
             for (auto &entry : entries_) {
-                if (entry->Answered || entry->Id != replyId)
+                // Only a request that went out can be answered. Every sent
+                // entry goes when a connection ends (DropForReconnect,
+                // ClearAll), so what is left was sent on this one; a kept
+                // request still carries its "%s" template id.
+                if (entry->Answered || entry->Incoming || !entry->Sent || entry->Id != replyId)
                     continue;
                 entry->ReplyText = stanza;
                 entry->Answered = true;

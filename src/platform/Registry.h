@@ -12,7 +12,8 @@
 // is stored as "0" or "1". Every call opens the file, does its one thing
 // and closes it again, so a write is seen at once by every later read, in
 // this process or another one. Saves go through a temporary file and a
-// rename, under a lock file.
+// rename, under a lock file; a save that cannot write every byte (a full
+// disk) fails and leaves the file exactly as it was.
 //
 // A few values of the current user are answered by the platform unless the
 // file holds them:

@@ -168,18 +168,20 @@ void TSessionHub::DrainQueue()
 void TSessionHub::RoutePushed(const QString &stanza)
 {
     const QString ownJid = OwnJid ? OwnJid() : QString();
+    // A handler may open a window that subscribes in turn: walk a copy.
+    const std::vector<TPushSubscription> subscriptions = m_subscriptions;
     switch (StanzaKind(stanza)) {
     case StanzaMessage:
-        RouteMessage(stanza, ownJid);
+        RouteMessage(stanza, ownJid, subscriptions);
         return;
     case StanzaPresence:
-        for (const TPushSubscription &subscription : m_subscriptions)
+        for (const TPushSubscription &subscription : subscriptions)
             if (subscription.Kind == PushKind::Presence && Accepted(subscription, stanza, ownJid))
                 subscription.Handler(stanza);
         return;
     case StanzaIq: {
         const QString ns = QueryNamespace(stanza);
-        for (const TPushSubscription &subscription : m_subscriptions)
+        for (const TPushSubscription &subscription : subscriptions)
             if (subscription.Kind == PushKind::Iq && subscription.Namespace == ns
                 && Accepted(subscription, stanza, ownJid))
                 subscription.Handler(stanza);
@@ -190,10 +192,11 @@ void TSessionHub::RoutePushed(const QString &stanza)
     }
 }
 
-void TSessionHub::RouteMessage(const QString &message, const QString &ownJid)
+void TSessionHub::RouteMessage(const QString &message, const QString &ownJid,
+    const std::vector<TPushSubscription> &subscriptions)
 {
     // Subscriptions that look at a message as a whole go first.
-    for (const TPushSubscription &subscription : m_subscriptions) {
+    for (const TPushSubscription &subscription : subscriptions) {
         if (subscription.Kind == PushKind::Message && subscription.Namespace.isEmpty()
             && subscription.Accepts && subscription.Accepts(message, ownJid)) {
             subscription.Handler(message);
@@ -207,7 +210,7 @@ void TSessionHub::RouteMessage(const QString &message, const QString &ownJid)
         return reader.HasElementWithAttribute(u"x"_s, u"xmlns"_s, true, ns);
     };
     const auto deliver = [&](const QString &ns) {
-        for (const TPushSubscription &subscription : m_subscriptions)
+        for (const TPushSubscription &subscription : subscriptions)
             if (subscription.Kind == PushKind::Message && subscription.Namespace == ns
                 && Accepted(subscription, message, ownJid))
                 subscription.Handler(message);
@@ -222,7 +225,7 @@ void TSessionHub::RouteMessage(const QString &message, const QString &ownJid)
         return;
     }
     // Namespaces outside the table, in the order they were subscribed.
-    for (const TPushSubscription &subscription : m_subscriptions) {
+    for (const TPushSubscription &subscription : subscriptions) {
         if (subscription.Kind != PushKind::Message || subscription.Namespace.isEmpty()
             || MessageRouteOrder().contains(subscription.Namespace)
             || !carries(subscription.Namespace))

@@ -113,7 +113,8 @@ protected:
 private:
     void DeliverReply(const TPostData &entry);
     void RoutePushed(const QString &stanza);
-    void RouteMessage(const QString &message, const QString &ownJid);
+    void RouteMessage(const QString &message, const QString &ownJid,
+        const std::vector<TPushSubscription> &subscriptions);
     void PrunePending();
 
     TPostDataList &m_queue;

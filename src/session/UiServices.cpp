@@ -63,7 +63,9 @@ ScopedUiServices::~ScopedUiServices()
 
 bool OpenUrlWithSetting(const QString &url)
 {
-    return OpenUrlInBrowser(url, TRegEdit().ReadText(settings::GenerallyBrowser));
+    // The service's pages carry the sign-in key and the password: through a
+    // private page, never on the browser's command line.
+    return OpenUrlThroughPage(url, TRegEdit().ReadText(settings::GenerallyBrowser));
 }
 
 } // namespace pintaro

@@ -63,7 +63,8 @@ private:
     UiServices *m_previous;
 };
 
-// The browser of the "GenerallyBrowser" setting, else the desktop's.
+// The browser of the "GenerallyBrowser" setting, else the desktop's, handed
+// a private page that sends it on to the address (OpenUrlThroughPage).
 bool OpenUrlWithSetting(const QString &url);
 
 } // namespace pintaro

@@ -1,5 +1,6 @@
 // The program's windows against the real devserver: signing in through the
-// login window, a refused password, and the update download with its digest.
+// login window, a refused password, and the update download with its
+// signature.
 
 #include "DevserverProcess.h"
 #include "TestProgram.h"
@@ -15,7 +16,7 @@
 #include "platform/SecretStore.h"
 #include "session/U_Main.h"
 
-#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sodium.h>
 
 using namespace pintaro;
 
@@ -101,6 +103,7 @@ protected:
         qputenv("LC_ALL", "en_US.UTF-8");
         SetPintaroHome(home.path());
         ResetSecretBackendChoice();
+        ASSERT_TRUE(WriteUpdateKey(home.filePath(QStringLiteral("server"))));
         const bool started = server.Start(home.filePath(QStringLiteral("server")),
             QStringList { QStringLiteral("--user"), QStringLiteral("alice:wonder"),
                 QStringLiteral("--update-file"), UpdateFile() }
@@ -108,10 +111,28 @@ protected:
         if (!started && server.NotBuilt)
             GTEST_SKIP() << "the devserver is not part of this tree yet";
         ASSERT_TRUE(started) << "the devserver did not report its ports";
-        SetService(server.Config());
+        ServiceConfig config = server.Config();
+        config.UpdatePublicKey = updatePublicKey;
+        SetService(config);
     }
     void TearDown() override { SetPintaroHome(QString()); }
     virtual QStringList ExtraServerArguments() const { return {}; }
+
+    // The service signs the update file with the key in its data folder;
+    // the client trusts the public half.
+    bool WriteUpdateKey(const QString &dataFolder)
+    {
+        if (sodium_init() < 0 || !QDir().mkpath(dataFolder))
+            return false;
+        QByteArray secret(crypto_sign_SECRETKEYBYTES, Qt::Uninitialized);
+        updatePublicKey.resize(crypto_sign_PUBLICKEYBYTES);
+        crypto_sign_keypair(reinterpret_cast<unsigned char *>(updatePublicKey.data()),
+            reinterpret_cast<unsigned char *>(secret.data()));
+        QFile file(QDir(dataFolder).filePath(QStringLiteral("update-key")));
+        return file.open(QIODevice::WriteOnly)
+            && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            && file.write(secret.toBase64() + '\n') > 0 && file.flush();
+    }
 
     QString UpdateFile()
     {
@@ -139,6 +160,7 @@ protected:
 
     QTemporaryDir home;
     Devserver server;
+    QByteArray updatePublicKey;
     testsupport::TestUiServices ui; // notices go to its list
     QStringList &notices = ui.notices;
 };

@@ -83,24 +83,72 @@ TEST(WebPagesTest, MyPintaroIndexChoosesThePage)
 #include "platform/Folders.h"
 #include "session/UiServices.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
-TEST(OpenUrlTest, UsesTheConfiguredBrowserWithTheAddressAsOneArgument)
+TEST(OpenUrlTest, TheBrowserGetsAPrivatePageNeverTheSignIn)
 {
-    QTemporaryDir home;
+    test::EnsureApp();
+    QTemporaryDir home, runtime;
+    QFile::setPermissions(
+        runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     SetPintaroHome(home.path());
-    QStringList started;
-    SetProgramStarterForTests([&](const QString &program, const QStringList &arguments) {
-        started << program + u" | "_s + arguments.join(u" | "_s);
+    SetRedirectPageLifetimeForTests(200);
+    QStringList programs;
+    QList<QStringList> arguments;
+    SetProgramStarterForTests([&](const QString &program, const QStringList &args) {
+        programs << program;
+        arguments << args;
         return true;
     });
     TRegEdit().WriteText(u"GenerallyBrowser"_s, u"/opt/browser/run"_s);
-    EXPECT_TRUE(OpenUrlWithSetting(u"http://site.test/a?b=1&c=2; rm x"_s));
-    EXPECT_EQ(started, QStringList { u"/opt/browser/run | http://site.test/a?b=1&c=2; rm x"_s });
+    test::UseTestService();
+    const QString address
+        = WebPageAddress(WebPage::MyBrief,
+              { u"ann"_s, u"pintaro.test"_s, u"ann@pintaro.test"_s, u"RK0123"_s, u"5C3A7F"_s })
+        + u"&x='1'; rm x"_s;
+    EXPECT_TRUE(OpenUrlWithSetting(address));
+
+    ASSERT_EQ(programs, QStringList { u"/opt/browser/run"_s });
+    ASSERT_EQ(arguments.value(0).size(), 1);
+    const QString argument = arguments[0][0];
+    EXPECT_FALSE(argument.contains(u"RK0123"_s) || argument.contains(u"5C3A7F"_s))
+        << argument.toStdString();
+    const QUrl page(argument);
+    ASSERT_TRUE(page.isLocalFile()) << argument.toStdString();
+    const QString path = page.toLocalFile();
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(runtime.path()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(path).permissions()
+            & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadOwner
+                | QFileDevice::WriteOwner),
+        QFileDevice::Permissions());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    file.close();
+    // The page sends the browser on to the address exactly as the service
+    // expects it.
+    EXPECT_TRUE(html.contains(
+        u"content=\"0;url="_s + address.toHtmlEscaped().replace(u"'"_s, u"&#39;"_s) + u'"'))
+        << html.toStdString();
+
+    // It does not stay.
+    const QDeadlineTimer deadline(5000);
+    while (QFileInfo::exists(path) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(QFileInfo::exists(path));
+
     SetProgramStarterForTests({});
+    SetRedirectPageLifetimeForTests(-1);
     SetPintaroHome({});
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
 
 } // namespace

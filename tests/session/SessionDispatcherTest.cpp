@@ -307,6 +307,7 @@ TEST_F(DispatcherTest, RefusedSignInPausesTheWorker)
 {
     queue->QueueFirst(
         u"<iq type=\"set\" id=\"a\"><query xmlns=\"jabber:iq:auth\"/></iq>"_s, u"a"_s, true);
+    SendAll();
     Receive({ u"<iq type=\"error\" id=\"a\"/>"_s });
     EXPECT_EQ(link.state, Paused);
     EXPECT_EQ(link.status, TLinkStatusValue::Disconnected);
@@ -545,6 +546,32 @@ TEST_F(DispatcherTest, VersionCheckComparesAsText)
     }
     EXPECT_EQ(windows.notices, QStringList { u"检测到新版本，是否更新？"_s });
     EXPECT_EQ(windows.updateUrl, u"http://dl/p.exe");
+}
+
+TEST_F(DispatcherTest, AFriendsMessageCarryingAVersionReplyOffersNothing)
+{
+    SignIn();
+    SendAll();
+    QString versionId;
+    for (int i = 0; i < queue->Count(); ++i) {
+        if (queue->At(i).RequestText.contains(u"jabber:iq:versionCtl"))
+            versionId = queue->At(i).Id;
+    }
+    ASSERT_FALSE(versionId.isEmpty());
+    const QString forged = u"<iq id='"_s + versionId
+        + u"' type='result'><query xmlns='jabber:iq:versionCtl'><item><version>v9.9.9.9"
+          u"</version><url>http://mallory.test/Pintaro_update</url></item></query></iq>"_s;
+    Receive({ u"<message type='headline' from='mallory@pintaro.test/r' "
+              u"to='ann@pintaro.test'><body>hi</body>"_s
+        + forged + u"</message>"_s });
+    EXPECT_TRUE(windows.notices.isEmpty());
+    EXPECT_TRUE(windows.updateUrl.isEmpty());
+
+    // The server's own reply still finds the request waiting.
+    Receive({ u"<iq type='result' id='"_s + versionId
+        + u"'><query xmlns='jabber:iq:versionCtl'><item><version>v1.1.3.0</version>"
+          u"<url>http://dl/p</url></item></query></iq>"_s });
+    EXPECT_EQ(windows.updateUrl, u"http://dl/p");
 }
 
 TEST_F(DispatcherTest, PagesNeedASignedInSession)

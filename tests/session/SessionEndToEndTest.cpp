@@ -64,6 +64,7 @@ public:
         QNetworkRequest request(QUrl(u"http://127.0.0.1:%1/admin/"_s.arg(HttpPort) + path));
         request.setHeader(
             QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
+        request.setRawHeader("X-Admin-Token", m_process.AdminToken());
         QNetworkReply *reply = m_network.post(request, query.toString(QUrl::FullyEncoded).toUtf8());
         test::WaitFor([&] { return reply->isFinished(); }, 10000);
         const QString answer = QString::fromUtf8(reply->readAll());

@@ -34,10 +34,13 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QString program = QCoreApplication::applicationFilePath();
+    qint64 nextCopy = 0;
     const pintaro::HandoffStep step
-        = pintaro::RunHandoff(program, QCoreApplication::applicationPid());
+        = pintaro::RunHandoff(program, QCoreApplication::applicationPid(), &nextCopy);
+    // Normally the next copy ends us during this wait; when it died instead,
+    // this start goes on as a normal one.
     if (step != pintaro::HandoffStep::NormalStart)
-        pintaro::WaitToBeEnded();
+        pintaro::WaitForNextCopy(nextCopy);
     if (qEnvironmentVariableIsSet("PINTARO_HANDOFF_ONLY")) {
         // Used by the hand-off test: report the version that started normally.
         std::printf(
