@@ -8,6 +8,7 @@
 #include "notify/U_NotifyFeature.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
+#include "session/U_SessionWindows.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
@@ -87,6 +88,8 @@ void InstallFeatures(TAppContext &context, Tfrm_Main &main)
     // The features, each from its own folder, come here.
     InstallCollect(context);
     InstallNotify(context);
+    // Last: the floating window and the tray menu look up the commands above.
+    InstallSessionWindows(context, main);
 
     context.Hub.RegisterWindow(LoginWindowName, [&context, &main]() -> QObject * {
         return new Tfrm_Login(context.Worker.get(), &context.Settings, &context.Self, &main);
