@@ -13,7 +13,7 @@ void InstallAppWindows()
         auto *notice = new Tfrm_Message;
         notice->Text = text;
         notice->UpdateUrl = url;
-        const TProxyInfo &proxy = main.Worker->Proxy;
+        const TProxyInfo proxy = main.Worker->Proxy.Get();
         notice->Proxy = DownloadProxy { proxy.ProxyType, proxy.Address, proxy.Port, proxy.User,
             proxy.PasswordText };
         return notice;

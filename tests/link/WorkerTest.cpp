@@ -405,9 +405,11 @@ TEST_F(WorkerTest, EveryAttemptGoesThroughTheConfiguredHttpProxy)
     ASSERT_TRUE(proxy.Start());
     REQUIRE_SERVER();
     Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
-    alice.Worker->Proxy.ProxyType = 2;
-    alice.Worker->Proxy.Address = QStringLiteral("127.0.0.1");
-    alice.Worker->Proxy.Port = proxy.Port;
+    TProxyInfo record;
+    record.ProxyType = 2;
+    record.Address = QStringLiteral("127.0.0.1");
+    record.Port = proxy.Port;
+    alice.Worker->Proxy.Set(record);
     ASSERT_TRUE(alice.SignIn());
     alice.Worker->SetState(Connecting); // a second attempt
     ASSERT_TRUE(alice.SignIn(2));
