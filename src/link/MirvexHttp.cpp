@@ -55,8 +55,8 @@ bool TMirvexHttp::Open(const TConnectTarget &target)
 {
     const TProxyInfo &proxy = target.Proxy;
     if (proxy.ProxyType == 2 && proxy.Configured())
-        Configure(Service().HttpBindUrl, target.UserName, proxy.Port, proxy.Address,
-            target.Password);
+        Configure(
+            Service().HttpBindUrl, target.UserName, proxy.Port, proxy.Address, target.Password);
     else
         Configure(QStringLiteral("/JHB/"), target.UserName, Service().HttpBindPort,
             QUrl(Service().HttpBindUrl).host(), target.Password);
