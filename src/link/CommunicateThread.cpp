@@ -195,9 +195,28 @@ void TCommunicateThread::SleepInState(quint8 state, int ms)
 void TCommunicateThread::SetState(quint8 state)
 {
     State = state;
-    NotOnline = state != Online;
+    ApplyState();
+}
+
+// The worker's own moves go from the state it acted on, so a state set by
+// another thread meanwhile (the login window's Cancel) is never overwritten.
+bool TCommunicateThread::MoveState(quint8 from, quint8 to)
+{
+    quint8 expected = from;
+    if (!State.compare_exchange_strong(expected, to))
+        return false;
+    ApplyState();
+    return true;
+}
+
+// Every store of State is followed by this; under the lock, the last one
+// to run reads the last state stored, so the transport's pause flag ends
+// up matching it even when two threads change the state at once.
+void TCommunicateThread::ApplyState()
+{
     {
         QMutexLocker locker(&m_transportLock);
+        NotOnline = State != Online;
         if (m_transport)
             m_transport->SetPaused(NotOnline);
     }
@@ -218,8 +237,10 @@ void TCommunicateThread::FileIncoming(const QString &text)
 
 void TCommunicateThread::ConnectionLost()
 {
-    if (State != Paused)
-        SetState(Retry);
+    quint8 current = State;
+    while (current != Paused && !State.compare_exchange_weak(current, Retry)) { }
+    if (current != Paused)
+        ApplyState();
     LinkStatus = Disconnected;
 }
 
@@ -396,18 +417,17 @@ void TCommunicateThread::RunState()
         if (DetectProxy.exchange(false))
             ProxyAutodetect();
         RunFirstRun();
-        if (State == Start)
-            SetState(Connecting);
+        MoveState(Start, Connecting);
         AuthWatchdog();
         break;
     case TLinkState::LogOff:
         CloseSession(true);
         m_queue->ClearAll();
-        SetState(Idle);
+        MoveState(TLinkState::LogOff, Idle);
         AuthWatchdog();
         break;
     case SendFailed:
-        SetState(Connecting);
+        MoveState(SendFailed, Connecting);
         AuthWatchdog();
         break;
     case Paused:
@@ -419,8 +439,7 @@ void TCommunicateThread::RunState()
         break;
     case Retry:
         SleepInState(Retry, LinkTimings().RetryPause);
-        if (State == Retry)
-            SetState(Connecting);
+        MoveState(Retry, Connecting);
         break;
     case Connecting:
         ConnectAttempt();
@@ -451,11 +470,11 @@ void TCommunicateThread::BackOffAfterError(const char *what)
 
 void TCommunicateThread::AuthWatchdog()
 {
-    if (State == Online && LinkStatus == Connected
-        && LinkNow() - m_connectedAt > LinkTimings().AuthWatchdog) {
+    if (LinkStatus == Connected && LinkNow() - m_connectedAt > LinkTimings().AuthWatchdog
+        && State == Online) {
         Heartbeat.SetEnabled(false);
-        SetState(Connecting);
-        LinkStatus = Disconnected;
+        if (MoveState(Online, Connecting))
+            LinkStatus = Disconnected;
     }
 }
 
@@ -523,8 +542,7 @@ void TCommunicateThread::ConnectAttempt()
     if (OpenTransport(proxy)) {
         m_connectedAt = LinkNow();
         LinkStatus = Connected;
-        if (State == Connecting)
-            SetState(Online);
+        MoveState(Connecting, Online);
         AuthWatchdog();
         return;
     }
@@ -604,8 +622,8 @@ void TCommunicateThread::OnlinePass()
         if (!sent) {
             if (!reply.trimmed().isEmpty())
                 FileIncoming(reply);
-            if (State == Online || State == Retry)
-                SetState(SendFailed);
+            if (!MoveState(Online, SendFailed))
+                MoveState(Retry, SendFailed);
             Heartbeat.SetEnabled(false);
             TryOther = false;
             break;

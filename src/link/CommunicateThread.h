@@ -95,7 +95,7 @@ public:
     std::atomic_bool UseHttp { false };
     std::atomic_bool FirstRun { false };
     // Set by the login window when the proxy comes from the desktop: the
-    // worker detects it before the next attempt, so the probe and the
+    // worker detects it when it leaves Start, so the probe and the
     // discovery never hold up the user-interface thread.
     std::atomic_bool DetectProxy { false };
     std::atomic_bool TryOther { false };
@@ -147,6 +147,8 @@ private:
         QString Resource;
     };
 
+    bool MoveState(quint8 from, quint8 to);
+    void ApplyState();
     void Run();
     void RunState();
     void BackOffAfterError(const char *what);
