@@ -393,15 +393,19 @@ void TCommunicateThread::Run()
     // window before this thread ran is kept.
     if (State == Paused)
         LinkStatus = Disconnected;
-    RunFirstRun();
-    while (!m_stop) {
-        try {
-            RunState();
-        } catch (const std::exception &error) {
-            BackOffAfterError(error.what());
-        } catch (...) {
-            BackOffAfterError("unknown exception");
-        }
+    RunGuarded([this] { RunFirstRun(); });
+    while (!m_stop)
+        RunGuarded([this] { RunState(); });
+}
+
+void TCommunicateThread::RunGuarded(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const std::exception &error) {
+        BackOffAfterError(error.what());
+    } catch (...) {
+        BackOffAfterError("unknown exception");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -150,6 +151,7 @@ private:
     bool MoveState(quint8 from, quint8 to);
     void ApplyState();
     void Run();
+    void RunGuarded(const std::function<void()> &step);
     void RunState();
     void BackOffAfterError(const char *what);
     void RunFirstRun();
