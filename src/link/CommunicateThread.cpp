@@ -110,10 +110,10 @@ void THeartbeat::Loop()
         }
         if (!m_nudged) {
             if (waitMs < 0)
-                m_wake.wait(lock, [this] { return m_nudged || m_stop; });
+                m_wake.wait(lock, [this] { return Woken(); });
             else
                 m_wake.wait_for(
-                    lock, std::chrono::milliseconds(waitMs), [this] { return m_nudged || m_stop; });
+                    lock, std::chrono::milliseconds(waitMs), [this] { return Woken(); });
         }
         m_nudged = false;
     }
@@ -173,7 +173,7 @@ void TCommunicateThread::Wake()
 void TCommunicateThread::WaitForWork(int maxMs)
 {
     std::unique_lock lock(m_wakeLock);
-    const auto ready = [this] { return m_wakePending || m_stop; };
+    const auto ready = [this] { return WakePending(); };
     if (maxMs < 0)
         m_wakeCondition.wait(lock, ready);
     else

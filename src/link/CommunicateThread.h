@@ -60,6 +60,7 @@ public:
 
 private:
     void Loop();
+    bool Woken() const { return m_nudged || m_stop; } // under m_lock
 
     TCommunicateThread *m_owner;
     std::atomic_bool m_enabled { false };
@@ -164,6 +165,7 @@ private:
     void ReleaseTransport();
     bool ProbeDirectPath();
     void WaitForWork(int maxMs);
+    bool WakePending() const { return m_wakePending || m_stop; } // under m_wakeLock
     void SleepInState(quint8 state, int ms);
     void EnableWatchTimer();
     void WatchTimerTick();
