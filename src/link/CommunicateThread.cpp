@@ -425,9 +425,12 @@ void TCommunicateThread::RunState()
         AuthWatchdog();
         break;
     case TLinkState::LogOff:
-        CloseSession(true);
+        // The main window hears of the closed session last, when the queue
+        // is empty and the worker idle, so it finds nothing of the session.
         m_queue->ClearAll();
+        CloseSession(false);
         MoveState(TLinkState::LogOff, Idle);
+        PostMessage(MainWindow, WindowMessage { WM_SESSION_CLOSED });
         AuthWatchdog();
         break;
     case SendFailed:
