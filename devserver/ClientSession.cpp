@@ -9,9 +9,11 @@ using namespace Qt::StringLiterals;
 
 namespace devserver {
 
-ClientSession::ClientSession(Services &services, const QString &peer, QObject *parent)
+ClientSession::ClientSession(
+    Services &services, const QString &address, const QString &peer, QObject *parent)
     : QObject(parent)
     , services_(services)
+    , address_(address)
     , peer_(peer)
 {
 }

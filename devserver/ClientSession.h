@@ -17,12 +17,15 @@ class ClientSession : public QObject
 {
     Q_OBJECT
 public:
-    ClientSession(Services &services, const QString &peer, QObject *parent = nullptr);
+    // `address` is the peer's address alone, `peer` how the log names the connection.
+    ClientSession(
+        Services &services, const QString &address, const QString &peer, QObject *parent = nullptr);
     ~ClientSession() override;
 
     const QString &user() const { return user_; }
     const QString &resource() const { return resource_; }
     const QString &peer() const { return peer_; }
+    const QString &address() const { return address_; }
     QString fullJid() const;
     bool isSignedIn() const { return !user_.isEmpty(); }
 
@@ -36,6 +39,10 @@ public:
 
     // Output: to the client now (socket) or with the next answer (HTTP).
     virtual void send(const QString &stanza) = 0;
+    // A kept message (see Router): the transport tells the router once the
+    // client has it (keptTaken), or gives it back when the connection ends
+    // first (keptReturned).
+    virtual void sendKept(qint64 id, const QString &stanza) = 0;
     // Protocol violation: report it the transport's way and end the session.
     virtual void fail(const QString &condition, const QString &detail) = 0;
 
@@ -61,6 +68,7 @@ protected:
 private:
     void pump();
 
+    QString address_;
     QString peer_;
     QString user_;
     QString resource_;

@@ -42,13 +42,21 @@ Options (repeatable where noted):
   --port N               stream port (default 5222; 0 = any free port)
   --http-port N          HTTP port (default 80; 0 = any free port)
   --user NAME:PASSWORD   create the account, or set its password (repeatable).
-                         Names are lower-cased. An account that already exists
-                         keeps its password unless it is given here again.
+                         Names are lower-cased; they are 1-64 letters a-z,
+                         digits, ".", "_" and "-", starting with a letter or
+                         digit. An account that already exists keeps its
+                         password unless it is given here again.
   --friend A:B           make A and B friends of each other (repeatable;
                          repeating an existing friendship changes nothing)
   --latest-version V     version offered to the client's update check (default v1.1.2.6)
   --update-file PATH     file served at <http>/update/<file name>, with its SHA-256
-                         (hex) at the same address + ".sha256"
+                         (hex) at the same address + ".sha256" and its Ed25519
+                         signature (base64) at the same address + ".sig"
+  --update-key FILE      the key that signs the update file: base64 of a libsodium
+                         Ed25519 secret key (default <data>/update-key; made,
+                         readable by its owner only, when missing). Every start
+                         writes the public key (base64) to FILE.pub, for the
+                         client's UpdatePublicKey.
   --scramble-key K       the 11-letter key shared with the client for the login
                          scramble (default: ScrambleKey of --config)
   --config FILE          the client's service configuration to take the scramble
@@ -60,6 +68,9 @@ Options (repeatable where noted):
   --auth-threads N       threads that check passwords (default 2)
   --http-timeout S       an HTTP-binding session without a request for S seconds
                          ends (default 60)
+  --idle-timeout S       a stream connection that sends nothing for S seconds
+                         ends (default 90; the client sends a keep-alive after
+                         59.6 s of silence); messages for it are kept instead
   --public-url URL       base of the addresses handed out (default http://<bind>:<http-port>/)
   --no-admin             disable the admin interface
   --help                 this text
@@ -70,6 +81,12 @@ HTTP-binding session, per other HTTP request and per error.
 
 Sign-in: only the "jabber:iq:auth" stanza is served before a session signed in;
 any other iq gets an error "not-authorized", messages and presences are dropped.
+An unknown account costs the same password check as a known one. Each peer
+address may fail a few sign-ins freely and then one more every few seconds;
+beyond that its sign-ins are refused with an error "resource-constraint"
+that says how long to wait. Password checks of one address run a few at a
+time, so one peer cannot hold up another's sign-in. An address may hold at
+most 20 HTTP-binding sessions at once; more are refused with HTTP 429.
 Stanzas of a connection are handled strictly in order. An iq of a namespace
 the service does not know gets an error "feature-not-implemented"; malformed
 XML, an element other than iq, message or presence, or a stanza over 1 MiB
@@ -80,6 +97,9 @@ sends after signing in is accepted and otherwise ignored; the service itself
 announces sign-ins and sign-outs. Messages are routed only between friends;
 messages to a user who is not signed in are kept and delivered after his next
 sign-in, once his session sent its first presence or asked for its module list.
+Every message is kept until a connection took it: on the stream port, until
+the client's system acknowledged the bytes; over HTTP binding, until the
+client sent its next request. A connection that ends first leaves it kept.
 
 HTTP binding: an unknown sid gets 404, a request id outside the session's
 window gets 400; both answer with a terminating body. A repeated request id
@@ -87,7 +107,10 @@ gets the previous answer again.
 
 Admin interface (HTTP, loopback peers only, refused when the request carries
 an Origin header as browsers send it; parameters in the query string or an
-application/x-www-form-urlencoded POST body; answers "ok ..." or 4xx):
+application/x-www-form-urlencoded POST body; answers "ok ..." or 4xx, and 500
+when the change could not be stored). Every request carries the header
+"X-Admin-Token: <token>", the one line of the file <data>/admin-token that
+the first start makes, readable by its owner only:
   POST /admin/user?name=N&password=P            create an account or set its password
   POST /admin/friend?a=A&b=B[&group=G]          make friends (roster push to both);
                                                 G files B in A's roster group G
@@ -125,6 +148,17 @@ QString normalisedUser(const QString &name)
     return name.trimmed().toLower();
 }
 
+bool isValidUserName(const QString &name)
+{
+    static const QRegularExpression form(u"\\A[a-z0-9][a-z0-9._-]{0,63}\\z"_s);
+    return form.match(name).hasMatch();
+}
+
+QString adminTokenPath(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(u"admin-token"_s);
+}
+
 bool parseCommandLine(
     const QStringList &arguments, ServerConfig &config, QString &message, bool &isError)
 {
@@ -134,12 +168,14 @@ bool parseCommandLine(
         bind(u"bind"_s, {}, u"ADDR"_s), port(u"port"_s, {}, u"N"_s),
         httpPort(u"http-port"_s, {}, u"N"_s), user(u"user"_s, {}, u"NAME:PASSWORD"_s),
         friendOpt(u"friend"_s, {}, u"A:B"_s), latest(u"latest-version"_s, {}, u"V"_s),
-        update(u"update-file"_s, {}, u"PATH"_s), scramble(u"scramble-key"_s, {}, u"K"_s), configFile(u"config"_s, {}, u"FILE"_s),
-        cost(u"hash-cost"_s, {}, u"C"_s), threads(u"auth-threads"_s, {}, u"N"_s),
-        timeout(u"http-timeout"_s, {}, u"S"_s), publicUrl(u"public-url"_s, {}, u"URL"_s),
-        noAdmin(u"no-admin"_s), help(u"help"_s);
-    parser.addOptions({ data, domain, bind, port, httpPort, user, friendOpt, latest, update,
-        scramble, configFile, cost, threads, timeout, publicUrl, noAdmin, help });
+        update(u"update-file"_s, {}, u"PATH"_s), scramble(u"scramble-key"_s, {}, u"K"_s),
+        configFile(u"config"_s, {}, u"FILE"_s), cost(u"hash-cost"_s, {}, u"C"_s),
+        threads(u"auth-threads"_s, {}, u"N"_s), timeout(u"http-timeout"_s, {}, u"S"_s),
+        publicUrl(u"public-url"_s, {}, u"URL"_s), noAdmin(u"no-admin"_s), help(u"help"_s),
+        updateKey(u"update-key"_s, {}, u"FILE"_s), idleTimeout(u"idle-timeout"_s, {}, u"S"_s);
+    parser.addOptions(
+        { data, domain, bind, port, httpPort, user, friendOpt, latest, update, scramble, configFile,
+            cost, threads, timeout, publicUrl, noAdmin, help, updateKey, idleTimeout });
 
     isError = true;
     message = QString::fromUtf8(HelpText);
@@ -169,20 +205,27 @@ bool parseCommandLine(
         return fail(u"bad --http-port"_s);
     for (const QString &value : parser.values(user)) {
         QPair<QString, QString> pair;
-        if (!parsePair(value, pair) || normalisedUser(pair.first).contains(u'@'))
+        if (!parsePair(value, pair))
             return fail(u"bad --user, expected NAME:PASSWORD"_s);
+        if (!isValidUserName(normalisedUser(pair.first)))
+            return fail(u"bad account name in --user: "_s + pair.first);
         config.users.append({ normalisedUser(pair.first), pair.second });
     }
     for (const QString &value : parser.values(friendOpt)) {
         QPair<QString, QString> pair;
         if (!parsePair(value, pair))
             return fail(u"bad --friend, expected A:B"_s);
+        if (!isValidUserName(normalisedUser(pair.first))
+            || !isValidUserName(normalisedUser(pair.second)))
+            return fail(u"bad account name in --friend: "_s + value);
         config.friends.append({ normalisedUser(pair.first), normalisedUser(pair.second) });
     }
     if (parser.isSet(latest))
         config.latestVersion = parser.value(latest);
     if (parser.isSet(update))
         config.updateFile = parser.value(update);
+    config.updateKeyFile = parser.isSet(updateKey) ? parser.value(updateKey)
+                                                   : QDir(config.dataDir).filePath(u"update-key"_s);
     if (parser.isSet(scramble)) {
         config.scrambleKey = parser.value(scramble);
     } else {
@@ -207,6 +250,11 @@ bool parseCommandLine(
         config.httpTimeoutSeconds = parser.value(timeout).toInt();
         if (config.httpTimeoutSeconds < 1)
             return fail(u"bad --http-timeout"_s);
+    }
+    if (parser.isSet(idleTimeout)) {
+        config.idleTimeoutSeconds = parser.value(idleTimeout).toInt();
+        if (config.idleTimeoutSeconds < 1)
+            return fail(u"bad --idle-timeout"_s);
     }
     if (parser.isSet(publicUrl)) {
         config.publicUrl = parser.value(publicUrl);

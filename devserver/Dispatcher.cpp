@@ -10,6 +10,7 @@
 #include "Xml.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +30,7 @@ namespace {
             { u"item-not-found"_s, 404 },
             { u"not-allowed"_s, 405 },
             { u"internal-server-error"_s, 500 },
+            { u"resource-constraint"_s, 500 },
             { u"feature-not-implemented"_s, 501 },
             { u"service-unavailable"_s, 503 },
         };
@@ -41,6 +43,8 @@ namespace {
             return u"auth"_s;
         if (condition == u"bad-request"_s)
             return u"modify"_s;
+        if (condition == u"resource-constraint"_s)
+            return u"wait"_s;
         return u"cancel"_s;
     }
 
@@ -108,21 +112,43 @@ void IqRequest::error(const QString &condition)
     session.send(Dispatcher::iqError(iq.attr(u"id"_s), ns(), condition));
 }
 
-QString Dispatcher::iqError(const QString &id, const QString &ns, const QString &condition)
+QString Dispatcher::iqError(
+    const QString &id, const QString &ns, const QString &condition, const QString &text)
 {
+    const QString stanzasNs = u"urn:ietf:params:xml:ns:xmpp-stanzas"_s;
     // The id comes first: the client takes the first "id=" of the reply.
     return startTag(u"iq"_s, { u"id"_s, id, u"type"_s, u"error"_s })
         + (ns.isEmpty() ? QString() : startTag(u"query"_s, { u"xmlns"_s, ns }, true))
         + startTag(u"error"_s,
             { u"code"_s, QString::number(errorCode(condition)), u"type"_s, errorType(condition) })
-        + startTag(condition, { u"xmlns"_s, u"urn:ietf:params:xml:ns:xmpp-stanzas"_s }, true)
+        + startTag(condition, { u"xmlns"_s, stanzasNs }, true)
+        + (text.isEmpty()
+                ? QString()
+                : startTag(u"text"_s, { u"xmlns"_s, stanzasNs }) + xmlEscape(text) + u"</text>"_s)
         + u"</error></iq>"_s;
 }
 
+// One sign-in on its way through the gate and the password check.
+struct Dispatcher::SignIn
+{
+    QPointer<ClientSession> session;
+    QString address;
+    QString id;
+    QString name;
+    QString resource;
+    std::optional<QByteArray> password;
+};
+
 Dispatcher::Dispatcher(Services &services, int authThreads)
     : services_(services)
+    // One address keeps a thread free for the others whenever there are two.
+    , signInGate_(std::max(1, authThreads - 1))
 {
     authPool_.setMaxThreadCount(authThreads);
+    QByteArray random(32, '\0');
+    for (char &c : random)
+        c = char(QRandomGenerator::system()->generate());
+    dummyHash_ = PasswordHash::hash(random, services.config.hashCost);
     registerManageHandler(*this);
     registerGroupHandlers(*this);
     registerRosterHandlers(*this);
@@ -189,44 +215,59 @@ void Dispatcher::handleIq(ClientSession &session, const Element &iq)
 
 void Dispatcher::handleAuth(ClientSession &session, const Element &iq, const Element &query)
 {
-    const QString id = iq.attr(u"id"_s);
-    const QString name = normalisedUser(query.childText(u"username"_s));
-    const QString resource = query.childText(u"resource"_s).trimmed();
-    const auto account = services_.store.user(name);
-    const auto password = unscramblePassword(query.childText(u"password"_s).trimmed(),
-        query.childText(u"randKey"_s).trimmed(), services_.config.scrambleKey);
-    if (!account || !password || name.isEmpty()) {
-        logLine(session.peer() + u": sign-in refused for \""_s + name + u'"');
-        session.send(iqError(id, AuthNs, u"not-authorized"_s));
-        return;
-    }
-
-    // The slow check runs on the pool; this session's later stanzas wait.
+    SignIn signIn { &session, session.address(), iq.attr(u"id"_s),
+        normalisedUser(query.childText(u"username"_s)), query.childText(u"resource"_s).trimmed(),
+        unscramblePassword(query.childText(u"password"_s).trimmed(),
+            query.childText(u"randKey"_s).trimmed(), services_.config.scrambleKey) };
+    // This session's later stanzas wait for the outcome.
     session.beginWait();
-    QPointer<ClientSession> target(&session);
-    const QByteArray hash = account->passwordHash;
-    const QByteArray plain = *password;
-    authPool_.start([this, target, hash, plain, id, name, resource]() {
-        const bool ok = PasswordHash::verify(hash, plain);
+    signInGate_.enqueue(signIn.address, [this, signIn] { checkPassword(signIn); });
+}
+
+void Dispatcher::checkPassword(const SignIn &signIn)
+{
+    if (!signIn.session)
+        return signInGate_.checkDone(signIn.address);
+    if (const int wait = signInGate_.waitSeconds(signIn.address); wait > 0) {
+        logLine(signIn.session->peer() + u": sign-in refused for \""_s + signIn.name
+            + u"\": too many failed sign-ins from "_s + signIn.address);
+        signIn.session->send(iqError(signIn.id, AuthNs, u"resource-constraint"_s,
+            u"Too many failed sign-ins from this address; try again in %1 seconds."_s.arg(wait)));
+        signIn.session->endWait();
+        return signInGate_.checkDone(signIn.address);
+    }
+    if (!isValidUserName(signIn.name))
+        return finishSignIn(signIn, false);
+    // The slow check runs on the pool, for unknown accounts too.
+    const auto account = services_.store.user(signIn.name);
+    const QByteArray hash = account ? account->passwordHash : dummyHash_;
+    const bool known = account && signIn.password;
+    const QByteArray plain = signIn.password.value_or(QByteArray());
+    authPool_.start([this, signIn, hash, plain, known]() {
+        const bool ok = PasswordHash::verify(hash, plain) && known;
         QMetaObject::invokeMethod(
-            &mainThread_,
-            [target, ok, id, name, resource]() {
-                if (!target)
-                    return;
-                if (ok) {
-                    const QString res = resource.isEmpty() ? u"pintaro"_s : resource;
-                    target->signIn(name, res);
-                    target->send(
-                        startTag(u"iq"_s, { u"id"_s, id, u"type"_s, u"result"_s }) + u"</iq>"_s);
-                    logLine(target->peer() + u": signed in as "_s + target->fullJid());
-                } else {
-                    logLine(target->peer() + u": sign-in refused for \""_s + name + u'"');
-                    target->send(iqError(id, AuthNs, u"not-authorized"_s));
-                }
-                target->endWait();
-            },
-            Qt::QueuedConnection);
+            &mainThread_, [this, signIn, ok]() { finishSignIn(signIn, ok); }, Qt::QueuedConnection);
     });
+}
+
+void Dispatcher::finishSignIn(const SignIn &signIn, bool ok)
+{
+    if (!ok)
+        signInGate_.failed(signIn.address);
+    signInGate_.checkDone(signIn.address);
+    ClientSession *target = signIn.session;
+    if (!target)
+        return;
+    if (ok) {
+        target->signIn(signIn.name, signIn.resource.isEmpty() ? u"pintaro"_s : signIn.resource);
+        target->send(
+            startTag(u"iq"_s, { u"id"_s, signIn.id, u"type"_s, u"result"_s }) + u"</iq>"_s);
+        logLine(target->peer() + u": signed in as "_s + target->fullJid());
+    } else {
+        logLine(target->peer() + u": sign-in refused for \""_s + signIn.name + u'"');
+        target->send(iqError(signIn.id, AuthNs, u"not-authorized"_s));
+    }
+    target->endWait();
 }
 
 } // namespace devserver

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Element.h"
+#include "SignInGate.h"
 
 #include <QHash>
 #include <QObject>
@@ -55,16 +56,26 @@ public:
     // Returns false when the stanza ended the session.
     bool handle(ClientSession &session, const Element &stanza);
 
-    static QString iqError(const QString &id, const QString &ns, const QString &condition);
+    // `text` (optional) explains the error to a person.
+    static QString iqError(
+        const QString &id, const QString &ns, const QString &condition, const QString &text = {});
 
 private:
+    struct SignIn;
+
     void handleIq(ClientSession &session, const Element &iq);
     void handleAuth(ClientSession &session, const Element &iq, const Element &query);
+    void checkPassword(const SignIn &signIn);
+    void finishSignIn(const SignIn &signIn, bool ok);
 
     Services &services_;
     QHash<QString, IqHandler> handlers_;
     QObject mainThread_; // receives the results of the password checks
     QThreadPool authPool_;
+    SignInGate signInGate_;
+    // Unknown accounts are checked against this, so that the time of a
+    // refusal does not tell which accounts exist.
+    QByteArray dummyHash_;
 };
 
 // The handler groups, one file each.

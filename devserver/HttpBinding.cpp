@@ -1,6 +1,7 @@
 #include "HttpBinding.h"
 
 #include "Config.h"
+#include "Router.h"
 #include "Services.h"
 #include "Store.h"
 #include "StreamParser.h"
@@ -38,9 +39,9 @@ QByteArray HttpBinding::terminateBody(const QString &condition)
     return startTag(u"body"_s, attrs, true).toUtf8();
 }
 
-HttpSession::HttpSession(
-    Services &services, HttpBinding &binding, const QString &sid, qint64 rid, const QString &peer)
-    : ClientSession(services, peer + u" sid "_s + sid.left(8), &binding)
+HttpSession::HttpSession(Services &services, HttpBinding &binding, const QString &sid, qint64 rid,
+    const QString &address, const QString &peer)
+    : ClientSession(services, address, peer + u" sid "_s + sid.left(8), &binding)
     , binding_(binding)
     , sid_(sid)
     , lastRid_(rid)
@@ -61,7 +62,21 @@ HttpSession::~HttpSession()
 void HttpSession::send(const QString &stanza)
 {
     if (!finished_)
-        outbox_.append(stanza);
+        outbox_.append({ stanza });
+}
+
+void HttpSession::sendKept(qint64 id, const QString &stanza)
+{
+    if (finished_)
+        services_.router.keptReturned(this, id);
+    else
+        outbox_.append({ stanza, id });
+}
+
+void HttpSession::confirmKept(qint64 rid)
+{
+    while (!keptInAnswers_.isEmpty() && keptInAnswers_.first().rid < rid)
+        services_.router.keptTaken(this, keptInAnswers_.takeFirst().id);
 }
 
 void HttpSession::fail(const QString &condition, const QString &detail)
@@ -71,9 +86,14 @@ void HttpSession::fail(const QString &condition, const QString &detail)
         failure_ = condition;
 }
 
-QByteArray HttpSession::takeBody()
+QByteArray HttpSession::takeBody(qint64 rid)
 {
-    const QString stanzas = outbox_.join(QString());
+    QString stanzas;
+    for (const Outgoing &out : std::as_const(outbox_)) {
+        stanzas += out.stanza;
+        if (out.keptId)
+            keptInAnswers_.append({ rid, out.keptId });
+    }
     outbox_.clear();
     return (startTag(u"body"_s, { u"xmlns"_s, HttpBinding::Namespace }) + stanzas + u"</body>"_s)
         .toUtf8();
@@ -101,6 +121,7 @@ void HttpSession::request(
     if (seenRids_.size() > 4 * RidWindow)
         seenRids_.removeIf([this](qint64 r) { return r <= lastRid_ - 2 * RidWindow; });
     lastRid_ = std::max(lastRid_, rid);
+    confirmKept(rid);
     inactivity_.start();
     for (const Element &stanza : stanzas)
         enqueue(stanza);
@@ -130,7 +151,7 @@ void HttpSession::answerWhenIdle(qint64 rid, bool terminate, const HttpRespond &
         finish(u"terminated by the client"_s);
         return;
     }
-    const QByteArray body = takeBody();
+    const QByteArray body = takeBody(rid);
     answers_.insert(rid, body);
     while (answers_.size() > 2)
         answers_.erase(answers_.begin());
@@ -145,12 +166,19 @@ void HttpSession::finish(const QString &why)
     inactivity_.stop();
     QTextStream(stderr) << peer() << ": session ended (" << why << ")"
                         << (isSignedIn() ? u" "_s + fullJid() : QString()) << '\n';
-    // Messages the client never collected wait for its next sign-in.
-    if (isSignedIn())
-        for (const QString &stanza : std::as_const(outbox_))
-            if (stanza.startsWith(u"<message"_s))
-                services_.store.queueOffline(user(), stanza);
-    outbox_.clear();
+    // Messages the client never collected wait for its next sign-in: kept
+    // ones stay kept, others (the store failed when they came) are tried
+    // once more.
+    const auto outbox = std::exchange(outbox_, {});
+    const auto answered = std::exchange(keptInAnswers_, {});
+    for (const KeptInAnswer &kept : answered)
+        services_.router.keptReturned(this, kept.id);
+    for (const Outgoing &out : outbox) {
+        if (out.keptId)
+            services_.router.keptReturned(this, out.keptId);
+        else if (isSignedIn() && out.stanza.startsWith(u"<message"_s))
+            services_.store.queueOffline(user(), out.stanza);
+    }
     endSession();
     binding_.forget(this);
     deleteLater();
@@ -176,7 +204,8 @@ HttpBinding::~HttpBinding()
 
 void HttpBinding::forget(HttpSession *session)
 {
-    sessions_.remove(session->sid());
+    if (sessions_.remove(session->sid()) && --sessionsPerAddress_[session->address()] <= 0)
+        sessionsPerAddress_.remove(session->address());
 }
 
 void HttpBinding::handle(const HttpRequest &request, const HttpRespond &respond)
@@ -205,8 +234,16 @@ void HttpBinding::handle(const HttpRequest &request, const HttpRespond &respond)
 
     const QString sid = body.attr(u"sid"_s);
     if (sid.isEmpty()) {
-        auto *session = new HttpSession(services_, *this, newSid(), rid, request.peerText);
+        const QString address = request.peer.toString();
+        if (sessionsPerAddress_.value(address) >= MaxSessionsPerAddress) {
+            QTextStream(stderr) << request.peerText
+                                << ": HTTP-binding session refused: " << MaxSessionsPerAddress
+                                << " sessions of this address are open already\n";
+            return respond(xmlResponse(429, terminateBody(u"policy-violation"_s)));
+        }
+        auto *session = new HttpSession(services_, *this, newSid(), rid, address, request.peerText);
         sessions_.insert(session->sid(), session);
+        ++sessionsPerAddress_[address];
         const QString timeout = QString::number(services_.config.httpTimeoutSeconds);
         return respond(xmlResponse(200,
             startTag(u"body"_s,

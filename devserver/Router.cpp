@@ -41,6 +41,7 @@ void Router::signedIn(ClientSession *session)
 
 void Router::signedOut(ClientSession *session)
 {
+    keptPortions_.remove(session);
     auto it = online_.find(session->user());
     if (it == online_.end() || !it->removeOne(session))
         return;
@@ -77,10 +78,57 @@ QString Router::unavailablePresence(ClientSession *about, const QString &toUser)
         true);
 }
 
+void Router::sendKept(ClientSession *session, qint64 id, const QString &stanza)
+{
+    ++keptOnTheWay_[id];
+    session->sendKept(id, stanza);
+}
+
 void Router::deliverKept(ClientSession *session)
 {
-    for (const QString &stanza : services_.store.takeOffline(session->user()))
-        session->send(stanza);
+    keptPortions_.remove(session);
+    qint64 room = KeptBytesAtOnce;
+    int sent = 0;
+    for (const KeptMessage &kept : services_.store.keptMessages(session->user())) {
+        if (keptOnTheWay_.contains(kept.id))
+            continue;
+        if (room <= 0 && sent > 0) {
+            keptPortions_.insert(session, sent);
+            return;
+        }
+        room -= kept.stanza.size();
+        ++sent;
+        sendKept(session, kept.id, kept.stanza);
+    }
+}
+
+void Router::keptTaken(ClientSession *session, qint64 id)
+{
+    keptOnTheWay_.remove(id);
+    // Should the removal fail, the message comes once more: better than never.
+    services_.store.removeKept(id);
+    auto portion = keptPortions_.find(session);
+    if (portion != keptPortions_.end() && --*portion <= 0)
+        deliverKept(session);
+}
+
+void Router::keptReturned(ClientSession *from, qint64 id)
+{
+    keptPortions_.remove(from); // the connection is ending
+    auto it = keptOnTheWay_.find(id);
+    if (it == keptOnTheWay_.end())
+        return; // taken through another connection
+    if (--*it > 0)
+        return;
+    keptOnTheWay_.erase(it);
+    const auto kept = services_.store.keptMessage(id);
+    if (!kept)
+        return;
+    for (ClientSession *session : sessionsOf(kept->owner))
+        if (session != from && session->takesMessages()) {
+            sendKept(session, id, kept->stanza);
+            return;
+        }
 }
 
 void Router::sendFriendPresences(ClientSession *session)
@@ -108,14 +156,18 @@ void Router::routeMessage(ClientSession &from, const Element &message)
     Element copy = message;
     copy.setAttr(u"from"_s, from.fullJid());
     const QString stanza = copy.toXml();
-    bool delivered = false;
-    for (ClientSession *session : sessionsOf(to.user))
-        if (session->takesMessages()) {
+    const auto id = services_.store.queueOffline(to.user, stanza);
+    if (!id)
+        QTextStream(stderr) << from.peer() << ": message to " << to.user
+                            << " could not be kept; delivered to live connections only\n";
+    for (ClientSession *session : sessionsOf(to.user)) {
+        if (!session->takesMessages())
+            continue;
+        if (id)
+            sendKept(session, *id, stanza);
+        else
             session->send(stanza);
-            delivered = true;
-        }
-    if (!delivered)
-        services_.store.queueOffline(to.user, stanza);
+    }
 }
 
 void Router::pushToUser(const QString &user, const QString &stanza)

@@ -12,6 +12,12 @@ struct Services;
 
 // Who is signed in, and what goes to whom: presences, pushes, messages and
 // the messages kept for users who are away.
+//
+// Every routed message is kept in the store first and handed to the
+// recipient's connections as a kept message; the connection that gets it
+// to the client confirms it (and the kept copy goes), a connection that
+// ends first gives it back. So a message survives a connection that breaks
+// while it is on its way.
 class Router
 {
 public:
@@ -23,8 +29,16 @@ public:
     QList<ClientSession *> sessionsOf(const QString &user) const;
     int sessionCount() const { return sessionCount_; }
 
-    // The session can take messages now: hand it what was kept for its user.
+    // The session can take messages now: hand it what was kept for its user,
+    // a few megabytes at a time, so a long backlog does not look like a
+    // client that stopped reading.
     void deliverKept(ClientSession *session);
+    static constexpr qint64 KeptBytesAtOnce = 4 * 1024 * 1024;
+    // The session got the kept message to its client.
+    void keptTaken(ClientSession *session, qint64 id);
+    // A connection ended before the kept message reached its client: it
+    // stays kept, and another connection of the user may take it.
+    void keptReturned(ClientSession *from, qint64 id);
     // The session has its lists: tell it which friends are online.
     void sendFriendPresences(ClientSession *session);
 
@@ -51,8 +65,13 @@ private:
     QString statusPresence(ClientSession *about, const QString &toUser) const;
     QString unavailablePresence(ClientSession *about, const QString &toUser) const;
     QString nextPushId();
+    void sendKept(ClientSession *session, qint64 id, const QString &stanza);
 
     Services &services_;
+    QHash<qint64, int> keptOnTheWay_; // kept message -> connections carrying it
+    // Sessions with more kept messages waiting -> messages of their current
+    // portion still on the way; the next portion follows when none is.
+    QHash<ClientSession *, int> keptPortions_;
     QHash<QString, QList<ClientSession *>> online_;
     int sessionCount_ = 0;
     quint64 pushCounter_ = 0;

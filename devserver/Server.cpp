@@ -4,12 +4,14 @@
 #include "Dispatcher.h"
 #include "HttpBinding.h"
 #include "HttpServer.h"
+#include "KeyFiles.h"
 #include "PasswordHash.h"
 #include "Router.h"
 #include "Scramble.h"
 #include "Store.h"
 #include "StreamSession.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <deque>
@@ -61,12 +63,17 @@ bool Server::start(QString &error)
         error = u"the password hash library failed to start"_s;
         return false;
     }
+    if (!prepareDataFolder(error))
+        return false;
     store_ = std::make_unique<Store>();
     if (!store_->open(config_.dataDir, &error))
         return false;
     if (!applyCommandLineData(error))
         return false;
-    seedNewsGroups();
+    if (!seedNewsGroups()) {
+        error = u"cannot store the news groups"_s;
+        return false;
+    }
     core_ = std::make_unique<Core>(config_, *store_);
 
     if (!streamServer_.listen(config_.bind, config_.port)) {
@@ -95,10 +102,28 @@ bool Server::start(QString &error)
             = u"http://"_s + host + u':' + QString::number(httpServer_->port()) + u'/';
     }
     new HttpBinding(core_->services, *httpServer_);
-    addUpdateRoutes(*httpServer_, core_->services);
+    addUpdateRoutes(*httpServer_, core_->services, *updateSigner_);
     if (config_.admin)
-        addAdminRoutes(*httpServer_, core_->services);
+        addAdminRoutes(*httpServer_, core_->services, adminToken_);
     return true;
+}
+
+bool Server::prepareDataFolder(QString &error)
+{
+    // The folder holds password hashes and the service's secrets: a new one
+    // is for its owner only.
+    const QString folder = config_.dataDir;
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder)) {
+            error = u"cannot create the data folder "_s + folder;
+            return false;
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    if (config_.admin && !loadOrCreateAdminToken(adminTokenPath(folder), adminToken_, error))
+        return false;
+    updateSigner_ = std::make_unique<UpdateSigner>();
+    return updateSigner_->loadOrCreate(config_.updateKeyFile, error);
 }
 
 bool Server::applyCommandLineData(QString &error)
@@ -137,16 +162,23 @@ bool Server::applyCommandLineData(QString &error)
             error = u"--friend "_s + a + u':' + b + u" needs two different existing users"_s;
             return false;
         }
-        store_->addFriend(a, b);
-        store_->addFriend(b, a);
+        const bool stored = store_->write([&] {
+            store_->addFriend(a, b);
+            store_->addFriend(b, a);
+            return true;
+        });
+        if (!stored) {
+            error = u"cannot store the friendship "_s + a + u':' + b;
+            return false;
+        }
     }
     return true;
 }
 
-void Server::seedNewsGroups()
+bool Server::seedNewsGroups()
 {
     if (store_->newsSeeded())
-        return;
+        return true;
     const QList<QPair<QString, QString>> news {
         { u"国内"_s, u"China"_s },
         { u"国际"_s, u"World"_s },
@@ -155,9 +187,13 @@ void Server::seedNewsGroups()
         { u"体育"_s, u"Sports"_s },
         { u"娱乐"_s, u"Entertainment"_s },
     };
-    for (const auto &[chinese, english] : news)
-        store_->addGroup(QString(), 6, u"0"_s, chinese, english);
-    store_->markNewsSeeded();
+    // All or nothing: a start stopped half-way must not seed twice.
+    return store_->write([&] {
+        for (const auto &[chinese, english] : news)
+            if (!store_->addGroup(QString(), 6, u"0"_s, chinese, english))
+                return false;
+        return store_->markNewsSeeded();
+    });
 }
 
 } // namespace devserver

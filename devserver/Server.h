@@ -14,6 +14,7 @@ class HttpBinding;
 class HttpServer;
 class Router;
 class Store;
+class UpdateSigner;
 
 // The whole service: data, routing, the stream listener and the HTTP side.
 class Server : public QObject
@@ -31,10 +32,13 @@ public:
     quint16 httpPort() const;
 
 private:
+    bool prepareDataFolder(QString &error);
     bool applyCommandLineData(QString &error);
-    void seedNewsGroups();
+    bool seedNewsGroups();
 
     ServerConfig config_;
+    QByteArray adminToken_;
+    std::unique_ptr<UpdateSigner> updateSigner_;
     struct Core;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Core> core_;

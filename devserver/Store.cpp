@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QUuid>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +33,14 @@ namespace {
         QTextStream(stderr) << "store error: " << q.lastError().text() << '\n';
     }
 
+    void logError(const QString &what, const QSqlDatabase &db)
+    {
+        QTextStream(stderr) << "store error: " << what << ": " << db.lastError().text() << '\n';
+    }
+
+    std::mutex clockMutex;
+    std::function<qint64()> testClock;
+
 } // namespace
 
 Store::Store()
@@ -50,7 +59,14 @@ Store::~Store()
 
 qint64 Store::nowSeconds()
 {
-    return QDateTime::currentSecsSinceEpoch();
+    std::lock_guard lock(clockMutex);
+    return testClock ? testClock() : QDateTime::currentSecsSinceEpoch();
+}
+
+void Store::setClock(std::function<qint64()> clock)
+{
+    std::lock_guard lock(clockMutex);
+    testClock = std::move(clock);
 }
 
 QString Store::kindList(int kind)
@@ -75,6 +91,31 @@ bool Store::exec(const QString &sql, const QVariantList &values)
         return false;
     }
     return true;
+}
+
+bool Store::write(const std::function<bool()> &change)
+{
+    if (writeDepth_ > 0) {
+        const bool ok = change();
+        writeFailed_ = writeFailed_ || !ok;
+        return ok;
+    }
+    if (!db_.transaction()) {
+        logError(u"cannot begin a transaction"_s, db_);
+        return false;
+    }
+    writeDepth_ = 1;
+    writeFailed_ = false;
+    const bool ok = change() && !writeFailed_;
+    writeDepth_ = 0;
+    if (ok && db_.commit())
+        return true;
+    if (ok)
+        logError(u"cannot commit"_s, db_);
+    // After a failed commit the transaction may be gone already; a failing
+    // rollback then changes nothing.
+    db_.rollback();
+    return false;
 }
 
 bool Store::open(const QString &folder, QString *error)
@@ -115,6 +156,7 @@ bool Store::open(const QString &folder, QString *error)
         "CREATE TABLE IF NOT EXISTS offline(id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT "
         "NULL,"
         " stanza TEXT NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS offline_owner ON offline(owner)",
         "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
     };
     for (const char *sql : schema) {
@@ -144,15 +186,19 @@ bool Store::userExists(const QString &name)
 
 bool Store::putUser(const QString &name, const QByteArray &passwordHash)
 {
-    return exec(u"INSERT INTO users(name, pwhash, nick) VALUES(?, ?, ?)"
-                " ON CONFLICT(name) DO UPDATE SET pwhash = excluded.pwhash"_s,
-        { name, QString::fromLatin1(passwordHash), name });
+    return write([&] {
+        return exec(u"INSERT INTO users(name, pwhash, nick) VALUES(?, ?, ?)"
+                    " ON CONFLICT(name) DO UPDATE SET pwhash = excluded.pwhash"_s,
+            { name, QString::fromLatin1(passwordHash), name });
+    });
 }
 
 bool Store::setProfile(const QString &name, const QString &nickName, const QString &fullName)
 {
-    return exec(
-        u"UPDATE users SET nick = ?, fullname = ? WHERE name = ?"_s, { nickName, fullName, name });
+    return write([&] {
+        return exec(u"UPDATE users SET nick = ?, fullname = ? WHERE name = ?"_s,
+            { nickName, fullName, name });
+    });
 }
 
 qint64 Store::listStamp(const QString &owner, const QString &list)
@@ -164,12 +210,17 @@ qint64 Store::listStamp(const QString &owner, const QString &list)
     return 0;
 }
 
-qint64 Store::bumpStamp(const QString &owner, const QString &list)
+std::optional<qint64> Store::bumpStamp(const QString &owner, const QString &list)
 {
-    const qint64 stamp = std::max(nowSeconds(), listStamp(owner, list) + 1);
-    exec(u"INSERT INTO list_stamps(owner, list, stamp) VALUES(?, ?, ?)"
-         " ON CONFLICT(owner, list) DO UPDATE SET stamp = excluded.stamp"_s,
-        { owner, list, stamp });
+    const qint64 stamp = std::max({ nowSeconds(), listStamp(owner, list) + 1, FirstStamp });
+    if (stamp > LastStamp) {
+        QTextStream(stderr) << "store error: the stamps of " << list << " are used up\n";
+        return std::nullopt;
+    }
+    if (!exec(u"INSERT INTO list_stamps(owner, list, stamp) VALUES(?, ?, ?)"
+              " ON CONFLICT(owner, list) DO UPDATE SET stamp = excluded.stamp"_s,
+            { owner, list, stamp }))
+        return std::nullopt;
     return stamp;
 }
 
@@ -202,35 +253,47 @@ std::optional<GroupRow> Store::addGroup(const QString &owner, int kind, const QS
     const QString list = kindList(kind);
     if (list.isEmpty())
         return std::nullopt;
-    db_.transaction();
-    const qint64 stamp = bumpStamp(owner, list);
-    QSqlQuery q = prepared(db_,
-        u"INSERT INTO groups(owner, kind, parent, name, en_name, created, stamp)"
-        " VALUES(?, ?, ?, ?, ?, ?, ?)"_s,
-        { owner, kind, parentId, name, enName, stamp, stamp });
-    if (!q.exec()) {
-        logError(q);
-        db_.rollback();
-        return std::nullopt;
-    }
-    db_.commit();
-    return GroupRow { q.lastInsertId().toLongLong(), parentId, name, enName, stamp, stamp, false };
+    GroupRow row { 0, parentId, name, enName, 0, 0, false };
+    const bool stored = write([&] {
+        const auto stamp = bumpStamp(owner, list);
+        if (!stamp)
+            return false;
+        row.created = row.stamp = *stamp;
+        QSqlQuery q = prepared(db_,
+            u"INSERT INTO groups(owner, kind, parent, name, en_name, created, stamp)"
+            " VALUES(?, ?, ?, ?, ?, ?, ?)"_s,
+            { owner, kind, parentId, name, enName, *stamp, *stamp });
+        if (!q.exec()) {
+            logError(q);
+            return false;
+        }
+        row.id = q.lastInsertId().toLongLong();
+        return true;
+    });
+    return stored ? std::optional<GroupRow>(row) : std::nullopt;
 }
 
 std::optional<GroupRow> Store::renameGroup(
     const QString &owner, int kind, qint64 id, const QString &name)
 {
-    db_.transaction();
-    const qint64 stamp = bumpStamp(owner, kindList(kind));
-    QSqlQuery q = prepared(db_,
-        u"UPDATE groups SET name = ?, stamp = ? WHERE owner = ? AND kind = ? AND id = ?"
-        " AND deleted = 0"_s,
-        { name, stamp, owner, kind, id });
-    if (!q.exec() || q.numRowsAffected() != 1) {
-        db_.rollback();
+    qint64 stamp = 0;
+    const bool stored = write([&] {
+        const auto next = bumpStamp(owner, kindList(kind));
+        if (!next)
+            return false;
+        stamp = *next;
+        QSqlQuery q = prepared(db_,
+            u"UPDATE groups SET name = ?, stamp = ? WHERE owner = ? AND kind = ? AND id = ?"
+            " AND deleted = 0"_s,
+            { name, stamp, owner, kind, id });
+        if (!q.exec()) {
+            logError(q);
+            return false;
+        }
+        return q.numRowsAffected() == 1; // no such live group: nothing to change
+    });
+    if (!stored)
         return std::nullopt;
-    }
-    db_.commit();
     for (const auto &g : groups(owner, kind, stamp - 1))
         if (g.id == id)
             return g;
@@ -239,18 +302,20 @@ std::optional<GroupRow> Store::renameGroup(
 
 bool Store::deleteGroup(const QString &owner, int kind, qint64 id)
 {
-    db_.transaction();
-    const qint64 stamp = bumpStamp(owner, kindList(kind));
-    QSqlQuery q = prepared(db_,
-        u"UPDATE groups SET deleted = 1, stamp = ? WHERE owner = ? AND kind = ? AND id = ?"
-        " AND deleted = 0"_s,
-        { stamp, owner, kind, id });
-    if (!q.exec() || q.numRowsAffected() != 1) {
-        db_.rollback();
-        return false;
-    }
-    db_.commit();
-    return true;
+    return write([&] {
+        const auto stamp = bumpStamp(owner, kindList(kind));
+        if (!stamp)
+            return false;
+        QSqlQuery q = prepared(db_,
+            u"UPDATE groups SET deleted = 1, stamp = ? WHERE owner = ? AND kind = ? AND id = ?"
+            " AND deleted = 0"_s,
+            { *stamp, owner, kind, id });
+        if (!q.exec()) {
+            logError(q);
+            return false;
+        }
+        return q.numRowsAffected() == 1; // no such live group: nothing to change
+    });
 }
 
 bool Store::newsSeeded()
@@ -259,9 +324,11 @@ bool Store::newsSeeded()
     return q.exec() && q.next();
 }
 
-void Store::markNewsSeeded()
+bool Store::markNewsSeeded()
 {
-    exec(u"INSERT OR REPLACE INTO meta(key, value) VALUES('news-seeded', '1')"_s);
+    return write([&] {
+        return exec(u"INSERT OR REPLACE INTO meta(key, value) VALUES('news-seeded', '1')"_s);
+    });
 }
 
 bool Store::areFriends(const QString &a, const QString &b)
@@ -306,40 +373,44 @@ std::optional<qint64> Store::addFriend(const QString &owner, const QString &frie
 {
     if (owner == friendUser || areFriends(owner, friendUser))
         return std::nullopt;
-    db_.transaction();
-    const qint64 stamp = bumpStamp(owner, Lists::Roster);
-    const bool ok
-        = exec(u"INSERT INTO roster(owner, member, name, created, stamp) VALUES(?, ?, ?, ?, ?)"
-               " ON CONFLICT(owner, member) DO UPDATE SET deleted = 0, created = excluded.created,"
-               " stamp = excluded.stamp"_s,
-            { owner, friendUser, friendUser, stamp, stamp });
-    ok ? db_.commit() : db_.rollback();
-    return ok ? std::optional<qint64>(stamp) : std::nullopt;
+    std::optional<qint64> stamp;
+    const bool stored = write([&] {
+        stamp = bumpStamp(owner, Lists::Roster);
+        return stamp
+            && exec(u"INSERT INTO roster(owner, member, name, created, stamp) VALUES(?, ?, ?, ?, ?)"
+                    " ON CONFLICT(owner, member) DO UPDATE SET deleted = 0,"
+                    " created = excluded.created, stamp = excluded.stamp"_s,
+                { owner, friendUser, friendUser, *stamp, *stamp });
+    });
+    return stored ? stamp : std::nullopt;
 }
 
 std::optional<qint64> Store::removeFriend(const QString &owner, const QString &friendUser)
 {
     if (!areFriends(owner, friendUser))
         return std::nullopt;
-    db_.transaction();
-    const qint64 stamp = bumpStamp(owner, Lists::Roster);
-    const bool ok
-        = exec(u"UPDATE roster SET deleted = 1, stamp = ? WHERE owner = ? AND member = ?"_s,
-            { stamp, owner, friendUser });
-    ok ? db_.commit() : db_.rollback();
-    return ok ? std::optional<qint64>(stamp) : std::nullopt;
+    std::optional<qint64> stamp;
+    const bool stored = write([&] {
+        stamp = bumpStamp(owner, Lists::Roster);
+        return stamp
+            && exec(u"UPDATE roster SET deleted = 1, stamp = ? WHERE owner = ? AND member = ?"_s,
+                { *stamp, owner, friendUser });
+    });
+    return stored ? stamp : std::nullopt;
 }
 
 std::optional<qint64> Store::touchFriend(const QString &owner, const QString &friendUser)
 {
     if (!areFriends(owner, friendUser))
         return std::nullopt;
-    db_.transaction();
-    const qint64 stamp = bumpStamp(owner, Lists::Roster);
-    const bool ok = exec(u"UPDATE roster SET stamp = ? WHERE owner = ? AND member = ?"_s,
-        { stamp, owner, friendUser });
-    ok ? db_.commit() : db_.rollback();
-    return ok ? std::optional<qint64>(stamp) : std::nullopt;
+    std::optional<qint64> stamp;
+    const bool stored = write([&] {
+        stamp = bumpStamp(owner, Lists::Roster);
+        return stamp
+            && exec(u"UPDATE roster SET stamp = ? WHERE owner = ? AND member = ?"_s,
+                { *stamp, owner, friendUser });
+    });
+    return stored ? stamp : std::nullopt;
 }
 
 QList<RosterGroupRow> Store::rosterGroups(const QString &owner, qint64 since)
@@ -370,15 +441,15 @@ bool Store::addToRosterGroup(const QString &owner, const QString &group, const Q
         { owner, group, member });
     if (existing.exec() && existing.next())
         return false;
-    db_.transaction();
-    const qint64 stamp = bumpStamp(owner, Lists::RosterGroup);
-    const bool ok = exec(
-        u"INSERT INTO roster_groups(owner, grp, member, created, stamp) VALUES(?, ?, ?, ?, ?)"
-        " ON CONFLICT(owner, grp, member) DO UPDATE SET deleted = 0,"
-        " created = excluded.created, stamp = excluded.stamp"_s,
-        { owner, group, member, stamp, stamp });
-    ok ? db_.commit() : db_.rollback();
-    return ok;
+    existing.finish();
+    return write([&] {
+        const auto stamp = bumpStamp(owner, Lists::RosterGroup);
+        return stamp
+            && exec(u"INSERT INTO roster_groups(owner, grp, member, created, stamp)"
+                    " VALUES(?, ?, ?, ?, ?) ON CONFLICT(owner, grp, member) DO UPDATE SET"
+                    " deleted = 0, created = excluded.created, stamp = excluded.stamp"_s,
+                { owner, group, member, *stamp, *stamp });
+    });
 }
 
 QList<RosterGroupRow> Store::removeFromRosterGroups(const QString &owner, const QString &member)
@@ -389,12 +460,17 @@ QList<RosterGroupRow> Store::removeFromRosterGroups(const QString &owner, const 
             removed.append(row);
     if (removed.isEmpty())
         return removed;
-    db_.transaction();
-    const qint64 stamp = bumpStamp(owner, Lists::RosterGroup);
-    exec(
-        u"UPDATE roster_groups SET deleted = 1, stamp = ? WHERE owner = ? AND member = ? AND deleted = 0"_s,
-        { stamp, owner, member });
-    db_.commit();
+    qint64 stamp = 0;
+    const bool stored = write([&] {
+        const auto next = bumpStamp(owner, Lists::RosterGroup);
+        stamp = next.value_or(0);
+        return next
+            && exec(u"UPDATE roster_groups SET deleted = 1, stamp = ? WHERE owner = ?"
+                    " AND member = ? AND deleted = 0"_s,
+                { stamp, owner, member });
+    });
+    if (!stored)
+        return {};
     for (auto &row : removed) {
         row.stamp = stamp;
         row.deleted = true;
@@ -404,13 +480,7 @@ QList<RosterGroupRow> Store::removeFromRosterGroups(const QString &owner, const 
 
 std::optional<qint64> Store::addUrl(const QString &owner, const QString &url)
 {
-    QSqlQuery q
-        = prepared(db_, u"INSERT INTO url_history(owner, url) VALUES(?, ?)"_s, { owner, url });
-    if (!q.exec()) {
-        logError(q);
-        return std::nullopt;
-    }
-    return q.lastInsertId().toLongLong();
+    return insertReturningId(u"INSERT INTO url_history(owner, url) VALUES(?, ?)"_s, { owner, url });
 }
 
 QList<UrlRow> Store::urls(const QString &owner)
@@ -426,28 +496,55 @@ QList<UrlRow> Store::urls(const QString &owner)
 
 bool Store::removeUrl(const QString &owner, qint64 id)
 {
-    QSqlQuery q
-        = prepared(db_, u"DELETE FROM url_history WHERE owner = ? AND id = ?"_s, { owner, id });
-    return q.exec() && q.numRowsAffected() == 1;
+    return write([&] {
+        return exec(u"DELETE FROM url_history WHERE owner = ? AND id = ?"_s, { owner, id });
+    });
 }
 
-bool Store::queueOffline(const QString &owner, const QString &stanza)
+std::optional<qint64> Store::queueOffline(const QString &owner, const QString &stanza)
 {
-    return exec(u"INSERT INTO offline(owner, stanza) VALUES(?, ?)"_s, { owner, stanza });
+    return insertReturningId(
+        u"INSERT INTO offline(owner, stanza) VALUES(?, ?)"_s, { owner, stanza });
 }
 
-QStringList Store::takeOffline(const QString &owner)
+QList<KeptMessage> Store::keptMessages(const QString &owner)
 {
-    QStringList stanzas;
-    db_.transaction();
+    QList<KeptMessage> kept;
     QSqlQuery q
-        = prepared(db_, u"SELECT stanza FROM offline WHERE owner = ? ORDER BY id"_s, { owner });
-    if (q.exec())
-        while (q.next())
-            stanzas.append(q.value(0).toString());
-    exec(u"DELETE FROM offline WHERE owner = ?"_s, { owner });
-    db_.commit();
-    return stanzas;
+        = prepared(db_, u"SELECT id, stanza FROM offline WHERE owner = ? ORDER BY id"_s, { owner });
+    if (!q.exec())
+        logError(q);
+    while (q.next())
+        kept.append({ q.value(0).toLongLong(), owner, q.value(1).toString() });
+    return kept;
+}
+
+std::optional<KeptMessage> Store::keptMessage(qint64 id)
+{
+    QSqlQuery q = prepared(db_, u"SELECT owner, stanza FROM offline WHERE id = ?"_s, { id });
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return KeptMessage { id, q.value(0).toString(), q.value(1).toString() };
+}
+
+bool Store::removeKept(qint64 id)
+{
+    return write([&] { return exec(u"DELETE FROM offline WHERE id = ?"_s, { id }); });
+}
+
+std::optional<qint64> Store::insertReturningId(const QString &sql, const QVariantList &values)
+{
+    qint64 id = 0;
+    const bool stored = write([&] {
+        QSqlQuery q = prepared(db_, sql, values);
+        if (!q.exec()) {
+            logError(q);
+            return false;
+        }
+        id = q.lastInsertId().toLongLong();
+        return true;
+    });
+    return stored ? std::optional<qint64>(id) : std::nullopt;
 }
 
 } // namespace devserver

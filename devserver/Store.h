@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace devserver {
@@ -62,20 +63,47 @@ struct UrlRow
     QString url;
 };
 
+struct KeptMessage
+{
+    qint64 id = 0;
+    QString owner;
+    QString stanza;
+};
+
 // Accounts and their lists in one SQLite file. Every list has a timestamp
-// (seconds since 1970) that each change raises strictly, so a sync asked
-// for with the previous value finds the change even within the same second.
-// Deleted rows stay as tombstones so a sync can report them. Used from the
-// network thread only; every statement binds its values.
+// that each change raises strictly, so a sync asked for with the previous
+// value finds the change even within the same second. Stamps follow the
+// clock where they can but never go back with it, and always have ten
+// digits: the client compares them as text. Deleted rows stay as tombstones
+// so a sync can report them. Used from the network thread only; every
+// statement binds its values.
+//
+// Every change goes through write(): a statement, the transaction or the
+// commit that fails (a full disk) makes the whole change fail and leaves
+// nothing of it behind, so no caller acknowledges what was not stored.
 class Store
 {
 public:
+    // The range of stamps; the lower bound keeps a clock set back to 1970
+    // from handing out shorter texts.
+    static constexpr qint64 FirstStamp = 1000000000;
+    static constexpr qint64 LastStamp = 9999999999;
+
     Store();
     ~Store();
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;
 
     bool open(const QString &folder, QString *error);
+
+    // Runs `change` in one transaction and returns whether all of it was
+    // stored. `change` returns false when a step failed or the change must
+    // not happen; each statement inside should run through exec() or be
+    // checked. A write() inside a change joins the outer transaction, and
+    // its failure fails the outer one too.
+    bool write(const std::function<bool()> &change);
+    // One statement, checked and logged; for use inside write().
+    bool exec(const QString &sql, const QVariantList &values = {});
 
     // Accounts
     std::optional<UserRow> user(const QString &name);
@@ -95,7 +123,7 @@ public:
         const QString &owner, int kind, qint64 id, const QString &name);
     bool deleteGroup(const QString &owner, int kind, qint64 id);
     bool newsSeeded();
-    void markNewsSeeded();
+    bool markNewsSeeded();
 
     // Friends (kept mutual by the callers that add and remove them)
     bool areFriends(const QString &a, const QString &b);
@@ -115,21 +143,32 @@ public:
     // Typed-address history
     std::optional<qint64> addUrl(const QString &owner, const QString &url);
     QList<UrlRow> urls(const QString &owner);
+    // True once the history no longer holds the entry, removed now or before.
     bool removeUrl(const QString &owner, qint64 id);
 
-    // Messages kept for users who are not signed in
-    bool queueOffline(const QString &owner, const QString &stanza);
-    QStringList takeOffline(const QString &owner);
+    // Messages for a user, kept until a connection of his took them: the
+    // id of the kept message, or nothing when it could not be stored.
+    std::optional<qint64> queueOffline(const QString &owner, const QString &stanza);
+    QList<KeptMessage> keptMessages(const QString &owner);
+    std::optional<KeptMessage> keptMessage(qint64 id);
+    bool removeKept(qint64 id);
 
     static QString kindList(int kind);
+
+    // The service's one clock, seconds since 1970. Tests set their own
+    // (an empty function restores the system clock).
     static qint64 nowSeconds();
+    static void setClock(std::function<qint64()> clock);
 
 private:
-    bool exec(const QString &sql, const QVariantList &values = {});
-    qint64 bumpStamp(const QString &owner, const QString &list);
+    // The list's next stamp, stored; nothing when it cannot be.
+    std::optional<qint64> bumpStamp(const QString &owner, const QString &list);
+    std::optional<qint64> insertReturningId(const QString &sql, const QVariantList &values);
 
     QString connectionName_;
     QSqlDatabase db_;
+    int writeDepth_ = 0;
+    bool writeFailed_ = false;
 };
 
 } // namespace devserver

@@ -1,12 +1,15 @@
 #include "StreamSession.h"
 
 #include "Config.h"
+#include "Router.h"
 #include "Services.h"
 #include "Xml.h"
 
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <QTimer>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,13 +25,30 @@ namespace {
 } // namespace
 
 StreamSession::StreamSession(Services &services, QTcpSocket *socket, QObject *parent)
-    : ClientSession(services,
+    : ClientSession(services, socket->peerAddress().toString(),
         socket->peerAddress().toString() + u':' + QString::number(socket->peerPort()), parent)
     , socket_(socket)
     , streamId_(newStreamId())
 {
     socket_->setParent(this);
     connect(socket_, &QTcpSocket::readyRead, this, &StreamSession::readAvailable);
+    // Acknowledgements follow the sent bytes closely on a healthy connection.
+    ackCheck_.setInterval(200);
+    connect(&ackCheck_, &QTimer::timeout, this, &StreamSession::confirmKept);
+    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+        if (!kept_.isEmpty())
+            QTimer::singleShot(5, this, &StreamSession::confirmKept);
+    });
+    // A client that vanished without closing sends nothing, not even its
+    // keep-alive: end the connection so its messages are kept instead.
+    idle_.setSingleShot(true);
+    idle_.setInterval(services.config.idleTimeoutSeconds * 1000);
+    connect(&idle_, &QTimer::timeout, this, [this] {
+        fail(u"connection-timeout"_s,
+            u"nothing received for "_s + QString::number(services_.config.idleTimeoutSeconds)
+                + u" s"_s);
+    });
+    idle_.start();
     connect(socket_, &QTcpSocket::disconnected, this, [this] { close(u"connection closed"_s); });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error != QAbstractSocket::RemoteHostClosedError)
@@ -46,7 +66,9 @@ void StreamSession::write(const QByteArray &bytes)
 {
     if (closing_)
         return;
-    socket_->write(bytes);
+    const qint64 queued = socket_->write(bytes);
+    if (queued > 0)
+        bytesQueued_ += queued;
     if (socket_->bytesToWrite() > MaxBacklog)
         close(u"client does not read"_s);
 }
@@ -56,8 +78,49 @@ void StreamSession::send(const QString &stanza)
     write(stanza.toUtf8());
 }
 
+void StreamSession::sendKept(qint64 id, const QString &stanza)
+{
+    if (closing_) {
+        services_.router.keptReturned(this, id);
+        return;
+    }
+    const QByteArray bytes = stanza.toUtf8();
+    kept_.append({ id, bytesQueued_ + bytes.size() });
+    write(bytes); // may close the connection, which gives the message back
+    if (!closing_ && !ackCheck_.isActive())
+        ackCheck_.start();
+}
+
+qint64 StreamSession::acknowledgedBytes() const
+{
+    const qintptr fd = socket_->socketDescriptor();
+    int unacknowledged = 0;
+    if (fd < 0 || ::ioctl(int(fd), SIOCOUTQ, &unacknowledged) != 0)
+        return -1;
+    return bytesQueued_ - socket_->bytesToWrite() - unacknowledged;
+}
+
+void StreamSession::confirmKept()
+{
+    const qint64 acknowledged = acknowledgedBytes();
+    while (!kept_.isEmpty() && kept_.first().end <= acknowledged)
+        services_.router.keptTaken(this, kept_.takeFirst().id);
+    if (kept_.isEmpty())
+        ackCheck_.stop();
+}
+
+void StreamSession::returnKept()
+{
+    confirmKept();
+    ackCheck_.stop();
+    const auto unconfirmed = std::exchange(kept_, {});
+    for (const KeptOnTheWay &kept : unconfirmed)
+        services_.router.keptReturned(this, kept.id);
+}
+
 void StreamSession::readAvailable()
 {
+    idle_.start();
     const QByteArray bytes = socket_->readAll();
     for (auto &event : parser_.feed(bytes)) {
         if (closing_)
@@ -112,8 +175,10 @@ void StreamSession::close(const QString &why)
     if (closing_)
         return;
     closing_ = true;
+    idle_.stop();
     QTextStream(stderr) << peer() << ": stream closed (" << why << ")"
                         << (isSignedIn() ? u" "_s + fullJid() : QString()) << '\n';
+    returnKept();
     endSession();
     // Goes away once what is still buffered has been sent, or after a grace
     // period when the client does not take it.

@@ -4,6 +4,7 @@
 #include "StreamParser.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace devserver {
 
@@ -17,6 +18,7 @@ public:
     ~StreamSession() override;
 
     void send(const QString &stanza) override;
+    void sendKept(qint64 id, const QString &stanza) override;
     void fail(const QString &condition, const QString &detail) override;
 
     // More unsent output than this means the client stopped reading.
@@ -26,9 +28,24 @@ private:
     void readAvailable();
     void close(const QString &why);
     void write(const QByteArray &bytes);
+    // Bytes of the stream that the client's system acknowledged; -1 when
+    // the socket cannot tell any more.
+    qint64 acknowledgedBytes() const;
+    void confirmKept();
+    void returnKept();
+
+    struct KeptOnTheWay
+    {
+        qint64 id;
+        qint64 end; // stream offset just past the message
+    };
 
     QTcpSocket *socket_;
     StreamParser parser_;
+    qint64 bytesQueued_ = 0; // everything handed to the socket so far
+    QList<KeptOnTheWay> kept_;
+    QTimer ackCheck_;
+    QTimer idle_;
     QString streamId_;
     bool opened_ = false;
     bool closing_ = false;

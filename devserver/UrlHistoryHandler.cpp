@@ -48,7 +48,8 @@ void registerUrlHistoryHandler(Dispatcher &dispatcher)
             if (!ok)
                 return request.error(u"bad-request"_s);
             // Removing an entry that is already gone leaves the history as asked.
-            store.removeUrl(request.user(), id);
+            if (!store.removeUrl(request.user(), id))
+                return request.error(u"internal-server-error"_s);
             return request.result(
                 u"<item>"_s + textElement(u"historyId"_s, QString::number(id)) + u"</item>"_s);
         }

@@ -30,6 +30,9 @@ void quitOnSignals(QCoreApplication &app)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    // A file grown to its size limit makes the write fail, which the store
+    // answers as an error, instead of ending the service.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace

@@ -40,6 +40,8 @@ for _ in $(seq 1 200); do
 done
 [ -n "$ports" ] || { echo "demo: the devserver did not report its ports" >&2; exit 1; }
 SCRAMBLE_KEY=$(sed -n 's/^ScrambleKey=//p' "$BUILD/pintaro.conf")
+# The server writes the public half of its update-signing key at every start.
+UPDATE_PUBLIC_KEY=$(head -n1 "$WORK/server-data/update-key.pub")
 SOCKET_PORT=$(sed -E 's/.*socket=([0-9]+).*/\1/' <<<"$ports")
 HTTP_PORT=$(sed -E 's/.*http=([0-9]+).*/\1/' <<<"$ports")
 
@@ -59,6 +61,7 @@ WebSiteUrl=http://127.0.0.1:$HTTP_PORT/
 ImageUploadUrl=http://127.0.0.1:$HTTP_PORT/upload
 ForumLoginUrl=http://127.0.0.1:$HTTP_PORT/forum/preauth.php?username=%s&password=%s
 ScrambleKey=$SCRAMBLE_KEY
+UpdatePublicKey=$UPDATE_PUBLIC_KEY
 SocketPort=$SOCKET_PORT
 HttpBindPort=$HTTP_PORT
 CONF

@@ -2,25 +2,91 @@
 
 #include "app/U_Login.h"
 #include "app/U_Message.h"
+#include "app/UpdateHandoff.h"
 #include "link/CommunicateThread.h"
+#include "session/AppContext.h"
+#include "session/U_Main.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMessageBox>
 
 namespace pintaro {
 
-void InstallAppWindows()
+TDesktopUiServices::TDesktopUiServices(TAppContext &context)
+    : m_context(context)
 {
-    Tfrm_Main::NoticeWindows()
-        = [](Tfrm_Main &main, const QString &text, const QString &url) -> TPopupWindow * {
-        auto *notice = new Tfrm_Message;
-        notice->Text = text;
-        notice->UpdateUrl = url;
-        const TProxyInfo proxy = main.Worker->Proxy.Get();
-        notice->Proxy = DownloadProxy { proxy.ProxyType, proxy.Address, proxy.Port, proxy.User,
-            proxy.PasswordText };
-        return notice;
-    };
-    Tfrm_Main::LoginWindows() = [](Tfrm_Main &main) -> TLoginWindow * {
-        return new Tfrm_Login(main.Worker.get(), main.RegEdit.get(), main.SelfInfo.get(), &main);
-    };
+}
+
+TDesktopUiServices::~TDesktopUiServices()
+{
+    Notices.Clear();
+}
+
+void TDesktopUiServices::ShowNotice(const QString &text, const QString &updateUrl)
+{
+    const TProxyInfo proxy = m_context.Worker->Proxy.Get();
+    ShowNoticeIn(Notices, Handle(), text, updateUrl,
+        DownloadProxy {
+            proxy.ProxyType, proxy.Address, proxy.Port, proxy.User, proxy.PasswordText });
+}
+
+void TDesktopUiServices::InfoBox(const QString &caption, const QString &text)
+{
+    QMessageBox::information(QApplication::activeWindow(), caption, text);
+}
+
+bool TDesktopUiServices::AskYesNo(const QString &caption, const QString &text)
+{
+    return QMessageBox::question(
+               QApplication::activeWindow(), caption, text, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+QString TDesktopUiServices::OpenFileName(
+    const QString &caption, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);
+}
+
+QString TDesktopUiServices::SaveFileName(
+    const QString &caption, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter);
+}
+
+bool TDesktopUiServices::OpenUrl(const QString &url)
+{
+    return OpenUrlWithSetting(url);
+}
+
+void TDesktopUiServices::Quit()
+{
+    // Quitting while the first login window is up ends the start as well.
+    if (m_context.Session->StartOutcome == TStartOutcome::Waiting)
+        m_context.Session->StartOutcome = TStartOutcome::Closed;
+    QCoreApplication::exit(0);
+}
+
+void TDesktopUiServices::RestartIntoUpdate()
+{
+    pintaro::RestartIntoUpdate();
+}
+
+void TDesktopUiServices::HandleMessage(const WindowMessage &message)
+{
+    if (message.Msg == WM_POPUP_CLOSED)
+        Notices.Remove(static_cast<WindowHandle>(message.WParam));
+}
+
+void InstallFeatures(TAppContext &context, Tfrm_Main &main)
+{
+    // The features, each from its own folder, come here.
+
+    context.Hub.RegisterWindow(LoginWindowName, [&context, &main]() -> QObject * {
+        return new Tfrm_Login(context.Worker.get(), &context.Settings, &context.Self, &main);
+    });
 }
 
 } // namespace pintaro

@@ -1,10 +1,46 @@
 #pragma once
 
-// Connects the main window to the windows of this layer: its notices and
-// update offers become Tfrm_Message windows, its login windows Tfrm_Login.
+// The program layer's windows and its desktop services: notices and update
+// offers become Tfrm_Message windows stacked in the corner, message boxes
+// and file dialogs are Qt's, login windows are Tfrm_Login.
+
+#include "session/U_Popup.h"
+#include "session/UiServices.h"
 
 namespace pintaro {
 
-void InstallAppWindows();
+class TAppContext;
+class Tfrm_Main;
+
+class TDesktopUiServices : public UiServices, public MessageTarget
+{
+public:
+    explicit TDesktopUiServices(TAppContext &context);
+    ~TDesktopUiServices() override;
+
+    // The notices on the screen, lowest first.
+    TMessageFrmList Notices;
+
+    void ShowNotice(const QString &text, const QString &updateUrl = {}) override;
+    void InfoBox(const QString &caption, const QString &text) override;
+    bool AskYesNo(const QString &caption, const QString &text) override;
+    QString OpenFileName(
+        const QString &caption, const QString &folder, const QString &filter) override;
+    QString SaveFileName(
+        const QString &caption, const QString &folder, const QString &filter) override;
+    bool OpenUrl(const QString &url) override;
+    void Quit() override;
+    void RestartIntoUpdate() override;
+
+protected:
+    void HandleMessage(const WindowMessage &message) override;
+
+private:
+    TAppContext &m_context;
+};
+
+// Registers the program layer's windows with the hub, then calls the install
+// function of every feature folder: the one place a new feature is added.
+void InstallFeatures(TAppContext &context, Tfrm_Main &main);
 
 } // namespace pintaro

@@ -9,6 +9,7 @@
 #include "platform/Browser.h"
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
+#include "session/UiServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -125,23 +126,6 @@ LoginTarget SplitLoginName(const QString &typedName, const QString &serviceDomai
     if (at < 0)
         return { name, serviceDomain };
     return { name.left(at), name.mid(at + 1) };
-}
-
-std::function<void(const QString &, const QString &)> &Tfrm_Login::InfoBox()
-{
-    static std::function<void(const QString &, const QString &)> box
-        = [](const QString &caption, const QString &text) {
-              QMessageBox::information(QApplication::activeWindow(), caption, text);
-          };
-    return box;
-}
-
-std::function<void(const QString &)> &Tfrm_Login::OpenUrl()
-{
-    static std::function<void(const QString &)> open = [](const QString &url) {
-        OpenUrlInBrowser(url, TRegEdit().ReadText(QStringLiteral("GenerallyBrowser")));
-    };
-    return open;
 }
 
 Tfrm_Login::Tfrm_Login(
@@ -487,12 +471,12 @@ void Tfrm_Login::ShowConnectingPage(const QString &progress)
 void Tfrm_Login::LoginClick()
 {
     if (cmbx_Name->currentText().trimmed().isEmpty()) {
-        ShowNotice(
+        Ui().ShowNotice(
             Text(QStringLiteral("请输入用户名！"), QStringLiteral("Please enter the user name")));
         return;
     }
     if (edt_Pwd->text().trimmed().isEmpty()) {
-        ShowNotice(
+        Ui().ShowNotice(
             Text(QStringLiteral("请输入密码！"), QStringLiteral("Please enter the password")));
         return;
     }
@@ -610,18 +594,17 @@ void Tfrm_Login::closeEvent(QCloseEvent *event)
     // choices are saved and the main window learns of it.
     TLoginWindow::closeEvent(event);
     SaveSettings();
-    const WindowHandle mainWindow = main_ ? main_->Handle() : worker_->MainWindow;
-    PostMessage(mainWindow, WindowMessage { WM_LOGIN_CLOSED });
+    PostMessage(worker_->MainWindow, WindowMessage { WM_LOGIN_CLOSED });
 }
 
 void Tfrm_Login::BannerClick()
 {
-    OpenUrl()(Service().WebSiteUrl);
+    Ui().OpenUrl(Service().WebSiteUrl);
 }
 
 void Tfrm_Login::lbl_ApplyClick()
 {
-    OpenUrl()(Service().WebSiteUrl + QStringLiteral("register"));
+    Ui().OpenUrl(Service().WebSiteUrl + QStringLiteral("register"));
 }
 
 bool Tfrm_Login::TestSocketPath(int timeoutMs)
@@ -686,13 +669,13 @@ void Tfrm_Login::btn_TestClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (edt_ProxyAddress->text().trimmed().isEmpty()) {
         QApplication::restoreOverrideCursor();
-        InfoBox()(caption,
+        Ui().InfoBox(caption,
             Text(QStringLiteral("请输入地址！"), QStringLiteral("Please input the addresses")));
         return;
     }
     if (edt_ProxyPort->text().trimmed().isEmpty()) {
         QApplication::restoreOverrideCursor();
-        InfoBox()(
+        Ui().InfoBox(
             caption, Text(QStringLiteral("请输入端口！"), QStringLiteral("Please input port!")));
         return;
     }
@@ -705,7 +688,7 @@ void Tfrm_Login::btn_TestClick()
             edt_ProxyUserName->text(), edt_ProxyPwd->text());
     btn_Test->setEnabled(true);
     QApplication::restoreOverrideCursor();
-    InfoBox()(caption,
+    Ui().InfoBox(caption,
         passed ? Text(QStringLiteral("测试通过！"), QStringLiteral("Test successfully"))
                : Text(QStringLiteral("测试失败！"), QStringLiteral("Test with failure")));
 }

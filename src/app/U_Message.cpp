@@ -3,6 +3,7 @@
 #include "app/UpdateHandoff.h"
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
+#include "session/UiServices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
@@ -34,16 +35,34 @@ namespace {
         return ms;
     }
 
-    void RestartIntoUpdate()
+    // What the notice says when a download ends without a program to run.
+    QString RefusalText(UpdateRefusal refusal)
     {
-        const QString program = QCoreApplication::applicationFilePath();
-        for (qint64 pid : OtherRunningCopies(program))
-            EndProcess(pid);
-        QProcess::startDetached(program, {});
-        QCoreApplication::exit(0);
+        switch (refusal) {
+        case UpdateRefusal::NoKey:
+            return Bilingual(QStringLiteral("未设置更新公钥，新版本未运行。"),
+                QStringLiteral("No update key is set: the new version was not run."));
+        case UpdateRefusal::BadSignature:
+            return Bilingual(QStringLiteral("新版本签名无效，未运行。"),
+                QStringLiteral("Bad signature: the new version was not run."));
+        case UpdateRefusal::None:
+        case UpdateRefusal::Network:
+            break;
+        }
+        return Bilingual(
+            QStringLiteral("网络错误，升级失败！"), QStringLiteral("Error of network"));
     }
 
 } // namespace
+
+void RestartIntoUpdate()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    for (qint64 pid : OtherRunningCopies(program))
+        EndProcess(pid);
+    QProcess::startDetached(program, {});
+    QCoreApplication::exit(0);
+}
 
 Tfrm_Message::Tfrm_Message(QWidget *parent)
     : TPopupWindow(parent,
@@ -106,12 +125,6 @@ void Tfrm_Message::SetCloseDelays(int noticeMs, int updateMs)
 {
     NoticeDelay() = noticeMs;
     UpdateOfferDelay() = updateMs;
-}
-
-std::function<void()> &Tfrm_Message::AfterUpdateDownloaded()
-{
-    static std::function<void()> action = RestartIntoUpdate;
-    return action;
 }
 
 QPoint Tfrm_Message::StackPosition(const QRect &workArea, const QSize &frameSize, int stackIndex)
@@ -218,16 +231,14 @@ void Tfrm_Message::DownloadFinished(bool ok)
     if (ok) {
         PB1->setValue(100);
         lbl_Percent->setText(QStringLiteral("100%"));
-        if (AfterUpdateDownloaded())
-            AfterUpdateDownloaded()();
+        Ui().RestartIntoUpdate();
         return;
     }
     PB1->hide();
     lbl_Update->hide();
     lbl_Percent->hide();
     Panel1->show();
-    lbl_Caption->setText(
-        Bilingual(QStringLiteral("网络错误，升级失败！"), QStringLiteral("Error of network")));
+    lbl_Caption->setText(RefusalText(download_ ? download_->Refusal() : UpdateRefusal::Network));
     Timer_Close.start();
 }
 

@@ -40,11 +40,6 @@ public:
     // shorten them.
     static void SetCloseDelays(int noticeMs, int updateMs);
 
-    // What follows a verified download: end the other running copies, start
-    // the program again (the start hands over to the new copy) and quit.
-    // Tests replace it.
-    static std::function<void()> &AfterUpdateDownloaded();
-
     // Controls, by their design names.
     QLabel *img_Icon = nullptr;
     QFrame *Panel1 = nullptr;
@@ -69,6 +64,11 @@ private:
 
     UpdateDownload *download_ = nullptr;
 };
+
+// What follows a verified download: end the other running copies, start
+// the program again (the start hands over to the new copy) and quit. The
+// notice reaches it through the UI services, which tests replace.
+void RestartIntoUpdate();
 
 // Creates a notice (or, with an address, the update offer), adds it to the
 // list under its lock, gives it its place in the stack and shows it. The

@@ -1,9 +1,12 @@
 #include "app/UpdateDownload.h"
 
+#include "foundation/ServiceConfig.h"
+
 #include <QtCore/QFileInfo>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
+#include <sodium.h>
 
 namespace pintaro {
 
@@ -11,10 +14,8 @@ namespace {
 
     constexpr int kTransferTimeoutMs = 30000;
 
-    bool IsHexDigit(char c)
-    {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    }
+    // A signature file is a line of base64; anything much longer is not one.
+    constexpr qint64 kMaxSignatureText = 4096;
 
     bool HttpOk(QNetworkReply *reply)
     {
@@ -52,29 +53,46 @@ bool IsNewerVersionText(const QString &serverVersion, const QString &ownVersion)
     return QString::compare(serverVersion, ownVersion, Qt::CaseSensitive) > 0;
 }
 
-QUrl DigestUrlFor(const QUrl &fileUrl)
+QUrl SignatureUrlFor(const QUrl &fileUrl)
 {
-    QUrl digest = fileUrl;
-    digest.setPath(fileUrl.path() + QStringLiteral(".sha256"));
-    return digest;
+    QUrl signature = fileUrl;
+    signature.setPath(fileUrl.path() + QStringLiteral(".sig"));
+    return signature;
 }
 
-QByteArray ParseDigestText(const QByteArray &text)
+QByteArray ParseSignatureText(const QByteArray &text)
 {
-    const QByteArray trimmed = text.trimmed();
-    if (trimmed.size() < 64)
+    QByteArray encoded = text;
+    if (encoded.endsWith('\n'))
+        encoded.chop(1);
+    if (encoded.endsWith('\r'))
+        encoded.chop(1);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != crypto_sign_BYTES
+        || decoded.decoded.toBase64() != encoded)
         return {};
-    for (int i = 0; i < 64; ++i)
-        if (!IsHexDigit(trimmed.at(i)))
-            return {};
-    if (trimmed.size() > 64 && !QChar::isSpace(trimmed.at(64)))
-        return {};
-    return trimmed.left(64).toLower();
+    return decoded.decoded;
+}
+
+bool VerifyUpdateSignature(
+    const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey)
+{
+    if (signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES
+        || sodium_init() < 0)
+        return false;
+    return crypto_sign_verify_detached(
+               reinterpret_cast<const unsigned char *>(signature.constData()),
+               reinterpret_cast<const unsigned char *>(data.constData()),
+               static_cast<unsigned long long>(data.size()),
+               reinterpret_cast<const unsigned char *>(publicKey.constData()))
+        == 0;
 }
 
 UpdateDownload::UpdateDownload(QObject *parent)
     : QObject(parent)
     , network_(std::make_unique<QNetworkAccessManager>())
+    , publicKey_(Service().UpdatePublicKey)
 {
 }
 
@@ -96,36 +114,44 @@ void UpdateDownload::Start(const QUrl &url, const QString &targetPath, const QNe
         return;
     running_ = true;
     announced_ = false;
+    refusal_ = UpdateRefusal::None;
     url_ = url;
     targetPath_ = targetPath;
-    expectedDigest_.clear();
-    hash_.reset();
+    signature_.clear();
     QFile::remove(targetPath_); // the new copy replaces whatever was staged before
     network_->setProxy(proxy);
-    if (!url_.isValid() || url_.scheme().isEmpty()) {
-        Fail(QStringLiteral("invalid address"));
+    if (publicKey_.size() != crypto_sign_PUBLICKEYBYTES) {
+        Fail(UpdateRefusal::NoKey, QStringLiteral("no update key configured"));
         return;
     }
-    reply_ = network_->get(RequestFor(DigestUrlFor(url_)));
-    connect(reply_, &QNetworkReply::finished, this, &UpdateDownload::DigestArrived);
+    if (!url_.isValid() || url_.scheme().isEmpty()) {
+        Fail(UpdateRefusal::Network, QStringLiteral("invalid address"));
+        return;
+    }
+    reply_ = network_->get(RequestFor(SignatureUrlFor(url_)));
+    connect(reply_, &QNetworkReply::finished, this, &UpdateDownload::SignatureArrived);
 }
 
-void UpdateDownload::DigestArrived()
+void UpdateDownload::SignatureArrived()
 {
     QNetworkReply *reply = reply_;
     reply->deleteLater();
     if (!HttpOk(reply)) {
-        Fail(QStringLiteral("digest not available: %1").arg(reply->errorString()));
+        // A server that answers without a signature publishes an unsigned
+        // file; no answer at all is a network failure.
+        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        Fail(answered ? UpdateRefusal::BadSignature : UpdateRefusal::Network,
+            QStringLiteral("signature not available: %1").arg(reply->errorString()));
         return;
     }
-    expectedDigest_ = ParseDigestText(reply->read(4096));
-    if (expectedDigest_.isEmpty()) {
-        Fail(QStringLiteral("digest unreadable"));
+    signature_ = ParseSignatureText(reply->read(kMaxSignatureText));
+    if (signature_.isEmpty()) {
+        Fail(UpdateRefusal::BadSignature, QStringLiteral("signature unreadable"));
         return;
     }
     temp_.setFileName(TempPath());
     if (!temp_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Fail(QStringLiteral("cannot write %1").arg(TempPath()));
+        Fail(UpdateRefusal::Network, QStringLiteral("cannot write %1").arg(TempPath()));
         return;
     }
     reply_ = network_->get(RequestFor(url_));
@@ -143,11 +169,28 @@ void UpdateDownload::DigestArrived()
 void UpdateDownload::FileDataArrived()
 {
     const QByteArray block = reply_->readAll();
-    hash_.addData(block);
     if (temp_.write(block) != block.size()) {
         reply_->abort(); // FileFinished reports the failure
         temp_.close();
     }
+}
+
+bool UpdateDownload::TempFileVerifies() const
+{
+    QFile file(TempPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size == 0)
+        return VerifyUpdateSignature(QByteArray(), signature_, publicKey_);
+    uchar *mapped = file.map(0, size);
+    if (!mapped)
+        return VerifyUpdateSignature(file.readAll(), signature_, publicKey_);
+    const bool valid = VerifyUpdateSignature(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)),
+        signature_, publicKey_);
+    file.unmap(mapped);
+    return valid;
 }
 
 void UpdateDownload::FileFinished()
@@ -159,18 +202,20 @@ void UpdateDownload::FileFinished()
     const bool written = temp_.isOpen() && temp_.flush();
     temp_.close();
     if (!HttpOk(reply) || !written) {
-        Fail(QStringLiteral("download failed: %1").arg(reply->errorString()));
+        Fail(UpdateRefusal::Network,
+            QStringLiteral("download failed: %1").arg(reply->errorString()));
         return;
     }
-    if (hash_.result().toHex() != expectedDigest_) {
-        Fail(QStringLiteral("digest mismatch"));
+    if (!TempFileVerifies()) {
+        Fail(UpdateRefusal::BadSignature, QStringLiteral("signature does not match the file"));
         return;
     }
     QFile::remove(targetPath_);
     if (!QFile::rename(TempPath(), targetPath_)) {
-        Fail(QStringLiteral("cannot store %1").arg(targetPath_));
+        Fail(UpdateRefusal::Network, QStringLiteral("cannot store %1").arg(targetPath_));
         return;
     }
+    // Started by the hand-off only while nobody else may write it.
     QFile::setPermissions(targetPath_,
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
             | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
@@ -179,13 +224,14 @@ void UpdateDownload::FileFinished()
     emit Finished(true, QString());
 }
 
-void UpdateDownload::Fail(const QString &reason)
+void UpdateDownload::Fail(UpdateRefusal refusal, const QString &reason)
 {
     if (temp_.isOpen())
         temp_.close();
     QFile::remove(TempPath());
     QFile::remove(targetPath_);
     running_ = false;
+    refusal_ = refusal;
     emit Finished(false, reason);
 }
 

@@ -2,14 +2,16 @@
 
 // Downloads a new program file and checks it before anything may start it.
 //
-// The service publishes, beside every update file, its SHA-256 digest at the
-// same address with ".sha256" appended (the digest in hex, optionally
-// followed by blanks and a file name). The download fetches the digest, then
-// the file into a temporary name beside the target, and only a file whose
-// digest matches is renamed to the target name and made executable. On any
-// failure nothing is left at the target.
+// The service publishes, beside every update file, a detached Ed25519
+// signature over the whole file at the same address with ".sig" appended:
+// the 64 signature bytes as standard, padded base64 (a trailing newline
+// allowed). The download fetches the signature, then the file into a
+// temporary name beside the target; only a file whose signature verifies
+// with the public key of the service configuration (UpdatePublicKey) is
+// renamed to the target name and made executable. Whoever can answer the
+// update check cannot sign: a digest from the same address would prove
+// nothing. On any failure nothing is left at the target.
 
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -40,19 +42,38 @@ QNetworkProxy NetworkProxyFor(const DownloadProxy &proxy);
 bool IsNewerVersionText(
     const QString &serverVersion, const QString &ownVersion = QStringLiteral(PINTARO_VERSION_TEXT));
 
-// The address of the digest published beside an update file.
-QUrl DigestUrlFor(const QUrl &fileUrl);
+// The address of the signature published beside an update file.
+QUrl SignatureUrlFor(const QUrl &fileUrl);
 
-// The hex digest at the start of a ".sha256" file, lower-cased; empty when
-// the text does not start with 64 hex digits.
-QByteArray ParseDigestText(const QByteArray &text);
+// The 64 signature bytes of a ".sig" file; empty when the text is not the
+// canonical base64 of 64 bytes (with at most a trailing line break).
+QByteArray ParseSignatureText(const QByteArray &text);
+
+// Whether signature is a valid Ed25519 signature of data by publicKey (32
+// bytes). False for keys or signatures of the wrong size.
+bool VerifyUpdateSignature(
+    const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey);
+
+// Why a download ended without a file in place.
+enum class UpdateRefusal {
+    None,
+    Network, // the file or its signature could not be fetched or stored
+    NoKey, // no UpdatePublicKey configured: no file can be trusted
+    BadSignature, // missing, malformed or not matching the file
+};
 
 class UpdateDownload : public QObject
 {
     Q_OBJECT
 public:
+    // Checks files with the configured UpdatePublicKey.
     explicit UpdateDownload(QObject *parent = nullptr);
     ~UpdateDownload() override;
+
+    // Another key (32 bytes; empty: every file is refused).
+    void SetPublicKey(const QByteArray &publicKey) { publicKey_ = publicKey; }
+    // Why the last download failed (None after a success).
+    UpdateRefusal Refusal() const { return refusal_; }
 
     // Starts the download of url into targetPath (replacing it). Progress
     // and the outcome arrive through the signals.
@@ -62,23 +83,26 @@ public:
 signals:
     void TransferStarted(qint64 total);
     void Progress(qint64 received, qint64 total);
-    // ok: the verified file is in place. Otherwise the target is gone.
+    // ok: the verified file is in place. Otherwise the target is gone and
+    // Refusal() tells why.
     void Finished(bool ok, const QString &reason);
 
 private:
-    void DigestArrived();
+    void SignatureArrived();
     void FileDataArrived();
     void FileFinished();
-    void Fail(const QString &reason);
+    bool TempFileVerifies() const;
+    void Fail(UpdateRefusal refusal, const QString &reason);
     QString TempPath() const { return targetPath_ + QStringLiteral(".download"); }
 
     std::unique_ptr<QNetworkAccessManager> network_;
     QPointer<QNetworkReply> reply_;
     QUrl url_;
     QString targetPath_;
-    QByteArray expectedDigest_;
+    QByteArray publicKey_;
+    QByteArray signature_;
     QFile temp_;
-    QCryptographicHash hash_ { QCryptographicHash::Sha256 };
+    UpdateRefusal refusal_ = UpdateRefusal::None;
     bool running_ = false;
     bool announced_ = false;
 };

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <limits>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -174,11 +175,34 @@ HandoffFacts GatherHandoffFacts(const QString &programPath)
     facts.OwnPath = programPath;
     facts.OwnVersion = FileVersionNumber(programPath);
     const QString updatePath = UpdateCopyPath(programPath);
-    facts.UpdateExists = QFileInfo::exists(updatePath);
+    facts.UpdateExists = IsTrustedUpdateFile(updatePath);
     const qint64 updateVersion = facts.UpdateExists ? FileVersionNumber(updatePath) : 0;
     facts.UpdateVersion = updateVersion != 0 ? updateVersion : facts.OwnVersion;
     facts.Log = ReadUpdateLog(UpdateLogPath(programPath));
     return facts;
+}
+
+bool IsTrustedUpdateFile(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
+}
+
+bool RunsProgram(qint64 pid, const QStringList &programPaths)
+{
+    if (pid <= 0)
+        return false;
+    const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    if (exe.isEmpty())
+        return false;
+    for (const QString &path : programPaths) {
+        const QString program = QFileInfo(path).canonicalFilePath();
+        if (!program.isEmpty() && program == exe)
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -259,6 +283,12 @@ namespace {
                 return false;
         }
         out.setPermissions(in.permissions());
+        // commit() renames even when its own flush fails (a full disk): a
+        // truncated program must never take the old one's place.
+        if (!out.flush()) {
+            out.cancelWriting();
+            return false;
+        }
         return out.commit();
     }
 
@@ -275,14 +305,38 @@ bool CopyOverRetrying(const QString &source, const QString &target, std::chrono:
     return true;
 }
 
-HandoffStep RunHandoff(const QString &programPath, qint64 ownPid)
+namespace {
+
+    // Ends a process recorded in the log, but only one that runs a program
+    // file of the hand-off: the id may belong to anything by now.
+    void EndRecordedCopy(qint64 pid, const QStringList &programPaths)
+    {
+        if (RunsProgram(pid, programPaths))
+            EndProcess(pid);
+    }
+
+    bool StartNext(const QString &program, qint64 *startedPid)
+    {
+        qint64 pid = 0;
+        const bool started
+            = QProcess::startDetached(program, {}, QFileInfo(program).absolutePath(), &pid);
+        if (startedPid)
+            *startedPid = started ? pid : 0;
+        return started;
+    }
+
+} // namespace
+
+HandoffStep RunHandoff(const QString &programPath, qint64 ownPid, qint64 *startedPid)
 {
+    if (startedPid)
+        *startedPid = 0;
     const HandoffPlan plan = DecideHandoff(GatherHandoffFacts(programPath));
     const QString iniPath = UpdateLogPath(programPath);
     const QString updatePath = UpdateCopyPath(programPath);
 
     if (plan.CleanUp) {
-        EndProcess(plan.EndAfterUpdate);
+        EndRecordedCopy(plan.EndAfterUpdate, { updatePath });
         DeleteFileRetrying(iniPath);
         DeleteFileRetrying(updatePath);
     }
@@ -291,8 +345,7 @@ HandoffStep RunHandoff(const QString &programPath, qint64 ownPid)
     case HandoffStep::NormalStart:
         return HandoffStep::NormalStart;
     case HandoffStep::StartUpdate:
-        if (WriteUpdateLogStep1(iniPath, ownPid, programPath)
-            && QProcess::startDetached(updatePath, {}, QFileInfo(programPath).absolutePath()))
+        if (WriteUpdateLogStep1(iniPath, ownPid, programPath) && StartNext(updatePath, startedPid))
             return HandoffStep::StartUpdate;
         return HandoffStep::NormalStart;
     case HandoffStep::ReplaceOld:
@@ -300,12 +353,10 @@ HandoffStep RunHandoff(const QString &programPath, qint64 ownPid)
         // is replaced, never a path elsewhere.
         if (QFileInfo(plan.OldProgram).absolutePath() != QFileInfo(programPath).absolutePath())
             return HandoffStep::NormalStart;
-        EndProcess(plan.EndOld);
+        EndRecordedCopy(plan.EndOld, { plan.OldProgram });
         if (!CopyOverRetrying(programPath, plan.OldProgram))
             return HandoffStep::NormalStart;
-        if (WriteUpdateLogStep2(iniPath, ownPid)
-            && QProcess::startDetached(
-                plan.OldProgram, {}, QFileInfo(plan.OldProgram).absolutePath()))
+        if (WriteUpdateLogStep2(iniPath, ownPid) && StartNext(plan.OldProgram, startedPid))
             return HandoffStep::ReplaceOld;
         return HandoffStep::NormalStart;
     }
@@ -332,10 +383,17 @@ QList<qint64> OtherRunningCopies(const QString &programPath)
     return found;
 }
 
-void WaitToBeEnded()
+void WaitForNextCopy(qint64 startedPid, std::chrono::milliseconds limit)
 {
-    for (;;)
-        ::pause(); // the next program of the hand-off ends us with a signal
+    // The next program ends us with a signal; a copy that dies at once (a
+    // broken update) must not leave us waiting, nor every later start.
+    QDeadlineTimer deadline(limit);
+    while (!deadline.hasExpired()) {
+        if (startedPid <= 1 || startedPid > std::numeric_limits<pid_t>::max()
+            || IsGoneOrZombie(static_cast<pid_t>(startedPid)))
+            return;
+        QThread::msleep(50);
+    }
 }
 
 } // namespace pintaro

@@ -17,6 +17,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QtGlobal>
 #include <chrono>
 
@@ -77,8 +78,18 @@ struct HandoffPlan
 
 HandoffPlan DecideHandoff(const HandoffFacts &facts);
 
-// Gathers the facts for the program file at programPath.
+// Gathers the facts for the program file at programPath. An update copy
+// that is not a trusted file (IsTrustedUpdateFile) counts as missing.
 HandoffFacts GatherHandoffFacts(const QString &programPath);
+
+// Whether a staged update file may be started: a regular file (not a
+// symbolic link) owned by this user that nobody else may write.
+bool IsTrustedUpdateFile(const QString &path);
+
+// Whether the process runs one of the given program files (its
+// /proc/<pid>/exe). A process id read from a file may have been reused by
+// any other program since.
+bool RunsProgram(qint64 pid, const QStringList &programPaths);
 
 // Ends a process: SIGTERM, then SIGKILL when it is still there after a
 // grace period. A process that does not exist (or is a zombie), that we may
@@ -99,15 +110,21 @@ bool CopyOverRetrying(const QString &source, const QString &target,
 
 // Carries out the plan for the running program. Returns the step that the
 // caller has to finish: for StartUpdate and ReplaceOld the next program has
-// been started and the caller waits to be ended (WaitToBeEnded); when a start
-// failed the result falls back to NormalStart, so the program never waits for
-// a copy that is not running.
-HandoffStep RunHandoff(const QString &programPath, qint64 ownPid);
+// been started (its process id in startedPid) and the caller waits to be
+// ended (WaitForNextCopy); when a start failed the result falls back to
+// NormalStart, so the program never waits for a copy that is not running.
+// A process id from the log is ended only when it runs a program file of
+// the hand-off (RunsProgram).
+HandoffStep RunHandoff(const QString &programPath, qint64 ownPid, qint64 *startedPid = nullptr);
 
 // Processes running the given program file, other than this process.
 QList<qint64> OtherRunningCopies(const QString &programPath);
 
-// Blocks until the process is ended by the next program of the hand-off.
-[[noreturn]] void WaitToBeEnded();
+// Waits to be ended by the next program of the hand-off, which was started
+// as process startedPid. Returns when that program is gone without ending
+// us (it failed to start properly) or the time limit has passed: the caller
+// then goes on with a normal start instead of waiting for ever.
+void WaitForNextCopy(
+    qint64 startedPid, std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
 
 } // namespace pintaro

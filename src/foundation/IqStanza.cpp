@@ -2,7 +2,7 @@
 
 namespace pintaro {
 
-TIqStanza::TIqStanza(TAttributePairs iqAttributes, const QString &queryNamespace)
+TIqStanza::TIqStanza(const TAttributePairs &iqAttributes, const QString &queryNamespace)
 {
     Iq = Doc.AddElement(0, QStringLiteral("iq"));
     for (const auto &[name, value] : iqAttributes)
@@ -13,11 +13,10 @@ TIqStanza::TIqStanza(TAttributePairs iqAttributes, const QString &queryNamespace
 
 TIqStanza IqRequest(const QString &type, const QString &to, const QString &queryNamespace)
 {
-    return TIqStanza({{QStringLiteral("xmlns"), QStringLiteral("jabber:client")},
-                      {QStringLiteral("id"), QStringLiteral("%s")},
-                      {QStringLiteral("type"), type},
-                      {QStringLiteral("to"), to}},
-                     queryNamespace);
+    return TIqStanza({ { QStringLiteral("xmlns"), QStringLiteral("jabber:client") },
+                         { QStringLiteral("id"), QStringLiteral("%s") },
+                         { QStringLiteral("type"), type }, { QStringLiteral("to"), to } },
+        queryNamespace);
 }
 
 } // namespace pintaro

@@ -8,20 +8,19 @@
 #include "foundation/XmlDoc.h"
 
 #include <QString>
-
-#include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace pintaro {
 
-using TAttributePairs = std::initializer_list<std::pair<QString, QString>>;
+using TAttributePairs = std::vector<std::pair<QString, QString>>;
 
 class TIqStanza
 {
 public:
     // iqAttributes in wire order, usually xmlns, id (the "%s" placeholder),
     // type and to, in the order the service's records show for the request.
-    TIqStanza(TAttributePairs iqAttributes, const QString &queryNamespace);
+    TIqStanza(const TAttributePairs &iqAttributes, const QString &queryNamespace);
 
     TXMLDoc Doc;
     int Iq = 0;

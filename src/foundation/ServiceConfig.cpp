@@ -99,6 +99,18 @@ bool ServiceConfig::IsValidScrambleKey(const QString &key)
         && std::all_of(key.begin(), key.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
 }
 
+QByteArray ServiceConfig::DecodeUpdatePublicKey(const QString &text)
+{
+    const QByteArray encoded = text.trimmed().toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(
+        encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    // Only the one canonical spelling of 32 bytes: no stray characters, no
+    // missing padding.
+    if (!decoded || decoded.decoded.size() != 32 || decoded.decoded.toBase64() != encoded)
+        return {};
+    return decoded.decoded;
+}
+
 ServiceConfig ServiceConfig::FromFile(const QString &path)
 {
     return FromFile(path, ServiceConfig());
@@ -137,6 +149,16 @@ ServiceConfig ServiceConfig::FromFile(const QString &path, const ServiceConfig &
             else
                 qWarning().noquote() << "pintaro.conf:" << path
                                      << "ignores ScrambleKey: it must be 11 lower-case letters";
+        } else if (key == u"UpdatePublicKey") {
+            if (value.isEmpty())
+                continue; // left unset on purpose: updates are refused
+            const QByteArray publicKey = DecodeUpdatePublicKey(value);
+            if (!publicKey.isEmpty())
+                config.UpdatePublicKey = publicKey;
+            else
+                qWarning().noquote() << "pintaro.conf:" << path
+                                     << "ignores UpdatePublicKey: it must be the base64 text of "
+                                        "32 bytes";
         } else if (key == u"SocketPort") {
             ReadPort(path, key, value, &config.SocketPort);
         } else if (key == u"HttpBindPort") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace pintaro {
@@ -28,6 +29,10 @@ struct ServiceConfig
     QString ForumLoginUrl =
         QStringLiteral("http://127.0.0.1:5280/forum/preauth.php?username=%s&password=%s");
     QString ScrambleKey; // shared with the server; empty until a file sets it
+    // The Ed25519 public key (32 bytes) that every update file must be
+    // signed with; written in the file as base64. Empty until a file sets
+    // it, and then every update is refused.
+    QByteArray UpdatePublicKey;
     int SocketPort = 5222;
     int HttpBindPort = 80;
 
@@ -43,6 +48,9 @@ struct ServiceConfig
 
     // A valid scrambling key is 11 lower-case ASCII letters.
     static bool IsValidScrambleKey(const QString &key);
+    // The 32 key bytes of standard, padded base64 text; empty when the text
+    // is anything else.
+    static QByteArray DecodeUpdatePublicKey(const QString &text);
 };
 
 // The configuration of this process: Locate()'s result until SetService

@@ -56,33 +56,48 @@ bool IsDroppedControl(QChar c)
     return u <= 7 || u == 11 || u == 12 || u == 14 || u == 31 || u == 127;
 }
 
-// The quoted value that follows position from in tag: the first apostrophe
-// or double quote opens it, the next same character closes it. Returns the
-// position of the closing quote, or -1.
-qsizetype QuotedValue(QStringView tag, qsizetype from, QStringView *value)
+// The value of an attribute of the start tag that begins with "<" at
+// position start. Attributes are walked one by one, so only a whole name
+// matches ("from" is not found in "xfrom=" nor inside another value), and a
+// ">" inside a quoted value does not end the tag. False when the tag has no
+// such attribute or is malformed before reaching it.
+bool AttributeOfTag(QStringView source, qsizetype start, QStringView attribute, QStringView *value)
 {
-    qsizetype open = -1;
-    for (qsizetype i = from; i < tag.size(); ++i) {
-        if (tag[i] == u'\'' || tag[i] == u'"') {
-            open = i;
-            break;
+    const qsizetype n = source.size();
+    const auto endsName = [&](qsizetype i) {
+        const QChar c = source[i];
+        return IsBlank(c) || c == u'=' || c == u'>' || c == u'/' || c == u'<';
+    };
+    qsizetype i = start + 1;
+    while (i < n && !endsName(i))
+        ++i;
+    for (;;) {
+        while (i < n && IsBlank(source[i]))
+            ++i;
+        if (i >= n || source[i] == u'>' || source[i] == u'/' || source[i] == u'<')
+            return false;
+        const qsizetype nameStart = i;
+        while (i < n && !endsName(i))
+            ++i;
+        const QStringView name = source.mid(nameStart, i - nameStart);
+        while (i < n && IsBlank(source[i]))
+            ++i;
+        if (i >= n || source[i] != u'=')
+            continue; // a name without a value
+        ++i;
+        while (i < n && IsBlank(source[i]))
+            ++i;
+        if (i >= n || (source[i] != u'\'' && source[i] != u'"'))
+            return false;
+        const qsizetype close = source.indexOf(source[i], i + 1);
+        if (close < 0)
+            return false;
+        if (name == attribute) {
+            *value = source.mid(i + 1, close - i - 1);
+            return true;
         }
+        i = close + 1;
     }
-    if (open < 0)
-        return -1;
-    const qsizetype close = tag.indexOf(tag[open], open + 1);
-    if (close < 0)
-        return -1;
-    *value = tag.mid(open + 1, close - open - 1);
-    return close;
-}
-
-// The start tag beginning at position start: up to and including the next
-// ">", or the rest of the text when there is none.
-QStringView StartTagAt(QStringView source, qsizetype start)
-{
-    const qsizetype gt = source.indexOf(u'>', start);
-    return gt < 0 ? source.mid(start) : source.mid(start, gt - start + 1);
 }
 
 const QString &DefaultTimeText()
@@ -225,30 +240,49 @@ void TStanzaBuffer::Compact()
     }
 }
 
+QStringView StanzaName(QStringView text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && IsBlank(text[at]))
+        ++at;
+    if (at >= text.size() || text[at] != u'<')
+        return {};
+    const qsizetype start = at + 1;
+    qsizetype end = start;
+    while (end < text.size() && !IsBlank(text[end]) && text[end] != u'>' && text[end] != u'/')
+        ++end;
+    return text.mid(start, end - start);
+}
+
 int StanzaKind(const QString &text)
 {
-    if (text.contains(u"<iq"))
+    // Only the outer element counts: a friend's message may carry anything
+    // inside, including text that looks like an iq.
+    const QStringView name = StanzaName(text);
+    if (name == u"iq")
         return StanzaIq;
-    if (text.contains(u"<message"))
+    if (name == u"message")
         return StanzaMessage;
-    if (text.contains(u"<presence"))
+    if (name == u"presence")
         return StanzaPresence;
     return StanzaNone;
 }
 
+QString StanzaAttribute(QStringView stanza, QStringView attribute)
+{
+    const QStringView name = StanzaName(stanza);
+    if (name.isEmpty())
+        return {};
+    const qsizetype start = stanza.indexOf(u'<');
+    QStringView value;
+    return AttributeOfTag(stanza, start, attribute, &value) ? value.toString() : QString();
+}
+
 QString IqReplyId(const QString &stanza)
 {
-    const qsizetype iq = stanza.indexOf(u"<iq");
-    if (iq < 0)
+    if (StanzaKind(stanza) != StanzaIq)
         return {};
-    const qsizetype id = stanza.indexOf(u"id=", iq);
-    if (id < 0 || id + 3 >= stanza.size())
-        return {};
-    const qsizetype open = id + 3;
-    const qsizetype close = stanza.indexOf(stanza[open], open + 1);
-    if (close < 0)
-        return {};
-    return stanza.mid(open + 1, close - open - 1);
+    return StanzaAttribute(stanza, u"id");
 }
 
 // ---------------------------------------------------------------------------
@@ -366,20 +400,8 @@ QString AttributeIn(QStringView source, QStringView element, QStringView attribu
     const qsizetype start = source.indexOf(Needle(u"<", element));
     if (start < 0)
         return {};
-    const QStringView tag = StartTagAt(source, start);
-    const qsizetype step = std::max<qsizetype>(attribute.size(), 1);
-    for (qsizetype from = 0;;) {
-        const qsizetype at = tag.indexOf(attribute, from);
-        if (at < 0)
-            return {};
-        const qsizetype after = at + attribute.size();
-        // "id" must not be taken from "idx=".
-        if (after < tag.size() && (IsBlank(tag[after]) || tag[after] == u'=')) {
-            QStringView value;
-            return QuotedValue(tag, after, &value) < 0 ? QString() : value.toString();
-        }
-        from = at + step;
-    }
+    QStringView value;
+    return AttributeOfTag(source, start, attribute, &value) ? value.toString() : QString();
 }
 
 QString ChildTextIn(QStringView source, QStringView name)
@@ -409,23 +431,14 @@ bool TInterface::HasElementWithAttribute(const QString &element, const QString &
 {
     const QStringView source = Source(replySide);
     const Needle open(u"<", element);
-    qsizetype from = 0;
-    while (true) {
+    for (qsizetype from = 0;;) {
         const qsizetype start = source.indexOf(open, from);
         if (start < 0)
             return false;
         from = start + 1;
-        const QStringView tag = StartTagAt(source, start);
-        const qsizetype at = tag.indexOf(attribute);
-        if (at < 0)
-            continue;
         QStringView found;
-        const qsizetype close = QuotedValue(tag, at + attribute.size(), &found);
-        if (close < 0)
-            continue;
-        if (found == value)
+        if (AttributeOfTag(source, start, attribute, &found) && found == value)
             return true;
-        from = start + close + 1;
     }
 }
 

@@ -59,13 +59,19 @@ qsizetype FindStanzaEnd(QStringView text, TStanzaBuffer::ScanState &state);
 
 enum StanzaKindValue { StanzaNone = 0, StanzaIq = 1, StanzaMessage = 2, StanzaPresence = 3 };
 
-// 1 if the text contains "<iq", else 2 for "<message", else 3 for
-// "<presence", else 0.
+// The name of the outer element of a stanza (after any leading white
+// space); empty when the text does not begin with an element.
+QStringView StanzaName(QStringView text);
+
+// By the name of the outer element: 1 "iq", 2 "message", 3 "presence",
+// else 0. What a stanza carries inside never changes its kind.
 int StanzaKind(const QString &text);
 
-// The id of a received iq, read from its first "id=": the character after
-// it is the quote; the id runs up to the next same quote. Empty when there
-// is none.
+// An attribute of the outer element's start tag; empty when it has none.
+QString StanzaAttribute(QStringView stanza, QStringView attribute);
+
+// The id of a received iq: the id attribute of the outer iq element. Empty
+// when the stanza is not an iq or has no id.
 QString IqReplyId(const QString &stanza);
 
 // ---------------------------------------------------------------------------
@@ -164,7 +170,8 @@ private:
 };
 
 // Attribute value of the first start tag of element in source (the reading
-// rule of TInterface::Attribute, usable on any text).
+// rule of TInterface::Attribute, usable on any text). Attribute names match
+// whole: "from" is never read from "xfrom=".
 QString AttributeIn(QStringView source, QStringView element, QStringView attribute);
 // Character data before the first end tag of name in source.
 QString ChildTextIn(QStringView source, QStringView name);

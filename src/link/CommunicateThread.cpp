@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <chrono>
 #include <exception>
+#include <time.h>
 
 namespace pintaro {
 
@@ -27,7 +28,12 @@ qint64 LinkNow()
 
 quint32 TickCount()
 {
-    return quint32(LinkNow());
+    // The silence watchdog's clock counts the time the computer slept, so
+    // the first tick after a resume finds the connection silent and
+    // reconnects; the monotonic clock stops during suspend.
+    timespec now {};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return quint32(qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
 }
 
 // ---------------------------------------------------------------- heartbeat
@@ -371,9 +377,8 @@ void TCommunicateThread::SaveProxySettings()
     settings.WriteText(QStringLiteral("ProxyType"), QStringLiteral("2"));
     settings.WriteText(QStringLiteral("ProxyAddress"), address);
     settings.WriteText(QStringLiteral("ProxyPort"), QString::number(port));
-    settings.WriteText(QStringLiteral("ProxyUserName"), QString());
-    settings.WriteText(QStringLiteral("ProxyPassword"), QString());
-    settings.WriteText(QStringLiteral("ProxyDomain"), QString());
+    // Detection finds a host and a port, never credentials: the user name,
+    // password and domain the user stored stay until he changes them.
 }
 
 // -------------------------------------------------------------- main loop

@@ -21,6 +21,10 @@ struct TLinkTimings
     int ProbeTimeout = 5000; // direct reachability probe of the proxy detection
     int ErrorPause = 1000; // after an error inside a state of the worker, before trying it again
     bool BrowserProxyLookup = true; // proxy detection asks the desktop's proxy settings
+    // Not a time: the most received text, in characters, that may wait for
+    // its stanza to end. The service itself sends no stanza over 1 MiB; a
+    // peer that goes on past eight times that is cut off and reconnected.
+    int MaxPendingChars = 8 << 20;
 };
 
 TLinkTimings &LinkTimings();

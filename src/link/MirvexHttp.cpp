@@ -259,6 +259,9 @@ bool TMirvexHttp::Exchange(const QString &request, QString &response)
                 QStringLiteral("<<----[") + trafficlog::Timestamp() + u']' + chunk + CRLF,
                 trafficlog::Traffic);
             response += chunk;
+            // A body that never ends is not waited for without a limit.
+            if (response.size() > LinkTimings().MaxPendingChars)
+                return false;
         }
         if (response.contains(QStringLiteral("HTTP"))
             && response.contains(QStringLiteral("Content-Type"))

@@ -272,12 +272,29 @@ void TMirvexSocket::ReaderLoop()
         TakeChunk(peerClosed);
         if (!InBuffer.IsBlank())
             FileBuffer();
+        if (InBuffer.Size() > LinkTimings().MaxPendingChars && !m_streamEnded)
+            DropOversizedStanza();
         if (peerClosed && !m_streamEnded) {
             m_streamEnded = true;
             if (m_host->IsOnline())
                 m_host->ConnectionLost();
         }
     }
+}
+
+void TMirvexSocket::DropOversizedStanza()
+{
+    // A stanza that never ends would grow the buffer without a limit: the
+    // connection is given up and the worker opens a new one.
+    TBase::WriteLog(QStringLiteral("*******[") + trafficlog::Timestamp()
+            + QStringLiteral("]Stanza longer than ")
+            + QString::number(LinkTimings().MaxPendingChars)
+            + QStringLiteral(" characters; connection closed.") + CRLF,
+        trafficlog::Errors);
+    InBuffer.Clear();
+    m_streamEnded = true;
+    if (m_host->IsOnline())
+        m_host->ConnectionLost();
 }
 
 void TMirvexSocket::TakeChunk(bool &peerClosed)

@@ -78,6 +78,7 @@ private:
     void ReaderLoop();
     void TakeChunk(bool &peerClosed);
     void FileBuffer();
+    void DropOversizedStanza();
     bool PauseBetweenTries(int ms);
     void WriteConnectError(const QString &message, const QString &host, int port);
 

@@ -19,10 +19,11 @@ WindowHandle TPostDataList::MainWindow() const
 }
 
 void TPostDataList::PostRequest(
-    WindowHandle requester, const QString &text, bool awaitsReply, bool needsId)
+    WindowHandle requester, const QString &text, bool awaitsReply, bool needsId, quint64 ticket)
 {
     auto entry = std::make_unique<TPostData>();
     entry->Requester = requester;
+    entry->Ticket = ticket;
     entry->AwaitsReply = awaitsReply;
     entry->NeedsId = needsId;
     if (needsId)
@@ -117,17 +118,33 @@ void TPostDataList::FileStanza(const QString &stanza)
     FileStanzaLocked(stanza);
 }
 
+namespace {
+
+    // Only an iq of type "result" or "error" answers a request; a "get" or
+    // "set" with the same id is the server asking something of its own.
+    bool IsReply(const QString &stanza)
+    {
+        const QString type = StanzaAttribute(stanza, u"type");
+        return type == u"result" || type == u"error";
+    }
+
+} // namespace
+
 void TPostDataList::FileStanzaLocked(const QString &stanza)
 {
     const int kind = StanzaKind(stanza);
     if (kind == StanzaNone)
         return;
-    if (kind == StanzaIq) {
+    if (kind == StanzaIq && IsReply(stanza)) {
         // An iq without an id answers nothing; it is a pushed stanza.
         const QString replyId = IqReplyId(stanza);
         if (!replyId.isEmpty()) {
             for (auto &entry : entries_) {
-                if (entry->Answered || entry->Id != replyId)
+                // Only a request that went out can be answered. Every sent
+                // entry goes when a connection ends (DropForReconnect,
+                // ClearAll), so what is left was sent on this one; a kept
+                // request still carries its "%s" template id.
+                if (entry->Answered || entry->Incoming || !entry->Sent || entry->Id != replyId)
                     continue;
                 entry->ReplyText = stanza;
                 entry->Answered = true;
@@ -262,6 +279,16 @@ void TPostDataList::DropForReconnect()
         [](const std::unique_ptr<TPostData> &entry) { return entry->Sent || entry->Incoming; });
     sendCursor_ = -1;
     deliverCursor_ = -1;
+}
+
+QSet<quint64> TPostDataList::LiveTickets() const
+{
+    QMutexLocker lock(&mutex_);
+    QSet<quint64> tickets;
+    for (const auto &entry : entries_)
+        if (entry->Ticket != 0)
+            tickets.insert(entry->Ticket);
+    return tickets;
 }
 
 int TPostDataList::Count() const

@@ -20,6 +20,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QMutex>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <functional>
 #include <memory>
@@ -40,6 +41,7 @@ public:
     bool Incoming = false; // a received stanza no request asked for; never sent
     bool Sent = false;
     bool NeedsId = true; // the transport fills in the next stanza id when sending
+    quint64 Ticket = 0; // the session hub's number of the request object waiting for the reply
 };
 
 class TPostDataList
@@ -56,8 +58,8 @@ public:
 
     // A window's request. The id is the `id` attribute of the text's iq
     // element (the "%s" placeholder of a template) when needsId is set.
-    void PostRequest(
-        WindowHandle requester, const QString &text, bool awaitsReply = true, bool needsId = true);
+    void PostRequest(WindowHandle requester, const QString &text, bool awaitsReply = true,
+        bool needsId = true, quint64 ticket = 0);
     // The worker's own stanzas (authentication, keep-alives), sent for the
     // main window.
     void QueueText(const QString &text, const QString &id, bool awaitsReply);
@@ -93,6 +95,9 @@ public:
     void DropForReconnect();
 
     int Count() const;
+    // The tickets of the entries still in the list: a ticket missing here
+    // belongs to a request whose reply can no longer come.
+    QSet<quint64> LiveTickets() const;
 
     // Called, outside the lock, after a request or a worker entry was
     // filed; the connection worker uses it to wake up at once instead of

@@ -217,7 +217,10 @@ QByteArray TTcpClient::ReadAvailable(bool &peerClosed)
         return data;
     }
     char chunk[16384];
-    while (true) {
+    // A peer that sends faster than we read must not keep us here: what is
+    // left waits in the socket for the next call.
+    constexpr qsizetype MaxPerCall = 1 << 20;
+    while (data.size() < MaxPerCall) {
         const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
         if (got > 0) {
             data.append(chunk, got);

@@ -6,6 +6,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pintaro::trafficlog {
 namespace {
@@ -52,6 +56,46 @@ namespace {
         return text;
     }
 
+    // The value of every sid="..." (either quote) becomes "***": with the
+    // session id and the counting rids anybody could send as the user.
+    QString MaskSessionIds(QString text)
+    {
+        static const QString name = QStringLiteral("sid=");
+        for (qsizetype from = 0;;) {
+            const qsizetype at = text.indexOf(name, from);
+            if (at < 0)
+                return text;
+            const qsizetype open = at + name.size();
+            from = open;
+            if (open >= text.size() || (text[open] != u'"' && text[open] != u'\''))
+                continue;
+            qsizetype close = text.indexOf(text[open], open + 1);
+            if (close < 0)
+                close = text.size();
+            text.replace(open + 1, close - open - 1, QStringLiteral("***"));
+            from = open + 4;
+        }
+    }
+
+    // Opens the log for appending: created 0600, never through a symbolic
+    // link, and only a regular file of our own; one left wider by an older
+    // version is narrowed. -1 when it cannot be used.
+    int OpenPrivateLog(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(
+            name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        struct stat info = {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+            || ((info.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
 } // namespace
 
 bool Enabled()
@@ -78,9 +122,11 @@ QString Timestamp()
 
 QString MaskSecrets(const QString &text)
 {
-    if (!text.contains(QStringLiteral("<password>")) && !text.contains(QStringLiteral("<randKey>")))
-        return text;
-    return MaskElement(MaskElement(text, QStringLiteral("password")), QStringLiteral("randKey"));
+    QString masked = MaskSessionIds(text);
+    if (!masked.contains(QStringLiteral("<password>"))
+        && !masked.contains(QStringLiteral("<randKey>")))
+        return masked;
+    return MaskElement(MaskElement(masked, QStringLiteral("password")), QStringLiteral("randKey"));
 }
 
 void Write(const QString &text, int channel)
@@ -92,13 +138,23 @@ void Write(const QString &text, int channel)
         QMutexLocker locker(&state.lock);
         if (state.path.isEmpty())
             return;
-        QFile file(state.path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        const int fd = OpenPrivateLog(state.path);
+        if (fd < 0)
             return;
         // Both channels share one file so the error blocks stand between
         // the traffic lines they belong to.
         Q_UNUSED(channel);
-        file.write(MaskSecrets(text).toUtf8());
+        const QByteArray bytes = MaskSecrets(text).toUtf8();
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t wrote
+                = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                break;
+            done += wrote;
+        }
+        ::close(fd);
     } catch (...) {
     }
 }

@@ -19,8 +19,10 @@ namespace trafficlog {
     void Write(const QString &text, int channel);
     // The system's short date and long time, as the log lines carry it.
     QString Timestamp();
-    // Replaces the contents of <password> and <randKey> with asterisks, so the
-    // sign-in stanza never reaches the file with its secret.
+    // Replaces the contents of <password> and <randKey> and the value of every
+    // sid attribute with asterisks, so neither the sign-in secret nor the
+    // HTTP-binding session reaches the file. The file itself is created
+    // readable by its owner only (0600) and never through a symbolic link.
     QString MaskSecrets(const QString &text);
 
 } // namespace trafficlog

@@ -58,7 +58,8 @@ bool CreateAutostartEntry(const QString &programPath)
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(ExecArgument(programPath));
     file.write(entry.toUtf8());
-    return file.commit();
+    // commit() renames even when its own final write fails (a full disk).
+    return file.flush() && file.commit();
 }
 
 bool RemoveAutostartEntry()

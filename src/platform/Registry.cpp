@@ -1,11 +1,19 @@
 #include "platform/Registry.h"
 
+#include "platform/FileReplace.h"
 #include "platform/Folders.h"
 #include "platform/Locale.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QLockFile>
+#include <QtCore/QMap>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QStringList>
+#include <QtCore/QTemporaryFile>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace pintaro {
@@ -62,10 +70,68 @@ namespace {
         return std::nullopt;
     }
 
-    bool Save(QSettings &settings)
+    QMap<QString, QVariant> AllValues(QSettings &settings)
     {
-        settings.sync();
-        return settings.status() == QSettings::NoError;
+        QMap<QString, QVariant> values;
+        for (const QString &key : settings.allKeys())
+            values.insert(key, settings.value(key));
+        return values;
+    }
+
+    // Applies a change to a root's file. QSettings never writes the file
+    // itself: on a full disk it replaces the file with a truncated one and
+    // reports no error (Qt 6.4). It writes a staging copy beside the file
+    // instead; only a copy that reads back with every value is put in the
+    // file's place, through a write that is checked to the last byte.
+    bool ChangeFile(int root, const std::function<void(QSettings &)> &change)
+    {
+        const QString file = RegistryFile(root);
+        if (file.isEmpty() || !QDir().mkpath(ConfigFolder()))
+            return false;
+        // The lock QSettings itself takes while saving: other processes'
+        // read-change-write cycles wait for ours.
+        QLockFile lock(file + QStringLiteral(".lock"));
+        if (!lock.tryLock(10000))
+            return false;
+
+        QByteArray current;
+        QFile existing(file);
+        if (existing.open(QIODevice::ReadOnly))
+            current = existing.readAll();
+        else if (existing.exists())
+            return false;
+
+        // QSettings keeps what it read of a file by name: the staging copy
+        // and its check copy get names no QSettings of this process has
+        // seen, so each really reads the disk.
+        static std::atomic<quint64> serial { 0 };
+        QTemporaryFile staging(file + u'.' + QString::number(++serial) + QStringLiteral(".XXXXXX"));
+        if (!staging.open() || staging.write(current) != current.size() || !staging.flush())
+            return false;
+        staging.close();
+
+        QMap<QString, QVariant> expected;
+        {
+            QSettings settings(staging.fileName(), QSettings::IniFormat);
+            change(settings);
+            settings.sync();
+            if (settings.status() != QSettings::NoError)
+                return false;
+            expected = AllValues(settings);
+        }
+        const QString check = staging.fileName() + QStringLiteral(".check");
+        if (!QFile::rename(staging.fileName(), check))
+            return false;
+        const auto removeCheck = qScopeGuard([&check] { QFile::remove(check); });
+        {
+            QSettings written(check, QSettings::IniFormat);
+            if (written.status() != QSettings::NoError || AllValues(written) != expected)
+                return false;
+        }
+        QFile result(check);
+        if (!result.open(QIODevice::ReadOnly))
+            return false;
+        return ReplaceFileContents(file, result.readAll());
     }
 
 } // namespace
@@ -98,12 +164,10 @@ bool RegKeyExists(int root, const QString &keyPath)
 
 bool RegWriteText(int root, const QString &keyPath, const QString &name, const QString &value)
 {
-    auto settings = Open(root);
-    if (!settings || !UsableName(name))
+    if (!UsableName(name))
         return false;
-    QDir().mkpath(ConfigFolder());
-    settings->setValue(Entry(GroupOf(keyPath), name), value);
-    return Save(*settings);
+    const QString entry = Entry(GroupOf(keyPath), name);
+    return ChangeFile(root, [&](QSettings &settings) { settings.setValue(entry, value); });
 }
 
 bool RegWriteBool(int root, const QString &keyPath, const QString &name, bool value)
@@ -135,6 +199,17 @@ std::optional<bool> RegReadBool(int root, const QString &keyPath, const QString 
     return isNumber && number != 0;
 }
 
+QStringList RegSubkeyNames(int root, const QString &keyPath)
+{
+    auto settings = Open(root);
+    if (!settings)
+        return {};
+    const QString group = GroupOf(keyPath);
+    if (!group.isEmpty())
+        settings->beginGroup(group);
+    return settings->childGroups();
+}
+
 bool RegDeleteValue(int root, const QString &keyPath, const QString &name)
 {
     auto settings = Open(root);
@@ -143,8 +218,7 @@ bool RegDeleteValue(int root, const QString &keyPath, const QString &name)
     const QString entry = Entry(GroupOf(keyPath), name);
     if (!settings->contains(entry))
         return false;
-    settings->remove(entry);
-    return Save(*settings);
+    return ChangeFile(root, [&](QSettings &staged) { staged.remove(entry); });
 }
 
 } // namespace pintaro

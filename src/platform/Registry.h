@@ -12,7 +12,8 @@
 // is stored as "0" or "1". Every call opens the file, does its one thing
 // and closes it again, so a write is seen at once by every later read, in
 // this process or another one. Saves go through a temporary file and a
-// rename, under a lock file.
+// rename, under a lock file; a save that cannot write every byte (a full
+// disk) fails and leaves the file exactly as it was.
 //
 // A few values of the current user are answered by the platform unless the
 // file holds them:
@@ -23,6 +24,7 @@
 // Key and value names of these are matched without regard to letter case.
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <optional>
 
 namespace pintaro {
@@ -46,6 +48,8 @@ bool RegWriteBool(int root, const QString &keyPath, const QString &name, bool va
 std::optional<QString> RegReadText(int root, const QString &keyPath, const QString &name);
 // A flag is set when its text is a non-zero number.
 std::optional<bool> RegReadBool(int root, const QString &keyPath, const QString &name);
+// The names of the subkeys of a key, in the order the file keeps them.
+QStringList RegSubkeyNames(int root, const QString &keyPath);
 // False when the value was not there or could not be removed.
 bool RegDeleteValue(int root, const QString &keyPath, const QString &name);
 

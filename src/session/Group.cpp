@@ -1,14 +1,12 @@
 #include "session/Group.h"
 
+#include "foundation/IqStanza.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
-#include "foundation/XmlDoc.h"
-#include "link/PostData.h"
 #include "session/SessionTexts.h"
 #include "session/StanzaItems.h"
 
 #include <QSet>
-
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -19,52 +17,50 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString ActionAdd = QStringLiteral("add");
-const QString ActionDel = QStringLiteral("del");
-const QString ActionSet = QStringLiteral("set");
+    const QString ActionAdd = QStringLiteral("add");
+    const QString ActionDel = QStringLiteral("del");
+    const QString ActionSet = QStringLiteral("set");
 
-// The server's group ids are decimal integers; anything else matches no
-// group (the item that carries it is skipped).
-std::optional<int> ParseGroupId(const QString &text)
-{
-    bool ok = false;
-    const int id = text.trimmed().toInt(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return id;
-}
-
-int AddIq(TXMLDoc &doc, const QString &type, const QString &to, bool typeFirst)
-{
-    const int iq = doc.AddElement(0, QStringLiteral("iq"));
-    doc.AddAttribute(iq, QStringLiteral("xmlns"), QStringLiteral("jabber:client"));
-    if (typeFirst) {
-        doc.AddAttribute(iq, QStringLiteral("type"), type);
-        doc.AddAttribute(iq, QStringLiteral("id"), QStringLiteral("%s"));
-    } else {
-        doc.AddAttribute(iq, QStringLiteral("id"), QStringLiteral("%s"));
-        doc.AddAttribute(iq, QStringLiteral("type"), type);
+    // The server's group ids are decimal integers; anything else matches no
+    // group (the item that carries it is skipped).
+    std::optional<int> ParseGroupId(const QString &text)
+    {
+        bool ok = false;
+        const int id = text.trimmed().toInt(&ok, 10);
+        if (!ok)
+            return std::nullopt;
+        return id;
     }
-    doc.AddAttribute(iq, QStringLiteral("to"), to);
-    return iq;
-}
 
-QString Queue(TPostDataList &queue, WindowHandle window, const QString &stanza)
-{
-    queue.PostRequest(window, stanza);
-    return stanza;
-}
+    // The group requests write type before id; the list's full request id first.
+    TIqStanza GroupStanza(
+        int kind, const QString &type, bool typeFirst, const TAttributePairs &extra = {})
+    {
+        const QString xmlns = u"xmlns"_s, id = u"id"_s;
+        const QString client = u"jabber:client"_s, placeholder = u"%s"_s;
+        if (!typeFirst)
+            return TIqStanza({ { xmlns, client }, { id, placeholder }, { u"type"_s, type },
+                                 { u"to"_s, GroupServiceAddress(kind) } },
+                GroupNamespace(kind));
+        TIqStanza stanza({ { xmlns, client }, { u"type"_s, type }, { id, placeholder },
+                             { u"to"_s, GroupServiceAddress(kind) } },
+            GroupNamespace(kind));
+        for (const auto &[name, value] : extra)
+            stanza.Doc.AddAttribute(stanza.Iq, name, value);
+        return stanza;
+    }
 
-// The full request; the group's own request writes type before id.
-QString FullRequest(int kind, bool typeFirst)
-{
-    TXMLDoc doc;
-    const int iq = AddIq(doc, QStringLiteral("get"), GroupServiceAddress(kind), typeFirst);
-    const int query = doc.AddElement(iq, QStringLiteral("query"));
-    doc.AddAttribute(query, QStringLiteral("xmlns"), GroupNamespace(kind));
-    doc.AddElement(query, QStringLiteral("item"));
-    return doc.ToText();
-}
+    QString FullRequest(int kind, bool typeFirst)
+    {
+        TIqStanza stanza = GroupStanza(kind, u"get"_s, typeFirst);
+        stanza.AddItem();
+        return stanza.Text();
+    }
+
+    QString Send(TRequestSender &sender, const QString &stanza, TReplyHandler onReply)
+    {
+        return sender.Send(MakeRequest(stanza, std::move(onReply)));
+    }
 
 } // namespace
 
@@ -116,23 +112,20 @@ QString TGroup::DisplayName() const
     }
 }
 
-QString TGroup::SendAdd(TPostDataList &queue, WindowHandle window) const
+QString TGroup::SendAdd(TRequestSender &sender, TReplyHandler onReply) const
 {
-    TXMLDoc doc;
-    const int iq = AddIq(doc, QStringLiteral("add"), GroupServiceAddress(Kind), true);
-    const int query = doc.AddElement(iq, QStringLiteral("query"));
-    doc.AddAttribute(query, QStringLiteral("xmlns"), GroupNamespace(Kind));
-    const int item = doc.AddElement(query, QStringLiteral("item"));
-    doc.AddElement(item, QStringLiteral("groupId"), QStringLiteral("0"));
-    doc.AddElement(item, QStringLiteral("groupParentId"), ParentId);
-    doc.AddElement(item, QStringLiteral("order"), QStringLiteral("20"));
-    doc.AddElement(item, QStringLiteral("groupName"), Name);
-    return Queue(queue, window, doc.ToText());
+    TIqStanza stanza = GroupStanza(Kind, u"add"_s, true);
+    const int item = stanza.AddItem();
+    stanza.Add(item, u"groupId"_s, u"0"_s);
+    stanza.Add(item, u"groupParentId"_s, ParentId);
+    stanza.Add(item, u"order"_s, u"20"_s);
+    stanza.Add(item, u"groupName"_s, Name);
+    return Send(sender, stanza.Text(), std::move(onReply));
 }
 
-QString TGroup::SendGet(TPostDataList &queue, WindowHandle window) const
+QString TGroup::SendGet(TRequestSender &sender, TReplyHandler onReply) const
 {
-    return Queue(queue, window, FullRequest(Kind, true));
+    return Send(sender, FullRequest(Kind, true), std::move(onReply));
 }
 
 // ---------------------------------------------------------------------------
@@ -156,8 +149,8 @@ TGroup *TGroupList::FindById(int id) const
 
 void TGroupList::DeleteById(const QString &id)
 {
-    auto it = std::find_if(m_groups.begin(), m_groups.end(),
-                           [&](const auto &group) { return group->GroupId == id; });
+    auto it = std::find_if(
+        m_groups.begin(), m_groups.end(), [&](const auto &group) { return group->GroupId == id; });
     if (it != m_groups.end())
         m_groups.erase(it);
 }
@@ -246,8 +239,8 @@ void TGroupList::Clear()
 
 void TGroupList::Remove(const TGroup *group)
 {
-    auto it = std::find_if(m_groups.begin(), m_groups.end(),
-                           [&](const auto &g) { return g.get() == group; });
+    auto it = std::find_if(
+        m_groups.begin(), m_groups.end(), [&](const auto &g) { return g.get() == group; });
     if (it != m_groups.end())
         m_groups.erase(it);
 }
@@ -255,21 +248,27 @@ void TGroupList::Remove(const TGroup *group)
 // ---------------------------------------------------------------------------
 // TGroupList: requests
 
-QString TGroupList::SendGetAll(TPostDataList &queue, WindowHandle window) const
+QString TGroupList::FullStanza() const
 {
-    return Queue(queue, window, FullRequest(Kind, false));
+    return FullRequest(Kind, false);
 }
 
-QString TGroupList::SendSync(TPostDataList &queue, WindowHandle window,
-                             const QString &fullJid) const
+QString TGroupList::ChangesStanza(const QString &fullJid) const
 {
-    TXMLDoc doc;
-    const int iq = AddIq(doc, QStringLiteral("sync"), GroupServiceAddress(Kind), true);
-    doc.AddAttribute(iq, QStringLiteral("from"), fullJid);
-    doc.AddAttribute(iq, QStringLiteral("timestamp"), Timestamp);
-    const int query = doc.AddElement(iq, QStringLiteral("query"));
-    doc.AddAttribute(query, QStringLiteral("xmlns"), GroupNamespace(Kind));
-    return Queue(queue, window, doc.ToText());
+    return GroupStanza(
+        Kind, u"sync"_s, true, { { u"from"_s, fullJid }, { u"timestamp"_s, Timestamp } })
+        .Text();
+}
+
+QString TGroupList::SendGetAll(TRequestSender &sender, TReplyHandler onReply) const
+{
+    return Send(sender, FullStanza(), std::move(onReply));
+}
+
+QString TGroupList::SendSync(
+    TRequestSender &sender, const QString &fullJid, TReplyHandler onReply) const
+{
+    return Send(sender, ChangesStanza(fullJid), std::move(onReply));
 }
 
 // ---------------------------------------------------------------------------

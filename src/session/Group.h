@@ -6,22 +6,22 @@
 
 #include "platform/WindowMessages.h"
 #include "session/MirvexList.h"
+#include "session/Request.h"
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 
 namespace pintaro {
 
-class TPostDataList;
-
 // Kinds of groups (and of the items they hold).
-constexpr int GroupKindScratch = 0;
-constexpr int GroupKindBrief = 1;
-constexpr int GroupKindWww = 2;
-constexpr int GroupKindNews = 6;
+enum TGroupKind : int {
+    GroupKindScratch = 0,
+    GroupKindBrief = 1,
+    GroupKindWww = 2,
+    GroupKindNews = 6,
+};
 
 // The service address and namespace of a group kind (empty for others).
 QString GroupServiceAddress(int kind);
@@ -41,7 +41,7 @@ class TGroup
 public:
     int Kind = 0;
     int Language = 0; // news groups: 0 Chinese, 5 English
-    QString GroupId;  // "-1" for the unclassified group, "0" before the server knows it
+    QString GroupId; // "-1" for the unclassified group, "0" before the server knows it
     QString ParentId = QStringLiteral("0");
     QString Name;
     QString EnName; // news groups only
@@ -51,15 +51,19 @@ public:
     // What the lists and trees show.
     QString DisplayName() const;
 
-    // Kinds 1 and 2. Both return the stanza they queued.
-    QString SendAdd(TPostDataList &queue, WindowHandle window) const;
-    QString SendGet(TPostDataList &queue, WindowHandle window) const;
+    // Kinds 1 and 2. Both return the stanza they sent.
+    QString SendAdd(TRequestSender &sender, TReplyHandler onReply = {}) const;
+    QString SendGet(TRequestSender &sender, TReplyHandler onReply = {}) const;
 };
 
 class TGroupList : public TMirvexList
 {
 public:
-    explicit TGroupList(int kind, int language = 0) : Kind(kind), Language(language) { }
+    explicit TGroupList(int kind, int language = 0)
+        : Kind(kind)
+        , Language(language)
+    {
+    }
 
     int Kind;
     int Language; // language type of the user interface
@@ -91,8 +95,13 @@ public:
 
     void Clear();
 
-    QString SendGetAll(TPostDataList &queue, WindowHandle window) const;
-    QString SendSync(TPostDataList &queue, WindowHandle window, const QString &fullJid) const;
+    // The whole list, or the changes since the list's timestamp. The reply
+    // goes to onReply; merging it is the caller's rule.
+    QString FullStanza() const;
+    QString ChangesStanza(const QString &fullJid) const;
+    QString SendGetAll(TRequestSender &sender, TReplyHandler onReply = {}) const;
+    QString SendSync(
+        TRequestSender &sender, const QString &fullJid, TReplyHandler onReply = {}) const;
 
     // A full reply (sync false) or the changes since a timestamp (sync true).
     void Merge(const QString &reply, bool sync);

@@ -1,9 +1,9 @@
 #include "session/MirvexList.h"
 
 #include "foundation/StanzaText.h"
+#include "platform/FileReplace.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QtEndian>
 
@@ -73,14 +73,7 @@ bool WriteCacheDocument(const QString &path, const QString &document)
         return false;
     packed.resize(qsizetype(packedSize) + HeaderSize);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(packed) != packed.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFileContents(path, packed);
 }
 
 QString UnescapeCachedText(const QString &text)

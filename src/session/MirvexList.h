@@ -7,8 +7,8 @@
 // list's full request, so the same merge code reads both. On disk:
 //   4 bytes   signed 32-bit little-endian length of the UTF-8 document
 //   the rest  the document as one zlib stream at the default level
-// Files are replaced atomically: a crash while saving leaves the previous
-// file as it was. A damaged file (short, bad zlib data, wrong length, not
+// Files are replaced atomically: a crash or a full disk while saving leaves
+// the previous file as it was. A damaged file (short, bad zlib data, wrong length, not
 // well-formed XML) fails its load and leaves the list untouched.
 
 #include <QString>

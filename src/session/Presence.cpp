@@ -44,8 +44,8 @@ TRosterOnLine *TRosterOnLineSet::FindOnline(const QString &jid) const
 
 void TRosterOnLineSet::RemoveOnline(const QString &jid)
 {
-    auto it = std::find_if(m_records.begin(), m_records.end(),
-                           [&](const auto &record) { return record->Jid == jid; });
+    auto it = std::find_if(
+        m_records.begin(), m_records.end(), [&](const auto &record) { return record->Jid == jid; });
     if (it != m_records.end())
         m_records.erase(it);
 }
@@ -55,13 +55,13 @@ void TRosterOnLineSet::RemoveOnline(const QString &jid)
 
 namespace {
 
-// A group list changed on the server: fetch the changes when its timestamp
-// is newer than ours.
-void SyncWhenNewer(const QString &presence, TGroupList &list, PresenceContext &context)
-{
-    if (list.Timestamp < ChildTextIn(presence, u"timestamp"))
-        list.SendSync(context.Queue, context.MainWindow, context.FullJid);
-}
+    // A group list changed on the server: fetch the changes when its timestamp
+    // is newer than ours.
+    void SyncWhenNewer(const QString &presence, TGroupList &list, PresenceContext &context)
+    {
+        if (list.Timestamp < ChildTextIn(presence, u"timestamp"))
+            context.SyncGroups(list);
+    }
 
 } // namespace
 
@@ -110,7 +110,7 @@ void HandlePresence(const QString &presence, PresenceContext &context)
     if (context.Roster.Timestamp < timestamp) {
         context.Roster.SetTimestamp(timestamp);
         if (context.Roster.FindByJid(jid) && jid != context.OwnJid)
-            context.Roster.RequestUserInfo(context.MainWindow, jid);
+            context.Roster.RequestUserInfo(jid);
     }
 }
 

@@ -8,21 +8,20 @@
 
 #include <QString>
 #include <QStringList>
-
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace pintaro {
 
 class TGroupList;
-class TPostDataList;
 class TRosterGroupList;
 class TRosterList;
 
 class TRosterOnLine
 {
 public:
-    QString Jid;           // bare JID
+    QString Jid; // bare JID
     QStringList Resources; // a resource may appear more than once
 };
 
@@ -48,10 +47,9 @@ struct PresenceContext
     TRosterGroupList &RosterGroups;
     TGroupList &BriefGroups;
     TGroupList &WwwGroups;
-    TPostDataList &Queue;
-    WindowHandle MainWindow = 0; // receives the replies of requests sent here
-    QString FullJid;             // the session's own JID with resource
-    QString OwnJid;              // the user's bare JID
+    // Asks for the changes of a group list the server says are newer.
+    std::function<void(TGroupList &list)> SyncGroups;
+    QString OwnJid; // the user's bare JID
 };
 
 void HandlePresence(const QString &presence, PresenceContext &context);

@@ -1,9 +1,9 @@
 #include "session/Roster.h"
 
+#include "foundation/IqStanza.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "foundation/XmlDoc.h"
-#include "link/PostData.h"
 #include "session/SessionTexts.h"
 #include "session/StanzaItems.h"
 
@@ -16,115 +16,105 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Unescape = QString (*)(const QString &);
+    using Unescape = QString (*)(const QString &);
 
-const QString Item = QStringLiteral("item");
+    const QString Item = QStringLiteral("item");
 
-constexpr std::array<TRoster::ProfileField, 39> ProfileFieldTable{{
-    {u"selfIntro", &TRoster::selfIntro, false},
-    {u"loveType", &TRoster::loveType, false},
-    {u"city", &TRoster::city, false},
-    {u"prov", &TRoster::prov, false},
-    {u"country", &TRoster::country, false},
-    {u"background", &TRoster::background, false},
-    {u"handset", &TRoster::handset, false},
-    {u"headDatetime", &TRoster::headDatetime, false},
-    {u"headURL", &TRoster::headURL, false},
-    {u"headSubject", &TRoster::headSubject, false},
-    {u"webadvHost", &TRoster::webadvHost, false},
-    {u"spNumber", &TRoster::spNumber, false},
-    {u"imageId", &TRoster::imageId, false},
-    {u"plant", &TRoster::plant, false},
-    {u"mobileType", &TRoster::mobileType, false},
-    {u"homeURL", &TRoster::homeURL, false},
-    {u"homepage", &TRoster::homepage, false},
-    {u"last", &TRoster::last, false},
-    {u"count", &TRoster::count, false},
-    {u"sessions", &TRoster::sessions, false},
-    {u"sessionTime", &TRoster::sessionTime, false},
-    {u"points", &TRoster::points, false},
-    {u"age", &TRoster::age, false},
-    {u"sex", &TRoster::sex, false},
-    {u"isWebdav", &TRoster::isWebdav, false},
-    {u"isBlog", &TRoster::isBlog, false},
-    {u"isEmail", &TRoster::isEmail, false},
-    {u"isSMS", &TRoster::isSMS, false},
-    {u"isVideo", &TRoster::isVideo, false},
-    {u"isMember", &TRoster::isMember, false},
-    {u"memo", &TRoster::memo, true},
-    {u"email", &TRoster::email, false},
-    {u"postCode", &TRoster::postCode, false},
-    {u"address", &TRoster::address, true},
-    {u"mobile", &TRoster::mobile, false},
-    {u"phone", &TRoster::phone, false},
-    {u"isSubPaper", &TRoster::isSubPaper, false},
-    {u"isSubSite", &TRoster::isSubSite, false},
-    {u"sitePriv", &TRoster::sitePriv, false},
-}};
+    constexpr std::array<TRoster::ProfileField, 39> ProfileFieldTable { {
+        { u"selfIntro", &TRoster::selfIntro, false },
+        { u"loveType", &TRoster::loveType, false },
+        { u"city", &TRoster::city, false },
+        { u"prov", &TRoster::prov, false },
+        { u"country", &TRoster::country, false },
+        { u"background", &TRoster::background, false },
+        { u"handset", &TRoster::handset, false },
+        { u"headDatetime", &TRoster::headDatetime, false },
+        { u"headURL", &TRoster::headURL, false },
+        { u"headSubject", &TRoster::headSubject, false },
+        { u"webadvHost", &TRoster::webadvHost, false },
+        { u"spNumber", &TRoster::spNumber, false },
+        { u"imageId", &TRoster::imageId, false },
+        { u"plant", &TRoster::plant, false },
+        { u"mobileType", &TRoster::mobileType, false },
+        { u"homeURL", &TRoster::homeURL, false },
+        { u"homepage", &TRoster::homepage, false },
+        { u"last", &TRoster::last, false },
+        { u"count", &TRoster::count, false },
+        { u"sessions", &TRoster::sessions, false },
+        { u"sessionTime", &TRoster::sessionTime, false },
+        { u"points", &TRoster::points, false },
+        { u"age", &TRoster::age, false },
+        { u"sex", &TRoster::sex, false },
+        { u"isWebdav", &TRoster::isWebdav, false },
+        { u"isBlog", &TRoster::isBlog, false },
+        { u"isEmail", &TRoster::isEmail, false },
+        { u"isSMS", &TRoster::isSMS, false },
+        { u"isVideo", &TRoster::isVideo, false },
+        { u"isMember", &TRoster::isMember, false },
+        { u"memo", &TRoster::memo, true },
+        { u"email", &TRoster::email, false },
+        { u"postCode", &TRoster::postCode, false },
+        { u"address", &TRoster::address, true },
+        { u"mobile", &TRoster::mobile, false },
+        { u"phone", &TRoster::phone, false },
+        { u"isSubPaper", &TRoster::isSubPaper, false },
+        { u"isSubSite", &TRoster::isSubSite, false },
+        { u"sitePriv", &TRoster::sitePriv, false },
+    } };
 
-QString Read(const QString &item, const char16_t *element, bool escaped, Unescape unescape)
-{
-    const QString text = ChildTextIn(item, QStringView(element));
-    return escaped ? unescape(text) : text;
-}
+    QString Read(const QString &item, const char16_t *element, bool escaped, Unescape unescape)
+    {
+        const QString text = ChildTextIn(item, QStringView(element));
+        return escaped ? unescape(text) : text;
+    }
 
-// Nick name and profile, as a profile reply or a roster item carries them.
-void ReadProfile(const QString &item, TRoster &entry, Unescape unescape)
-{
-    entry.NickName = Read(item, u"nickName", true, unescape);
-    for (const auto &field : ProfileFieldTable)
-        entry.*field.Member = Read(item, field.Element, field.Escaped, unescape);
-}
+    // Nick name and profile, as a profile reply or a roster item carries them.
+    void ReadProfile(const QString &item, TRoster &entry, Unescape unescape)
+    {
+        entry.NickName = Read(item, u"nickName", true, unescape);
+        for (const auto &field : ProfileFieldTable)
+            entry.*field.Member = Read(item, field.Element, field.Escaped, unescape);
+    }
 
-// Every field of a roster item but the JID.
-void ReadEntry(const QString &item, TRoster &entry, Unescape unescape)
-{
-    entry.Name = unescape(ItemAttribute(item, QStringLiteral("name")));
-    entry.Subscription = unescape(ItemAttribute(item, QStringLiteral("subscription")));
-    entry.Timestamp = ItemAttribute(item, QStringLiteral("timestamp"));
-    entry.ActionTime = ItemAttribute(item, QStringLiteral("actionTime"));
-    entry.Action = ItemAttribute(item, QStringLiteral("action"));
-    ReadProfile(item, entry, unescape);
-}
+    // Every field of a roster item but the JID.
+    void ReadEntry(const QString &item, TRoster &entry, Unescape unescape)
+    {
+        entry.Name = unescape(ItemAttribute(item, QStringLiteral("name")));
+        entry.Subscription = unescape(ItemAttribute(item, QStringLiteral("subscription")));
+        entry.Timestamp = ItemAttribute(item, QStringLiteral("timestamp"));
+        entry.ActionTime = ItemAttribute(item, QStringLiteral("actionTime"));
+        entry.Action = ItemAttribute(item, QStringLiteral("action"));
+        ReadProfile(item, entry, unescape);
+    }
 
-QString Queue(TPostDataList &queue, WindowHandle window, const QString &stanza)
-{
-    queue.PostRequest(window, stanza);
-    return stanza;
-}
+    QString Send(TRequestSender &sender, const QString &stanza, TReplyHandler onReply)
+    {
+        return sender.Send(MakeRequest(stanza, std::move(onReply)));
+    }
 
-// iq with attributes in the given order, holding an empty query.
-QString QueryStanza(const QList<std::pair<QString, QString>> &attributes, const QString &ns)
-{
-    TXMLDoc doc;
-    const int iq = doc.AddElement(0, QStringLiteral("iq"));
-    for (const auto &[name, value] : attributes)
-        doc.AddAttribute(iq, name, value);
-    const int query = doc.AddElement(iq, QStringLiteral("query"));
-    doc.AddAttribute(query, QStringLiteral("xmlns"), ns);
-    return doc.ToText();
-}
+    // iq with attributes in the given order, holding an empty query.
+    QString QueryStanza(const TAttributePairs &attributes, const QString &ns)
+    {
+        return TIqStanza(attributes, ns).Text();
+    }
 
-const QString Xmlns = QStringLiteral("xmlns");
-const QString Client = QStringLiteral("jabber:client");
-const QString Id = QStringLiteral("id");
-const QString Placeholder = QStringLiteral("%s");
-const QString Type = QStringLiteral("type");
-const QString To = QStringLiteral("to");
-const QString RosterNs = QStringLiteral("jabber:iq:roster");
-const QString RosterGroupNs = QStringLiteral("jabber:iq:rosterGroup");
+    const QString Xmlns = QStringLiteral("xmlns");
+    const QString Client = QStringLiteral("jabber:client");
+    const QString Id = QStringLiteral("id");
+    const QString Placeholder = QStringLiteral("%s");
+    const QString Type = QStringLiteral("type");
+    const QString To = QStringLiteral("to");
+    const QString RosterNs = QStringLiteral("jabber:iq:roster");
+    const QString RosterGroupNs = QStringLiteral("jabber:iq:rosterGroup");
 
-QString SyncStanza(const QString &to, const QString &fullJid, const QString &timestamp,
-                   const QString &ns)
-{
-    return QueryStanza({{Xmlns, Client},
-                        {Type, QStringLiteral("sync")},
-                        {Id, Placeholder},
-                        {To, to},
-                        {QStringLiteral("from"), fullJid},
-                        {QStringLiteral("timestamp"), timestamp}},
-                       ns);
-}
+    QString SyncStanza(
+        const QString &to, const QString &fullJid, const QString &timestamp, const QString &ns)
+    {
+        return QueryStanza(
+            { { Xmlns, Client }, { Type, QStringLiteral("sync") }, { Id, Placeholder }, { To, to },
+                { QStringLiteral("from"), fullJid }, { QStringLiteral("timestamp"), timestamp } },
+            ns);
+    }
 
 } // namespace
 
@@ -136,15 +126,16 @@ std::span<const TRoster::ProfileField> TRoster::ProfileFields()
 // ---------------------------------------------------------------------------
 // TUserInfoPacer
 
-TUserInfoPacer::TUserInfoPacer(TPostDataList &queue, int intervalMs) : m_queue(queue)
+TUserInfoPacer::TUserInfoPacer(TRequestSender &sender, int intervalMs)
+    : m_sender(sender)
 {
     m_timer.setInterval(intervalMs);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { SendNext(); });
 }
 
-void TUserInfoPacer::Request(WindowHandle window, const QString &jid)
+void TUserInfoPacer::Request(const QString &jid)
 {
-    m_pending.emplace_back(window, jid);
+    m_pending.push_back(jid);
     // While the timer runs, the last request went out less than one
     // interval ago; the timer sends the next one.
     if (!m_timer.isActive())
@@ -157,9 +148,9 @@ void TUserInfoPacer::SendNext()
         m_timer.stop();
         return;
     }
-    const auto [window, jid] = m_pending.front();
+    const QString jid = m_pending.front();
     m_pending.pop_front();
-    m_queue.PostRequest(window, ProfileRequest(jid));
+    Send(m_sender, ProfileRequest(jid), OnReply);
     m_timer.start();
 }
 
@@ -170,17 +161,10 @@ void TUserInfoPacer::Clear()
 
 QString TUserInfoPacer::ProfileRequest(const QString &jid)
 {
-    TXMLDoc doc;
-    const int iq = doc.AddElement(0, QStringLiteral("iq"));
-    doc.AddAttribute(iq, Xmlns, Client);
-    doc.AddAttribute(iq, Id, Placeholder);
-    doc.AddAttribute(iq, Type, QStringLiteral("get"));
-    doc.AddAttribute(iq, To, QString());
-    const int query = doc.AddElement(iq, QStringLiteral("query"));
-    doc.AddAttribute(query, Xmlns, QStringLiteral("jabber:iq:userInfo"));
-    const int item = doc.AddElement(query, Item);
-    doc.AddElement(item, QStringLiteral("destJid"), jid);
-    return doc.ToText();
+    TIqStanza stanza
+        = IqRequest(QStringLiteral("get"), QString(), QStringLiteral("jabber:iq:userInfo"));
+    stanza.Add(stanza.AddItem(), QStringLiteral("destJid"), jid);
+    return stanza.Text();
 }
 
 // ---------------------------------------------------------------------------
@@ -194,8 +178,8 @@ TRoster *TRosterList::Add(std::unique_ptr<TRoster> entry)
 
 bool TRosterList::Contains(const QString &jid) const
 {
-    return std::any_of(m_friends.begin(), m_friends.end(),
-                       [&](const auto &entry) { return entry->Jid == jid; });
+    return std::any_of(
+        m_friends.begin(), m_friends.end(), [&](const auto &entry) { return entry->Jid == jid; });
 }
 
 TRoster *TRosterList::FindByJid(const QString &jid) const
@@ -242,31 +226,38 @@ void TRosterList::Clear()
         Pacer->Clear();
 }
 
-QString TRosterList::SendGetAll(TPostDataList &queue, WindowHandle window) const
+QString TRosterList::FullStanza() const
 {
-    return Queue(queue, window,
-                 QueryStanza({{Xmlns, Client},
-                              {Id, Placeholder},
-                              {Type, QStringLiteral("get")},
-                              {To, Service().ServerDomain}},
-                             RosterNs));
+    return QueryStanza({ { Xmlns, Client }, { Id, Placeholder }, { Type, QStringLiteral("get") },
+                           { To, Service().ServerDomain } },
+        RosterNs);
 }
 
-QString TRosterList::SendSync(TPostDataList &queue, WindowHandle window,
-                              const QString &fullJid) const
+QString TRosterList::ChangesStanza(const QString &fullJid) const
 {
-    return Queue(queue, window, SyncStanza(Service().ServerDomain, fullJid, Timestamp, RosterNs));
+    return SyncStanza(Service().ServerDomain, fullJid, Timestamp, RosterNs);
 }
 
-void TRosterList::RequestUserInfo(WindowHandle window, const QString &jid)
+QString TRosterList::SendGetAll(TRequestSender &sender, TReplyHandler onReply) const
+{
+    return Send(sender, FullStanza(), std::move(onReply));
+}
+
+QString TRosterList::SendSync(
+    TRequestSender &sender, const QString &fullJid, TReplyHandler onReply) const
+{
+    return Send(sender, ChangesStanza(fullJid), std::move(onReply));
+}
+
+void TRosterList::RequestUserInfo(const QString &jid)
 {
     if (Pacer)
-        Pacer->Request(window, jid);
+        Pacer->Request(jid);
 }
 
 void TRosterList::RequestProfile(const QString &jid)
 {
-    RequestUserInfo(ProfileWindow, jid);
+    RequestUserInfo(jid);
 }
 
 void TRosterList::Merge(const QString &reply, RosterMerge mode)
@@ -285,9 +276,8 @@ void TRosterList::Merge(const QString &reply, RosterMerge mode)
 
     if (mode != RosterMerge::Sync) {
         RaiseTimestamp(AttributeIn(reply, u"query", u"timestamp"));
-        ForEachElement(reply, Item, [&](const QString &item) {
-            addNew(item, ItemAttribute(item, QStringLiteral("jid")));
-        });
+        ForEachElement(reply, Item,
+            [&](const QString &item) { addNew(item, ItemAttribute(item, QStringLiteral("jid"))); });
         return;
     }
 
@@ -336,15 +326,15 @@ void TRosterList::MergeProfilePush(const QString &stanza)
         bool Escaped;
     };
     static const Field Account[] = {
-        {u"name", &TRoster::Name, true},
-        {u"nickName", &TRoster::NickName, true},
-        {u"timestamp", &TRoster::Timestamp, false},
-        {u"subscription", &TRoster::Subscription, true},
-        {u"actionTime", &TRoster::ActionTime, false},
-        {u"action", &TRoster::Action, false},
+        { u"name", &TRoster::Name, true },
+        { u"nickName", &TRoster::NickName, true },
+        { u"timestamp", &TRoster::Timestamp, false },
+        { u"subscription", &TRoster::Subscription, true },
+        { u"actionTime", &TRoster::ActionTime, false },
+        { u"action", &TRoster::Action, false },
     };
     const auto overwrite = [](const QString &item, TRoster &entry, const char16_t *element,
-                              QString TRoster::*member, bool escaped) {
+                               QString TRoster::*member, bool escaped) {
         const QString text = ChildTextIn(item, QStringView(element));
         if (!text.isEmpty())
             entry.*member = escaped ? UnescapeText(text) : text;
@@ -431,16 +421,16 @@ TRosterGroup *TRosterGroupList::FindGroup(const QString &name) const
 
 void TRosterGroupList::DeleteGroup(const QString &name)
 {
-    auto it = std::find_if(m_groups.begin(), m_groups.end(),
-                           [&](const auto &group) { return group->Name == name; });
+    auto it = std::find_if(
+        m_groups.begin(), m_groups.end(), [&](const auto &group) { return group->Name == name; });
     if (it != m_groups.end())
         m_groups.erase(it);
 }
 
 bool TRosterGroupList::InAnyGroup(const QString &jid) const
 {
-    return std::any_of(m_groups.begin(), m_groups.end(),
-                       [&](const auto &group) { return group->HasMember(jid); });
+    return std::any_of(
+        m_groups.begin(), m_groups.end(), [&](const auto &group) { return group->HasMember(jid); });
 }
 
 QString TRosterGroupList::UnclassifiedName() const
@@ -474,20 +464,27 @@ void TRosterGroupList::Clear()
     SetTimestamp(QString());
 }
 
-QString TRosterGroupList::SendGetAll(TPostDataList &queue, WindowHandle window) const
+QString TRosterGroupList::FullStanza() const
 {
-    return Queue(queue, window,
-                 QueryStanza({{Xmlns, Client},
-                              {Type, QStringLiteral("get")},
-                              {Id, Placeholder},
-                              {To, QString()}},
-                             RosterGroupNs));
+    return QueryStanza({ { Xmlns, Client }, { Type, QStringLiteral("get") }, { Id, Placeholder },
+                           { To, QString() } },
+        RosterGroupNs);
 }
 
-QString TRosterGroupList::SendSync(TPostDataList &queue, WindowHandle window,
-                                   const QString &fullJid) const
+QString TRosterGroupList::ChangesStanza(const QString &fullJid) const
 {
-    return Queue(queue, window, SyncStanza(QString(), fullJid, Timestamp, RosterGroupNs));
+    return SyncStanza(QString(), fullJid, Timestamp, RosterGroupNs);
+}
+
+QString TRosterGroupList::SendGetAll(TRequestSender &sender, TReplyHandler onReply) const
+{
+    return Send(sender, FullStanza(), std::move(onReply));
+}
+
+QString TRosterGroupList::SendSync(
+    TRequestSender &sender, const QString &fullJid, TReplyHandler onReply) const
+{
+    return Send(sender, ChangesStanza(fullJid), std::move(onReply));
 }
 
 void TRosterGroupList::AddMemberOnce(const QString &groupName, const QString &jid)
@@ -559,8 +556,8 @@ QString TRosterGroupList::CacheDocument() const
     for (const auto &group : m_groups) {
         const QString name = EscapeText(group->Name);
         for (const QString &jid : group->Members) {
-            items += u"<item actionTime=\"\" action=\"add\"><group>"_s + name + u"</group><jid>"_s + jid
-                + u"</jid></item>"_s;
+            items += u"<item actionTime=\"\" action=\"add\"><group>"_s + name + u"</group><jid>"_s
+                + jid + u"</jid></item>"_s;
         }
     }
     return u"<iq xmlns=\"jabber:client\" timestamp=\""_s + Timestamp

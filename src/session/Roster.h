@@ -6,12 +6,12 @@
 #include "platform/WindowMessages.h"
 #include "session/MirvexList.h"
 #include "session/Presence.h"
+#include "session/Request.h"
 
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-
 #include <deque>
 #include <memory>
 #include <span>
@@ -53,9 +53,12 @@ public:
 class TUserInfoPacer
 {
 public:
-    explicit TUserInfoPacer(TPostDataList &queue, int intervalMs = 100);
+    explicit TUserInfoPacer(TRequestSender &sender, int intervalMs = 100);
 
-    void Request(WindowHandle window, const QString &jid);
+    // Where the profile replies go.
+    TReplyHandler OnReply;
+
+    void Request(const QString &jid);
     void Clear();
     int Pending() const { return int(m_pending.size()); }
 
@@ -64,9 +67,9 @@ public:
 private:
     void SendNext();
 
-    TPostDataList &m_queue;
+    TRequestSender &m_sender;
     QTimer m_timer;
-    std::deque<std::pair<WindowHandle, QString>> m_pending;
+    std::deque<QString> m_pending;
 };
 
 enum class RosterMerge { Full, Sync, Cache };
@@ -77,10 +80,8 @@ public:
     TRosterOnLineSet OnLine;
     bool CacheLoaded = false; // some cache file of the account was found this run
 
-    // Profile requests go through the pacer to this window; without a pacer
-    // none are sent.
+    // Profile requests go through the pacer; without a pacer none are sent.
     TUserInfoPacer *Pacer = nullptr;
-    WindowHandle ProfileWindow = 0;
 
     int Count() const { return int(m_friends.size()); }
     TRoster *At(int index) const { return m_friends[size_t(index)].get(); }
@@ -94,9 +95,12 @@ public:
     // Empties the list, its online set and its timestamp; CacheLoaded stays.
     void Clear();
 
-    QString SendGetAll(TPostDataList &queue, WindowHandle window) const;
-    QString SendSync(TPostDataList &queue, WindowHandle window, const QString &fullJid) const;
-    void RequestUserInfo(WindowHandle window, const QString &jid);
+    QString FullStanza() const;
+    QString ChangesStanza(const QString &fullJid) const;
+    QString SendGetAll(TRequestSender &sender, TReplyHandler onReply = {}) const;
+    QString SendSync(
+        TRequestSender &sender, const QString &fullJid, TReplyHandler onReply = {}) const;
+    void RequestUserInfo(const QString &jid);
 
     void Merge(const QString &reply, RosterMerge mode);
     void MergeUserInfo(const QString &reply);
@@ -129,7 +133,10 @@ public:
 class TRosterGroupList : public TMirvexList
 {
 public:
-    explicit TRosterGroupList(int language = 0) : Language(language) { }
+    explicit TRosterGroupList(int language = 0)
+        : Language(language)
+    {
+    }
 
     int Language; // language type of the user interface
 
@@ -146,8 +153,11 @@ public:
     void FileUngrouped(const TRosterList &roster);
     void Clear();
 
-    QString SendGetAll(TPostDataList &queue, WindowHandle window) const;
-    QString SendSync(TPostDataList &queue, WindowHandle window, const QString &fullJid) const;
+    QString FullStanza() const;
+    QString ChangesStanza(const QString &fullJid) const;
+    QString SendGetAll(TRequestSender &sender, TReplyHandler onReply = {}) const;
+    QString SendSync(
+        TRequestSender &sender, const QString &fullJid, TReplyHandler onReply = {}) const;
 
     void Merge(const QString &reply, bool sync);
 

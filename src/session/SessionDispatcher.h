@@ -1,19 +1,20 @@
 #pragma once
 
-// The signed-in session without its windows: the session lists, the
-// handling of everything the server sends (replies to the main window's own
-// requests, pushed messages, presences and roster changes), the steps after
-// a sign-in, the synchronisation of the cached lists, the version check, and
-// the log-off and exit steps. The main window owns one TSessionCore, hands
-// it WM_INCOMING_QUEUED and WM_REPLY_READY, and implements SessionWindows
-// for what has to be shown.
+// The signed-in session without its windows: the session lists, the steps
+// after a sign-in, the synchronisation of the cached lists, the version
+// check, the pushed presences, roster changes and receipts, and the log-off
+// and exit steps. It talks through the session hub: its requests take their
+// own replies, its pushed stanzas are subscriptions, and what the windows
+// must show goes out as the hub's signals and through the UI services.
 
 #include "foundation/ClientVersion.h"
 #include "platform/WindowMessages.h"
 #include "session/Cache.h"
+#include "session/Commands.h"
 #include "session/ComponentServiceTable.h"
 #include "session/Group.h"
 #include "session/Manage.h"
+#include "session/Request.h"
 #include "session/Roster.h"
 #include "session/SessionTexts.h"
 #include "session/UrlHistory.h"
@@ -21,22 +22,21 @@
 
 #include <QHash>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
 namespace pintaro {
 
 class TCommunicateThread;
-class TPostDataList;
 class TSelfInfo;
+class TSessionHub;
 
 // The connection worker as the session sees it.
 class SessionLink
 {
 public:
     virtual ~SessionLink() = default;
-    virtual quint8 State() const = 0;      // Idle, Start, ... Online
+    virtual quint8 State() const = 0; // Idle, Start, ... Online
     virtual quint8 LinkStatus() const = 0; // SignedIn, Connected, Disconnected
     virtual void SetState(quint8 state) = 0;
     virtual void SetLinkStatus(quint8 status) = 0;
@@ -44,8 +44,8 @@ public:
     virtual void MarkSignedIn() = 0;
     virtual void SendOfflinePresence() = 0;
     virtual void LogOff() = 0;
-    virtual QString Jid() const = 0;        // own bare JID
-    virtual QString UserName() const = 0;   // account name without domain
+    virtual QString Jid() const = 0; // own bare JID
+    virtual QString UserName() const = 0; // account name without domain
     virtual QString ServerHost() const = 0; // the domain signed in to
     virtual QString GetRandKey() const = 0;
     virtual QString GetScrambledPassword() const = 0;
@@ -56,72 +56,57 @@ public:
 // SessionLink over the real connection worker.
 std::unique_ptr<SessionLink> LinkToWorker(TCommunicateThread &worker);
 
-// What the session asks of the main window.
-class SessionWindows
-{
-public:
-    virtual ~SessionWindows() = default;
-    virtual void ShowNotice(const QString &text) = 0;
-    virtual void ShowUpdatePrompt(const QString &text, const QString &url) = 0;
-    // After a sign-in: the tray hint, the end of the tray animation, the
-    // application brought back, and the login window saved and freed.
-    virtual void SignedIn(const QString &trayHint) = 0;
-    // A refused sign-in: the login window goes back to its login page.
-    virtual void ShowLoginPage() = 0;
-    virtual void OpenQuickLaunch() = 0;
-    // The collect dialog's SMS-binding check for the new session.
-    virtual void StartSmsCheck() = 0;
-    // The number of friends changed.
-    virtual void RefreshFriendLists() = 0;
-    // Log-off: the news comment windows go.
-    virtual void CloseNewsCommentWindows() = 0;
-    virtual void OpenUrl(const QString &url) = 0;
+inline constexpr TBiText NotSignedInText { u"尚未登录！", u"Not yet login" };
+inline constexpr TBiText InitializingText { u"正在初始化，请稍候！", u"Initializing..." };
+inline constexpr TBiText LogOffRunningText { u"已经打开登录窗体", u"already open" };
+inline constexpr TBiText SignInRefusedText { u"用户名和密码不匹配！",
+    u"The user name or password is not true" };
+inline constexpr TBiText AcceptedText { u"收到了您的发送！", u"Your sending is accepted" };
+inline constexpr TBiText RejectedText { u"拒绝了您的发送！", u"Your sending is refused" };
+inline constexpr TBiText RosterGroupFailedText { u"花名册组读取失败！",
+    u"Load Roster Group Failed!" };
+inline constexpr TBiText RosterGroupSyncFailedText { u"花名册组读取失败！", u"花名册组读取失败！" };
+inline constexpr TBiText RosterFailedText { u"花名册读取失败！", u"Load Roster Failed" };
+inline constexpr TBiText RosterSyncFailedText { u"花名册读取失败！", u"花名册读取失败！" };
+inline constexpr TBiText ModulesFailedText { u"本身花名册信息读取失败！",
+    u"Load My Roster Failed" };
+inline constexpr TBiText NewVersionText { u"检测到新版本，是否更新？",
+    u"Have new version, Update?" };
+
+inline constexpr TBiText TrayHintSuffix { u"的Pintaro书签", u" of Pintaro Bookmarks" };
+
+// The command the session runs after a sign-in unless the user turned the
+// quick launch panel off; its window registers it.
+inline const QString &OpenQuickLaunchCommand = commands::OpenQuickLaunch;
+
+enum class TStartOutcome {
+    Waiting, // the first login window is up
+    SignedIn, // the user signed in: the program runs
+    Closed, // the login window closed without a sign-in: the program ends
 };
 
-// Opens an address with the browser of the "GenerallyBrowser" setting, else
-// the desktop's default browser.
-bool OpenUrl(const QString &url);
-
-
-inline constexpr TBiText NotSignedInText{u"尚未登录！", u"Not yet login"};
-inline constexpr TBiText InitializingText{u"正在初始化，请稍候！", u"Initializing..."};
-inline constexpr TBiText LogOffRunningText{u"已经打开登录窗体", u"already open"};
-inline constexpr TBiText SignInRefusedText{u"用户名和密码不匹配！",
-                                           u"The user name or password is not true"};
-inline constexpr TBiText AcceptedText{u"收到了您的发送！", u"Your sending is accepted"};
-inline constexpr TBiText RejectedText{u"拒绝了您的发送！", u"Your sending is refused"};
-inline constexpr TBiText RosterGroupFailedText{u"花名册组读取失败！", u"Load Roster Group Failed!"};
-inline constexpr TBiText RosterGroupSyncFailedText{u"花名册组读取失败！", u"花名册组读取失败！"};
-inline constexpr TBiText RosterFailedText{u"花名册读取失败！", u"Load Roster Failed"};
-inline constexpr TBiText RosterSyncFailedText{u"花名册读取失败！", u"花名册读取失败！"};
-inline constexpr TBiText ModulesFailedText{u"本身花名册信息读取失败！", u"Load My Roster Failed"};
-inline constexpr TBiText NewVersionText{u"检测到新版本，是否更新？", u"Have new version, Update?"};
-
-inline constexpr TBiText TrayHintSuffix{u"的Pintaro书签", u" of Pintaro Bookmarks"};
+// The synchronised lists, for their requests.
+enum class TSessionList { Brief, Www, News, RosterGroups, Roster };
 
 struct SessionOptions
 {
-    QString AppDataFolder;                    // empty: the "AppData" shell folder
-    int ProfileIntervalMs = 100;              // at most one profile request per interval
+    QString AppDataFolder; // empty: the "AppData" shell folder
+    int ProfileIntervalMs = 100; // at most one profile request per interval
     std::unique_ptr<TypedUrlStore> TypedUrls; // empty: the browser's list
 };
 
 class TSessionCore
 {
 public:
-    // mainWindow: the handle of the main window, requester of the session's
-    // own requests.
-    TSessionCore(TPostDataList &queue, SessionLink &link, SessionWindows &windows,
-                 TSelfInfo &self, int languageType, WindowHandle mainWindow,
-                 SessionOptions options = {});
+    // Registers the session's subscriptions with the hub.
+    TSessionCore(TSessionHub &hub, SessionLink &link, TSelfInfo &self, int languageType,
+        SessionOptions options = {});
     ~TSessionCore();
 
-    TPostDataList &Queue;
+    TSessionHub &Hub;
     SessionLink &Link;
-    SessionWindows &Windows;
     TSelfInfo &Self;
     const int LanguageType;
-    const WindowHandle MainWindow;
 
     TUserInfoPacer Pacer;
     TComponentServiceTable Services;
@@ -136,25 +121,22 @@ public:
     std::unique_ptr<TypedUrlStore> TypedUrls;
     TUrlHistoryList UrlHistory;
 
-    int StartOutcome = 0;  // 0 first login window open, 1 signed in, 2 closed without
+    TStartOutcome StartOutcome = TStartOutcome::Waiting;
     int MyPintaroIndex = 0; // the "MyPintaro" setting, read at sign-in
 
     QString Text(const TBiText &text) const { return text.For(LanguageType); }
     bool SignedIn() const;
-    CachedLists Lists() { return {Brief, Www, News, RosterGroups, Roster}; }
+    CachedLists Lists() { return { Brief, Www, News, RosterGroups, Roster }; }
 
-    // Pushed messages of an extension namespace go to its handler, when the
-    // message passes the namespace's check (for instance: not sent by the
-    // user himself). A namespace without a handler is ignored.
-    using PushHandler = std::function<void(const QString &message)>;
-    void RegisterPushHandler(const QString &xNamespace, PushHandler handler);
+    // The session's requests, each with its reply rule.
+    std::unique_ptr<TRequest> ModuleListRequest();
+    std::unique_ptr<TRequest> VersionRequest();
+    // The full list, or (sync) the changes since the list's timestamp.
+    std::unique_ptr<TRequest> ListRequest(TSessionList list, bool sync);
 
-    // WM_INCOMING_QUEUED: hands every received stanza to where it belongs.
-    void DrainQueue();
-    // WM_REPLY_READY to the main window: replies to its own requests and
-    // pushed presences.
-    void HandleReply(const QString &request, const QString &reply);
-    // WM_LOGIN_CLOSED.
+    // The reply of the worker's sign-in stanza.
+    void SignInReply(const QString &reply);
+    // The first login window closed without a sign-in.
     void LoginClosed();
 
     // Page commands; a notice instead when not signed in.
@@ -170,16 +152,19 @@ public:
     bool Exit();
 
 private:
+    void Subscribe();
     void SignInCompleted();
     void SignInRefused();
-    void HandlePushedMessage(const QString &message);
+    void Receipt(const QString &message);
+    void Presence(const QString &presence);
+    void RosterPush(const QString &stanza);
     void Synchronise(const QString &reply);
     void CheckVersion(const QString &reply);
-    void HandleIqReply(const QString &request, const QString &reply);
+    QString ListStanza(TSessionList list, bool sync) const;
+    void ListReply(TSessionList list, bool sync, const TIqReply &reply);
     void RosterChanged(int countBefore);
-    void Notice(const TBiText &text) { Windows.ShowNotice(Text(text)); }
-
-    QHash<QString, PushHandler> m_pushHandlers;
+    QString FullJid() const;
+    void Notice(const TBiText &text);
 };
 
 } // namespace pintaro

@@ -1,20 +1,14 @@
 #pragma once
 
-// The main window: the owner of the signed-in session. It is created hidden
-// at start, creates the shared objects (queue, connection worker, settings,
-// language, own account record) and frees them at the end, receives the
-// worker's messages, keeps the list of transient message windows, and
-// carries the tray icon with its menu.
+// The main window of the signed-in program: the tray icon with its menu and
+// the login windows. The session objects it works with belong to the
+// application context; the worker's messages go to the session hub.
 
 #include "platform/WindowMessages.h"
-#include "session/SessionDispatcher.h"
-#include "session/U_Popup.h"
+#include "session/SessionTexts.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
-#include <atomic>
-#include <functional>
-#include <memory>
 
 class QAction;
 class QMenu;
@@ -22,14 +16,11 @@ class QSystemTrayIcon;
 
 namespace pintaro {
 
-class TCommunicateThread;
-class TLanguage;
-class TPostDataList;
-class TRegEdit;
-class TSelfInfo;
+class TAppContext;
 
 // What the main window needs of a login window; the login window itself
-// lives in the program layer above.
+// lives in the program layer above and registers its factory with the hub
+// under LoginWindowName.
 class TLoginWindow : public QWidget, public MessageTarget
 {
     Q_OBJECT
@@ -43,43 +34,22 @@ protected:
     void HandleMessage(const WindowMessage &) override { }
 };
 
-// The download proxy and address of the update offer, handed to the notice.
-struct UpdatePromptRequest
-{
-    QString Text;
-    QString Url;
-};
+inline const QString LoginWindowName = QStringLiteral("app.login");
 
-class Tfrm_Main : public QWidget, public MessageTarget, public SessionWindows
+inline constexpr TBiText TitleCaption { u"Pintaro书签", u"Pintaro Bookmarks" };
+inline constexpr TBiText LogoutCaption { u"注销", u"Logout" };
+inline constexpr TBiText LoginCaption { u"登录", u"Login" };
+inline constexpr TBiText QuitCaption { u"退出", u"Quit" };
+inline constexpr TBiText LoginAlreadyOpenText { u"已经打开登录窗体", u"already open" };
+
+class Tfrm_Main : public QWidget
 {
     Q_OBJECT
 public:
-    Tfrm_Main();
+    explicit Tfrm_Main(TAppContext &context);
     ~Tfrm_Main() override;
 
-    // The one main window of the process (null before and after it).
-    static Tfrm_Main *Instance();
-
-    // Windows of the program layer, created through these so this layer
-    // does not depend on it.
-    using NoticeFactory
-        = std::function<TPopupWindow *(Tfrm_Main &, const QString &text, const QString &url)>;
-    using LoginFactory = std::function<TLoginWindow *(Tfrm_Main &)>;
-    static NoticeFactory &NoticeWindows();
-    static LoginFactory &LoginWindows();
-
-    // Session objects, created in this order and freed in reverse.
-    std::unique_ptr<TLanguage> Language;
-    std::unique_ptr<TPostDataList> Queue;
-    std::unique_ptr<TCommunicateThread> Worker;
-    TMessageFrmList MessageFrmList;
-    std::unique_ptr<TRegEdit> RegEdit;
-    std::unique_ptr<TSelfInfo> SelfInfo;
-    std::unique_ptr<SessionLink> Link;
-    std::unique_ptr<TSessionCore> Session; // the session's lists and the handling of what arrives
-
-    // 0 while the first login window is up, 1 signed in, 2 closed without.
-    std::atomic<int> StartOutcome { 0 };
+    TAppContext &Context;
 
     // Second step of the start, once the other long-lived windows exist.
     void SecondInit();
@@ -89,17 +59,6 @@ public:
     void ShowLoginWindow(bool firstOfRun);
     TLoginWindow *LoginWindow() const { return loginWindow_; }
     void FreeLoginWindow();
-
-    // What the session asks of the windows.
-    void ShowNotice(const QString &text) override;
-    void ShowUpdatePrompt(const QString &text, const QString &url) override;
-    void SignedIn(const QString &trayHint) override;
-    void ShowLoginPage() override;
-    void OpenQuickLaunch() override { }
-    void StartSmsCheck() override { }
-    void RefreshFriendLists() override { }
-    void CloseNewsCommentWindows() override { }
-    void OpenUrl(const QString &url) override;
 
     // Tray.
     QSystemTrayIcon *RzTrayIcon = nullptr;
@@ -122,27 +81,16 @@ public:
 
     // The title the windows share, in the current language.
     QString TitleText() const;
-    // Text of the current language for a caption pair.
-    QString TextFor(const QString &chinese, const QString &english) const;
-
-    // Ends the program (the exit sequence, or a closed first login window).
-    static std::function<void()> &QuitApplication();
-
-protected:
-    void HandleMessage(const WindowMessage &message) override;
 
 private:
     void BuildTray();
     void UpdateCaptions();
+    void SignedIn(const QString &trayHint);
+    void ShowLoginPage();
+    QString Text(const TBiText &text) const;
 
     TLoginWindow *loginWindow_ = nullptr;
     int trayFrame_ = 0;
-    bool loggingOff_ = false;
 };
-
-// Shows a notice through the main window; without one (tests of single
-// windows) the text goes to the fallback, by default the log.
-void ShowNotice(const QString &text);
-std::function<void(const QString &)> &NoticeFallback();
 
 } // namespace pintaro

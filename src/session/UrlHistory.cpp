@@ -1,54 +1,49 @@
 #include "session/UrlHistory.h"
 
+#include "foundation/IqStanza.h"
 #include "foundation/RegEdit.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/Settings.h"
 #include "foundation/StanzaText.h"
-#include "foundation/XmlDoc.h"
-#include "link/PostData.h"
 #include "session/StanzaItems.h"
 
 namespace pintaro {
 
 namespace {
 
-QString TypedUrlName(int number)
-{
-    return QStringLiteral("url") + QString::number(number);
-}
-
-// The iq every URL history stanza uses; returns the item element.
-int HistoryItem(TXMLDoc &doc, const QString &type)
-{
-    const int iq = doc.AddElement(0, QStringLiteral("iq"));
-    doc.AddAttribute(iq, QStringLiteral("xmlns"), QStringLiteral("jabber:client"));
-    doc.AddAttribute(iq, QStringLiteral("type"), type);
-    doc.AddAttribute(iq, QStringLiteral("id"), QStringLiteral("%s"));
-    doc.AddAttribute(iq, QStringLiteral("to"), Service().BriefService);
-    const int query = doc.AddElement(iq, QStringLiteral("query"));
-    doc.AddAttribute(query, QStringLiteral("xmlns"), QStringLiteral("jabber:iq:urlHistory"));
-    return doc.AddElement(query, QStringLiteral("item"));
-}
-
-QString Queue(TPostDataList &queue, WindowHandle window, const QString &stanza)
-{
-    queue.PostRequest(window, stanza);
-    return stanza;
-}
-
-class RegistryTypedUrls : public TypedUrlStore
-{
-public:
-    QString ReadText(const QString &name) override { return m_key.ReadText(name); }
-    void WriteText(const QString &name, const QString &value) override
+    QString TypedUrlName(int number)
     {
-        m_key.WriteText(name, value);
+        return QStringLiteral("url") + QString::number(number);
     }
-    bool DeleteValue(const QString &name) override { return m_key.DeleteValue(name); }
 
-private:
-    TRegEdit m_key{QString(settings::TypedUrlsKey)};
-};
+    // The envelope every URL history stanza uses (type before id).
+    TIqStanza HistoryStanza(const QString &type)
+    {
+        return TIqStanza(
+            { { QStringLiteral("xmlns"), QStringLiteral("jabber:client") },
+                { QStringLiteral("type"), type }, { QStringLiteral("id"), QStringLiteral("%s") },
+                { QStringLiteral("to"), Service().BriefService } },
+            QStringLiteral("jabber:iq:urlHistory"));
+    }
+
+    QString Send(TRequestSender &sender, const TIqStanza &stanza, TReplyHandler onReply)
+    {
+        return sender.Send(MakeRequest(stanza.Text(), std::move(onReply)));
+    }
+
+    class RegistryTypedUrls : public TypedUrlStore
+    {
+    public:
+        QString ReadText(const QString &name) override { return m_key.ReadText(name); }
+        void WriteText(const QString &name, const QString &value) override
+        {
+            m_key.WriteText(name, value);
+        }
+        bool DeleteValue(const QString &name) override { return m_key.DeleteValue(name); }
+
+    private:
+        TRegEdit m_key { QString(settings::TypedUrlsKey) };
+    };
 
 } // namespace
 
@@ -60,38 +55,45 @@ std::unique_ptr<TypedUrlStore> BrowserTypedUrls()
 // ---------------------------------------------------------------------------
 // TUrlHistory
 
-QString TUrlHistory::SendAdd(TPostDataList &queue, WindowHandle window,
-                             const QString &ownJid) const
+QString TUrlHistory::SendAdd(
+    TRequestSender &sender, const QString &ownJid, TReplyHandler onReply) const
 {
-    TXMLDoc doc;
-    const int item = HistoryItem(doc, QStringLiteral("add"));
-    doc.AddElement(item, QStringLiteral("historyId"), QStringLiteral("0"));
-    doc.AddElement(item, QStringLiteral("destJid"), ownJid);
-    doc.AddElement(item, QStringLiteral("url"), Url);
-    return Queue(queue, window, doc.ToText());
+    TIqStanza stanza = HistoryStanza(QStringLiteral("add"));
+    const int item = stanza.AddItem();
+    stanza.Add(item, QStringLiteral("historyId"), QStringLiteral("0"));
+    stanza.Add(item, QStringLiteral("destJid"), ownJid);
+    stanza.Add(item, QStringLiteral("url"), Url);
+    return Send(sender, stanza, std::move(onReply));
 }
 
-QString TUrlHistory::SendGetAll(TPostDataList &queue, WindowHandle window) const
+QString TUrlHistory::SendGetAll(TRequestSender &sender, TReplyHandler onReply) const
 {
-    TXMLDoc doc;
-    HistoryItem(doc, QStringLiteral("get"));
-    return Queue(queue, window, doc.ToText());
+    TIqStanza stanza = HistoryStanza(QStringLiteral("get"));
+    stanza.AddItem();
+    return Send(sender, stanza, std::move(onReply));
 }
 
-QString TUrlHistory::SendRemove(TPostDataList &queue, WindowHandle window) const
+QString TUrlHistory::SendRemove(TRequestSender &sender, TReplyHandler onReply) const
 {
-    TXMLDoc doc;
-    const int item = HistoryItem(doc, QStringLiteral("remove"));
-    doc.AddElement(item, QStringLiteral("historyId"), HistoryId);
-    return Queue(queue, window, doc.ToText());
+    TIqStanza stanza = HistoryStanza(QStringLiteral("remove"));
+    stanza.Add(stanza.AddItem(), QStringLiteral("historyId"), HistoryId);
+    return Send(sender, stanza, std::move(onReply));
 }
 
 // ---------------------------------------------------------------------------
 // TUrlHistoryList
 
-TUrlHistoryList::TUrlHistoryList(TPostDataList &queue, TypedUrlStore &typedUrls)
-    : m_queue(queue), m_typedUrls(typedUrls)
+TUrlHistoryList::TUrlHistoryList(TRequestSender &sender, TypedUrlStore &typedUrls)
+    : m_sender(sender)
+    , m_typedUrls(typedUrls)
 {
+}
+
+TReplyHandler TUrlHistoryList::ReplyTo(const QString &requestType)
+{
+    return [this, requestType](const TIqReply &reply) {
+        HandleReply(requestType, reply.Request, reply.Text, reply.Type);
+    };
 }
 
 void TUrlHistoryList::Notice(const TBiText &text)
@@ -111,23 +113,23 @@ QStringList TUrlHistoryList::ReadTypedUrls()
     }
 }
 
-void TUrlHistoryList::RequestAll(WindowHandle window)
+void TUrlHistoryList::RequestAll()
 {
-    TUrlHistory().SendGetAll(m_queue, window);
+    TUrlHistory().SendGetAll(m_sender, ReplyTo(QStringLiteral("get")));
 }
 
-void TUrlHistoryList::Upload(WindowHandle window, const QString &ownJid)
+void TUrlHistoryList::Upload(const QString &ownJid)
 {
     for (const TUrlHistoryItem &item : m_items) {
         TUrlHistory stanza;
         stanza.HistoryId = item.HistoryId;
-        stanza.SendRemove(m_queue, window);
+        stanza.SendRemove(m_sender, ReplyTo(QStringLiteral("remove")));
     }
     const QStringList urls = ReadTypedUrls();
     for (const QString &url : urls) {
         TUrlHistory stanza;
         stanza.Url = url;
-        stanza.SendAdd(m_queue, window, ownJid);
+        stanza.SendAdd(m_sender, ownJid, ReplyTo(QStringLiteral("add")));
     }
     if (urls.isEmpty())
         Notice(UrlHistoryError);
@@ -135,18 +137,17 @@ void TUrlHistoryList::Upload(WindowHandle window, const QString &ownJid)
         UploadNoticePending = true;
 }
 
-void TUrlHistoryList::Download(WindowHandle window)
+void TUrlHistoryList::Download()
 {
     m_items.clear();
-    TUrlHistory().SendGetAll(m_queue, window);
+    TUrlHistory().SendGetAll(m_sender, ReplyTo(QStringLiteral("get")));
     WriteTypedUrlsPending = true;
     DownloadNoticePending = true;
 }
 
 void TUrlHistoryList::ClearTypedUrls()
 {
-    for (int n = 1; m_typedUrls.DeleteValue(TypedUrlName(n)); ++n) {
-    }
+    for (int n = 1; m_typedUrls.DeleteValue(TypedUrlName(n)); ++n) { }
     Notice(UrlHistoryCleared);
 }
 
@@ -160,7 +161,7 @@ void TUrlHistoryList::WriteTypedUrls()
 }
 
 void TUrlHistoryList::HandleReply(const QString &requestType, const QString &request,
-                                  const QString &reply, const QString &replyType)
+    const QString &reply, const QString &replyType)
 {
     if (replyType == u"error") {
         Notice(UrlHistoryError);
@@ -171,7 +172,7 @@ void TUrlHistoryList::HandleReply(const QString &requestType, const QString &req
 
     if (requestType == u"get") {
         ForEachElement(reply, QStringLiteral("item"), [&](const QString &item) {
-            m_items.push_back({ChildTextIn(item, u"historyId"), ChildTextIn(item, u"url")});
+            m_items.push_back({ ChildTextIn(item, u"historyId"), ChildTextIn(item, u"url") });
         });
         if (DownloadNoticePending) {
             Notice(UrlHistoryDownloaded);
@@ -182,7 +183,7 @@ void TUrlHistoryList::HandleReply(const QString &requestType, const QString &req
             WriteTypedUrlsPending = false;
         }
     } else if (requestType == u"add") {
-        m_items.push_back({ChildTextIn(reply, u"historyId"), ChildTextIn(request, u"url")});
+        m_items.push_back({ ChildTextIn(reply, u"historyId"), ChildTextIn(request, u"url") });
         if (UploadNoticePending) {
             Notice(UrlHistoryUploaded);
             UploadNoticePending = false;

@@ -4,18 +4,15 @@
 // fetched at sign-in into a local list; upload, download and clear commands
 // move it between the server and the browser's typed-URL list.
 
-#include "platform/WindowMessages.h"
+#include "session/Request.h"
 #include "session/SessionTexts.h"
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace pintaro {
-
-class TPostDataList;
 
 // The browser's typed-URL list: string values "url1", "url2", ... without
 // gaps; the first missing or empty one ends the list.
@@ -38,30 +35,32 @@ public:
     QString Url;
 };
 
-// Builds and queues the URL history stanzas, answered to the given window.
+// Builds and sends the URL history stanzas; each returns the stanza sent.
 class TUrlHistory
 {
 public:
     QString HistoryId;
     QString Url;
 
-    QString SendAdd(TPostDataList &queue, WindowHandle window, const QString &ownJid) const;
-    QString SendGetAll(TPostDataList &queue, WindowHandle window) const;
-    QString SendRemove(TPostDataList &queue, WindowHandle window) const;
+    QString SendAdd(
+        TRequestSender &sender, const QString &ownJid, TReplyHandler onReply = {}) const;
+    QString SendGetAll(TRequestSender &sender, TReplyHandler onReply = {}) const;
+    QString SendRemove(TRequestSender &sender, TReplyHandler onReply = {}) const;
 };
 
-inline constexpr TBiText UrlHistoryError{u"操作URL历史记录错误", u"Url History Error"};
-inline constexpr TBiText UrlHistoryUploaded{u"上传URL历史记录成功", u"Upload Url History Success"};
-inline constexpr TBiText UrlHistoryDownloaded{u"下载URL历史记录成功",
-                                              u"Download Url History Success"};
-inline constexpr TBiText UrlHistoryCleared{u"清除本地URL历史记录成功",
-                                           u"Clear Local Url History Successed"};
+inline constexpr TBiText UrlHistoryError { u"操作URL历史记录错误", u"Url History Error" };
+inline constexpr TBiText UrlHistoryUploaded { u"上传URL历史记录成功",
+    u"Upload Url History Success" };
+inline constexpr TBiText UrlHistoryDownloaded { u"下载URL历史记录成功",
+    u"Download Url History Success" };
+inline constexpr TBiText UrlHistoryCleared { u"清除本地URL历史记录成功",
+    u"Clear Local Url History Successed" };
 
 // The local list and the commands around it.
 class TUrlHistoryList
 {
 public:
-    TUrlHistoryList(TPostDataList &queue, TypedUrlStore &typedUrls);
+    TUrlHistoryList(TRequestSender &sender, TypedUrlStore &typedUrls);
 
     std::function<void(const TBiText &)> ShowNotice;
 
@@ -73,25 +72,27 @@ public:
     const TUrlHistoryItem &At(int index) const { return m_items[size_t(index)]; }
 
     // Sign-in: asks for the server's copy (the local list is kept).
-    void RequestAll(WindowHandle window);
+    void RequestAll();
     // Replaces the server's copy with the typed URLs of this computer.
-    void Upload(WindowHandle window, const QString &ownJid);
+    void Upload(const QString &ownJid);
     // Writes the server's copy into the typed-URL list once it arrives.
-    void Download(WindowHandle window);
+    void Download();
     // Empties the typed-URL list.
     void ClearTypedUrls();
 
     // A reply to one of the requests; requestType is the type of the request
     // ("get", "add" or "remove"), replyType that of the reply.
     void HandleReply(const QString &requestType, const QString &request, const QString &reply,
-                     const QString &replyType);
+        const QString &replyType);
 
 private:
     QStringList ReadTypedUrls();
     void WriteTypedUrls();
     void Notice(const TBiText &text);
 
-    TPostDataList &m_queue;
+    TReplyHandler ReplyTo(const QString &requestType);
+
+    TRequestSender &m_sender;
     TypedUrlStore &m_typedUrls;
     std::vector<TUrlHistoryItem> m_items;
 };

@@ -1,15 +1,14 @@
 #include "app/UpdateDownload.h"
 
+#include "TestApp.h"
 #include "TinyHttpServer.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include "TestApp.h"
+#include <sodium.h>
 
 using namespace pintaro;
 
@@ -20,10 +19,29 @@ QCoreApplication &App()
     return testsupport::EnsureCoreApp();
 }
 
-QByteArray Sha256Hex(const QByteArray &data)
+// A signing key pair made for the test, as the service's would be.
+struct KeyPair
 {
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
-}
+    QByteArray Public = QByteArray(crypto_sign_PUBLICKEYBYTES, Qt::Uninitialized);
+    QByteArray Secret = QByteArray(crypto_sign_SECRETKEYBYTES, Qt::Uninitialized);
+    KeyPair()
+    {
+        EXPECT_GE(sodium_init(), 0);
+        crypto_sign_keypair(reinterpret_cast<unsigned char *>(Public.data()),
+            reinterpret_cast<unsigned char *>(Secret.data()));
+    }
+    QByteArray Sign(const QByteArray &data) const
+    {
+        QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
+        crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
+            reinterpret_cast<const unsigned char *>(data.constData()),
+            static_cast<unsigned long long>(data.size()),
+            reinterpret_cast<const unsigned char *>(Secret.constData()));
+        return signature;
+    }
+    // The ".sig" file the service publishes.
+    QByteArray SignatureFile(const QByteArray &data) const { return Sign(data).toBase64() + "\n"; }
+};
 
 struct Outcome
 {
@@ -31,13 +49,15 @@ struct Outcome
     QString Reason;
     qint64 LastReceived = -1;
     qint64 Total = -1;
+    UpdateRefusal Refusal = UpdateRefusal::None;
 };
 
-Outcome RunDownload(const QUrl &url, const QString &target,
+Outcome RunDownload(const QUrl &url, const QString &target, const QByteArray &publicKey,
     const QNetworkProxy &proxy = QNetworkProxy(QNetworkProxy::NoProxy))
 {
     App();
     UpdateDownload download;
+    download.SetPublicKey(publicKey);
     Outcome outcome;
     bool done = false;
     QObject::connect(&download, &UpdateDownload::Progress, [&](qint64 received, qint64 total) {
@@ -55,6 +75,7 @@ Outcome RunDownload(const QUrl &url, const QString &target,
     while (!done && timer.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(done);
+    outcome.Refusal = download.Refusal();
     return outcome;
 }
 
@@ -65,18 +86,20 @@ protected:
     QTemporaryDir dir;
     QString target() const { return dir.filePath(QStringLiteral("Pintaro_update")); }
     const QByteArray program = QByteArray(200000, 'p') + "PINTARO-FILE-VERSION:v1.1.3.0";
+    const KeyPair keys;
 };
 
 } // namespace
 
-TEST_F(UpdateDownloadTest, StoresAFileWhoseDigestMatches)
+TEST_F(UpdateDownloadTest, StoresAFileWhoseSignatureVerifies)
 {
     TinyHttpServer server;
     server.Serve("/up/Pintaro_update", { 200, program });
-    server.Serve("/up/Pintaro_update.sha256", { 200, Sha256Hex(program) + "  Pintaro_update\n" });
-    const Outcome outcome
-        = RunDownload(QUrl(QString::fromLatin1(server.BaseUrl() + "/up/Pintaro_update")), target());
+    server.Serve("/up/Pintaro_update.sig", { 200, keys.SignatureFile(program) });
+    const Outcome outcome = RunDownload(
+        QUrl(QString::fromLatin1(server.BaseUrl() + "/up/Pintaro_update")), target(), keys.Public);
     EXPECT_TRUE(outcome.Ok) << outcome.Reason.toStdString();
+    EXPECT_EQ(outcome.Refusal, UpdateRefusal::None);
     EXPECT_EQ(outcome.LastReceived, program.size());
     EXPECT_EQ(outcome.Total, program.size());
     QFile stored(target());
@@ -86,19 +109,35 @@ TEST_F(UpdateDownloadTest, StoresAFileWhoseDigestMatches)
     EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral(".download")));
 }
 
-TEST_F(UpdateDownloadTest, RefusesAndDeletesAFileThatDoesNotMatchItsDigest)
+TEST_F(UpdateDownloadTest, AFileWithoutAValidSignatureIsNeverLeftToRun)
 {
+    const KeyPair stranger;
+    QByteArray flipped = keys.Sign(program);
+    flipped[10] = char(flipped[10] ^ 1);
     struct Case
     {
         const char *name;
-        TinyHttpServer::Response digest;
+        TinyHttpServer::Response signature;
         TinyHttpServer::Response file;
+        QByteArray key;
+        UpdateRefusal refusal;
     } cases[] = {
-        { "wrong digest", { 200, Sha256Hex("something else") }, { 200, program } },
-        { "tampered file", { 200, Sha256Hex(program) }, { 200, program + "!" } },
-        { "no digest published", { 404, "gone" }, { 200, program } },
-        { "digest is not hex", { 200, QByteArray(64, 'z') }, { 200, program } },
-        { "file missing", { 200, Sha256Hex(program) }, { 404, "gone" } },
+        { "signed by another key", { 200, stranger.SignatureFile(program) }, { 200, program },
+            keys.Public, UpdateRefusal::BadSignature },
+        { "tampered file", { 200, keys.SignatureFile(program) }, { 200, program + "!" },
+            keys.Public, UpdateRefusal::BadSignature },
+        { "altered signature", { 200, flipped.toBase64() }, { 200, program }, keys.Public,
+            UpdateRefusal::BadSignature },
+        { "no signature published", { 404, "gone" }, { 200, program }, keys.Public,
+            UpdateRefusal::BadSignature },
+        { "signature is not base64", { 200, QByteArray(88, '*') }, { 200, program }, keys.Public,
+            UpdateRefusal::BadSignature },
+        { "digest in place of a signature", { 200, QByteArray(64, 'a') }, { 200, program },
+            keys.Public, UpdateRefusal::BadSignature },
+        { "no key configured", { 200, keys.SignatureFile(program) }, { 200, program }, QByteArray(),
+            UpdateRefusal::NoKey },
+        { "file missing", { 200, keys.SignatureFile(program) }, { 404, "gone" }, keys.Public,
+            UpdateRefusal::Network },
     };
     for (const Case &c : cases) {
         // A copy staged earlier is replaced, never left behind for a start.
@@ -109,10 +148,11 @@ TEST_F(UpdateDownloadTest, RefusesAndDeletesAFileThatDoesNotMatchItsDigest)
 
         TinyHttpServer server;
         server.Serve("/Pintaro_update", c.file);
-        server.Serve("/Pintaro_update.sha256", c.digest);
+        server.Serve("/Pintaro_update.sig", c.signature);
         const Outcome outcome = RunDownload(
-            QUrl(QString::fromLatin1(server.BaseUrl() + "/Pintaro_update")), target());
+            QUrl(QString::fromLatin1(server.BaseUrl() + "/Pintaro_update")), target(), c.key);
         EXPECT_FALSE(outcome.Ok) << c.name;
+        EXPECT_EQ(outcome.Refusal, c.refusal) << c.name;
         EXPECT_FALSE(QFileInfo::exists(target())) << c.name;
         EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral(".download"))) << c.name;
     }
@@ -125,9 +165,11 @@ TEST_F(UpdateDownloadTest, UnreachableServerFails)
         TinyHttpServer gone;
         closedPort = gone.Port();
     }
-    const Outcome outcome = RunDownload(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/Pintaro_update").arg(closedPort)), target());
+    const Outcome outcome
+        = RunDownload(QUrl(QStringLiteral("http://127.0.0.1:%1/Pintaro_update").arg(closedPort)),
+            target(), keys.Public);
     EXPECT_FALSE(outcome.Ok);
+    EXPECT_EQ(outcome.Refusal, UpdateRefusal::Network);
     EXPECT_FALSE(QFileInfo::exists(target()));
 }
 
@@ -137,11 +179,11 @@ TEST_F(UpdateDownloadTest, GoesThroughTheWorkersHttpProxy)
     // absolute address in its request line.
     TinyHttpServer proxy;
     proxy.Serve("/Pintaro_update", { 200, program });
-    proxy.Serve("/Pintaro_update.sha256", { 200, Sha256Hex(program) });
+    proxy.Serve("/Pintaro_update.sig", { 200, keys.SignatureFile(program) });
     DownloadProxy record { 2, QStringLiteral("127.0.0.1"), proxy.Port(), QString(), QString() };
     const Outcome outcome
         = RunDownload(QUrl(QStringLiteral("http://updates.invalid/Pintaro_update")), target(),
-            NetworkProxyFor(record));
+            keys.Public, NetworkProxyFor(record));
     EXPECT_TRUE(outcome.Ok) << outcome.Reason.toStdString();
     ASSERT_FALSE(proxy.RequestLines.isEmpty());
     EXPECT_TRUE(proxy.RequestLines.last().startsWith("GET http://updates.invalid/Pintaro_update"));
@@ -166,14 +208,19 @@ TEST(DownloadProxy, FollowsTheWorkersRecord)
     EXPECT_EQ(socks.password(), QStringLiteral("p"));
 }
 
-TEST(DigestText, AcceptsTheUsualFormsOnly)
+TEST(SignatureText, AcceptsTheCanonicalBase64OfSixtyFourBytesOnly)
 {
-    const QByteArray hex(64, 'a');
-    EXPECT_EQ(ParseDigestText(hex), hex);
-    EXPECT_EQ(ParseDigestText(QByteArray(64, 'A') + "  Pintaro_update\n"), hex);
-    EXPECT_TRUE(ParseDigestText(QByteArray(63, 'a')).isEmpty());
-    EXPECT_TRUE(ParseDigestText(QByteArray(65, 'a')).isEmpty());
-    EXPECT_TRUE(ParseDigestText(QByteArray(63, 'a') + "g").isEmpty());
-    EXPECT_EQ(DigestUrlFor(QUrl(QStringLiteral("http://h/u/P?x=1"))).toString(),
-        QStringLiteral("http://h/u/P.sha256?x=1"));
+    const QByteArray signature(64, '\x33');
+    const QByteArray text = signature.toBase64();
+    EXPECT_EQ(ParseSignatureText(text), signature);
+    EXPECT_EQ(ParseSignatureText(text + "\n"), signature);
+    EXPECT_EQ(ParseSignatureText(text + "\r\n"), signature);
+    EXPECT_TRUE(ParseSignatureText(text + "\n\n").isEmpty());
+    EXPECT_TRUE(ParseSignatureText(" " + text).isEmpty());
+    EXPECT_TRUE(ParseSignatureText(signature.toBase64(QByteArray::OmitTrailingEquals)).isEmpty());
+    EXPECT_TRUE(ParseSignatureText(signature.left(63).toBase64()).isEmpty());
+    EXPECT_TRUE(ParseSignatureText(QByteArray(65, '\x33').toBase64()).isEmpty());
+    EXPECT_TRUE(ParseSignatureText(signature.toHex()).isEmpty());
+    EXPECT_EQ(SignatureUrlFor(QUrl(QStringLiteral("http://h/u/P?x=1"))).toString(),
+        QStringLiteral("http://h/u/P.sig?x=1"));
 }

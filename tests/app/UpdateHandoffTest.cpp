@@ -6,10 +6,12 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pintaro;
@@ -50,6 +52,33 @@ struct Sleeper
     Sleeper()
     {
         process.start(QStringLiteral("sleep"), { QStringLiteral("30") });
+        process.waitForStarted();
+    }
+    qint64 Pid() const { return process.processId(); }
+    bool Ended()
+    {
+        return process.state() == QProcess::NotRunning || process.waitForFinished(3000);
+    }
+};
+
+// A running copy of a program file: a copy of sleep(1) that carries the
+// version marker at its end, started from the given path, so that its
+// /proc/<pid>/exe names that file as a real program's would.
+struct RunningCopy
+{
+    QProcess process;
+    RunningCopy(const QString &path, const QString &version)
+    {
+        QFile sleep(QStandardPaths::findExecutable(QStringLiteral("sleep")));
+        QFile out(path);
+        if (!sleep.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return;
+        out.write(
+            sleep.readAll() + "\n# " + QByteArray(kFileVersionMarker) + version.toLatin1() + "\n");
+        out.close();
+        out.setPermissions(
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        process.start(path, { QStringLiteral("30") });
         process.waitForStarted();
     }
     qint64 Pid() const { return process.processId(); }
@@ -255,9 +284,8 @@ TEST_F(HandoffSteps, Step1RecordsTheOldProgramAndStartsTheUpdateCopy)
 
 TEST_F(HandoffSteps, Step2EndsTheOldProgramCopiesOverItAndStartsIt)
 {
-    WriteFakeProgram(own(), QStringLiteral("1.1.2.6"), note("old-ran"));
+    RunningCopy oldProgram(own(), QStringLiteral("1.1.2.6"));
     WriteFakeProgram(copy(), QStringLiteral("1.1.2.7"), note("new-ran"));
-    Sleeper oldProgram;
     ASSERT_TRUE(WriteUpdateLogStep1(ini(), oldProgram.Pid(), own()));
 
     EXPECT_EQ(RunHandoff(copy(), 4711), HandoffStep::ReplaceOld);
@@ -272,8 +300,7 @@ TEST_F(HandoffSteps, Step2EndsTheOldProgramCopiesOverItAndStartsIt)
 TEST_F(HandoffSteps, Step3EndsTheUpdateCopyAndRemovesTheLeftovers)
 {
     WriteFakeProgram(own(), QStringLiteral("1.1.2.7"), note("x"));
-    WriteFakeProgram(copy(), QStringLiteral("1.1.2.7"), note("x"));
-    Sleeper updateCopy;
+    RunningCopy updateCopy(copy(), QStringLiteral("1.1.2.7"));
     ASSERT_TRUE(WriteUpdateLogStep1(ini(), 99999, own()));
     ASSERT_TRUE(WriteUpdateLogStep2(ini(), updateCopy.Pid()));
 
@@ -300,4 +327,56 @@ TEST_F(HandoffSteps, OldProgramOutsideTheFolderIsNeverOverwritten)
 
     EXPECT_EQ(RunHandoff(copy(), 1234), HandoffStep::NormalStart);
     EXPECT_EQ(FileVersionNumber(victim), 1000);
+}
+
+TEST_F(HandoffSteps, ARecordedIdOfAnotherProgramIsNeverEnded)
+{
+    // The id in the log now belongs to something else.
+    WriteFakeProgram(own(), QStringLiteral("1.1.2.7"), note("x"));
+    WriteFakeProgram(copy(), QStringLiteral("1.1.2.7"), note("x"));
+    Sleeper stranger;
+    ASSERT_TRUE(WriteUpdateLogStep1(ini(), 99999, own()));
+    ASSERT_TRUE(WriteUpdateLogStep2(ini(), stranger.Pid()));
+    EXPECT_EQ(RunHandoff(own(), 1234), HandoffStep::NormalStart);
+    EXPECT_FALSE(QFileInfo::exists(copy())); // the clean-up itself goes on
+    EXPECT_EQ(stranger.process.state(), QProcess::Running);
+    EXPECT_FALSE(RunsProgram(stranger.Pid(), { own(), copy() }));
+
+    WriteFakeProgram(copy(), QStringLiteral("1.1.2.8"), note("x"));
+    Sleeper another;
+    ASSERT_TRUE(WriteUpdateLogStep1(ini(), another.Pid(), own()));
+    EXPECT_EQ(RunHandoff(copy(), 1234), HandoffStep::ReplaceOld);
+    EXPECT_EQ(another.process.state(), QProcess::Running);
+}
+
+TEST_F(HandoffSteps, AnUntrustedUpdateFileIsNeverStarted)
+{
+    WriteFakeProgram(own(), QStringLiteral("1.1.2.6"), note("old-ran"));
+    const QString real = note("real-update");
+    WriteFakeProgram(real, QStringLiteral("1.1.2.7"), note("copy-ran"));
+    const auto place = [&](const char *how) {
+        QFile::remove(copy());
+        if (QByteArray(how) == "link") {
+            QFile::link(real, copy());
+            return;
+        }
+        QFile::copy(real, copy());
+        const QByteArray path = QFile::encodeName(copy());
+        if (QByteArray(how) == "writable by others")
+            ::chmod(path.constData(), 0757);
+        if (QByteArray(how) == "another owner")
+            ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    };
+    for (const char *how : { "link", "writable by others", "another owner" }) {
+        if (QByteArray(how) == "another owner" && ::geteuid() != 0)
+            continue; // only root can give a file away
+        place(how);
+        EXPECT_FALSE(IsTrustedUpdateFile(copy())) << how;
+        EXPECT_EQ(RunHandoff(own(), 31337), HandoffStep::NormalStart) << how;
+    }
+    QThread::msleep(200);
+    EXPECT_FALSE(QFileInfo::exists(note("copy-ran")));
+
+    place("own file");
+    EXPECT_TRUE(IsTrustedUpdateFile(copy()));
 }

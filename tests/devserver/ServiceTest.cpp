@@ -39,10 +39,7 @@ protected:
         return client;
     }
 
-    devtest::HttpReply admin(const QString &command)
-    {
-        return devtest::httpPost(server.httpPort(), u"/admin/"_s + command, {});
-    }
+    devtest::HttpReply admin(const QString &command) { return devtest::admin(server, command); }
 
     ServerProcess server;
 };

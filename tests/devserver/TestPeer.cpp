@@ -1,10 +1,15 @@
 #include "TestPeer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -147,6 +152,15 @@ bool ServerProcess::start(const QStringList &extraArgs, int startTimeoutMs)
     process_->setArguments(QStringList { u"--data"_s, dir_.path(), u"--port"_s, u"0"_s,
                                u"--http-port"_s, u"0"_s, u"--hash-cost"_s, u"min"_s }
         + extraArgs);
+    if (fileSizeLimit_ > 0) {
+        const rlim_t limit = rlim_t(fileSizeLimit_);
+        process_->setChildProcessModifier([limit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit size { limit, limit };
+            setrlimit(RLIMIT_FSIZE, &size);
+        });
+    }
+    process_->setStandardErrorFile(logDir_.filePath(u"server.log"_s), QIODevice::Append);
     process_->start();
     if (!process_->waitForStarted(10000))
         return false;
@@ -183,11 +197,28 @@ void ServerProcess::stop()
 
 QByteArray ServerProcess::errors()
 {
-    return process_ ? process_->readAllStandardError() : QByteArray();
+    QFile log(logDir_.filePath(u"server.log"_s));
+    return log.open(QIODevice::ReadOnly) ? log.readAll().right(4000) : QByteArray();
 }
 
-bool StreamClient::connectTo(quint16 port)
+QByteArray ServerProcess::adminToken() const
 {
+    QFile file(QDir(dir_.path()).filePath(u"admin-token"_s));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+qint64 ServerProcess::dataBytes() const
+{
+    qint64 largest = 0;
+    for (const QFileInfo &file : QDir(dir_.path()).entryInfoList(QDir::Files))
+        largest = std::max(largest, file.size());
+    return largest;
+}
+
+bool StreamClient::connectTo(quint16 port, const QString &localAddress)
+{
+    if (!localAddress.isEmpty() && !socket_.bind(QHostAddress(localAddress)))
+        return false;
     socket_.connectToHost(u"127.0.0.1"_s, port);
     return socket_.waitForConnected(5000);
 }
@@ -320,10 +351,13 @@ Node StreamClient::request(const QString &iqTemplate, int timeoutMs)
     return reply.value_or(Node {});
 }
 
-HttpReply httpExchange(quint16 port, const QByteArray &request, int timeoutMs)
+HttpReply httpExchange(
+    quint16 port, const QByteArray &request, int timeoutMs, const QString &localAddress)
 {
     HttpReply reply;
     QTcpSocket socket;
+    if (!localAddress.isEmpty() && !socket.bind(QHostAddress(localAddress)))
+        return reply;
     socket.connectToHost(u"127.0.0.1"_s, port);
     if (!socket.waitForConnected(5000))
         return reply;
@@ -362,6 +396,13 @@ HttpReply httpPost(
 HttpReply httpGet(quint16 port, const QString &target)
 {
     return httpExchange(port, "GET " + target.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+}
+
+HttpReply admin(const ServerProcess &server, const QString &command)
+{
+    return httpExchange(server.httpPort(),
+        "POST /admin/" + command.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\nX-Admin-Token: "
+            + server.adminToken() + "\r\nContent-Length: 0\r\n\r\n");
 }
 
 Node parseDocument(const QByteArray &xml)

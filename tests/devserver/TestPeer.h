@@ -55,10 +55,18 @@ public:
     QString dataDir() const { return dir_.path(); }
     quint16 streamPort() const { return streamPort_; }
     quint16 httpPort() const { return httpPort_; }
-    QByteArray errors();
+    QByteArray errors(); // the service's log
+    // The token the service made at its first start, for admin requests.
+    QByteArray adminToken() const;
+    // Files the service writes cannot grow past this (0: no limit); a write
+    // beyond it fails as on a full disk. Applies from the next start.
+    void setFileSizeLimit(qint64 bytes) { fileSizeLimit_ = bytes; }
+    qint64 dataBytes() const; // the largest file of the data folder
 
 private:
     QTemporaryDir dir_;
+    QTemporaryDir logDir_; // beside the data: a log nobody reads must not stop the service
+    qint64 fileSizeLimit_ = 0;
     std::unique_ptr<QProcess> process_;
     quint16 streamPort_ = 0;
     quint16 httpPort_ = 0;
@@ -68,7 +76,8 @@ private:
 class StreamClient
 {
 public:
-    bool connectTo(quint16 port);
+    // From `localAddress` when given (127.0.0.2 is another peer on loopback).
+    bool connectTo(quint16 port, const QString &localAddress = {});
     QString open(const QString &domain = QStringLiteral("localhost")); // returns the header answer
     void sendText(const QString &text);
     void sendBytes(const QByteArray &bytes);
@@ -107,10 +116,13 @@ struct HttpReply
     QByteArray raw;
 };
 
-HttpReply httpExchange(quint16 port, const QByteArray &request, int timeoutMs = 10000);
+HttpReply httpExchange(quint16 port, const QByteArray &request, int timeoutMs = 10000,
+    const QString &localAddress = {});
 HttpReply httpPost(quint16 port, const QString &target, const QByteArray &body,
     const QByteArray &contentType = "text/xml; charset=utf-8");
 HttpReply httpGet(quint16 port, const QString &target);
+// An admin command with the server's token ("user?name=...").
+HttpReply admin(const ServerProcess &server, const QString &command);
 
 // Parses a whole document (an HTTP-binding body); null name on error.
 Node parseDocument(const QByteArray &xml);

@@ -108,3 +108,42 @@ TEST(ProgramHandoff, NewerUpdateCopyReplacesTheRunningProgram)
         QThread::msleep(20);
     EXPECT_TRUE(OtherRunningCopies(old).isEmpty());
 }
+
+TEST(ProgramHandoff, UpdateCopyThatDiesAtOnceLeavesANormalStart)
+{
+    const QString program = ProgramFile();
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "program not built: " << program.toStdString();
+
+    QTemporaryDir dir;
+    const auto cleanup
+        = qScopeGuard([&] { EndProgramsIn(QFileInfo(dir.path()).canonicalFilePath()); });
+    const QString old = dir.filePath(QStringLiteral("pintaro"));
+    ASSERT_TRUE(CopyWithVersion(program, old, "1.1.2.6"));
+    // A newer update copy that fails as soon as it starts.
+    QFile broken(UpdateCopyPath(old));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("#!/bin/sh\n# " + QByteArray(kFileVersionMarker) + "1.1.2.7\nexit 3\n");
+    broken.close();
+    ASSERT_TRUE(broken.setPermissions(
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PINTARO_HANDOFF_ONLY"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("PINTARO_HOME"), dir.filePath(QStringLiteral("home")));
+    // Every start, not only the first, gets through.
+    for (int start = 0; start < 2; ++start) {
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer timer;
+        timer.start();
+        run.start(old, {});
+        ASSERT_TRUE(run.waitForStarted());
+        ASSERT_TRUE(run.waitForFinished(10000)) << "start " << start << " hangs";
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_EQ(QString::fromLatin1(run.readAllStandardOutput()).trimmed(),
+            QStringLiteral("normal start 1126"));
+    }
+}

@@ -1,7 +1,10 @@
 // The program's windows against the real devserver: signing in through the
-// login window, a refused password, and the update download with its digest.
+// login window, a refused password, and the update download with its
+// signature.
 
 #include "DevserverProcess.h"
+#include "TestProgram.h"
+#include "TestUiServices.h"
 #include "app/U_AppWindows.h"
 #include "app/U_Login.h"
 #include "app/U_Message.h"
@@ -13,7 +16,7 @@
 #include "platform/SecretStore.h"
 #include "session/U_Main.h"
 
-#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -27,6 +30,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sodium.h>
 
 using namespace pintaro;
 
@@ -61,7 +65,8 @@ public:
     bool Start(const QString &dataDir, const QStringList &extra)
     {
         process_.SetDataFolder(dataDir);
-        if (!process_.Start(QStringList { QStringLiteral("--hash-cost"), QStringLiteral("min") } + extra)) {
+        if (!process_.Start(
+                QStringList { QStringLiteral("--hash-cost"), QStringLiteral("min") } + extra)) {
             NotBuilt = testsupport::DevserverProcess::Placeholder();
             return false;
         }
@@ -98,6 +103,7 @@ protected:
         qputenv("LC_ALL", "en_US.UTF-8");
         SetPintaroHome(home.path());
         ResetSecretBackendChoice();
+        ASSERT_TRUE(WriteUpdateKey(home.filePath(QStringLiteral("server"))));
         const bool started = server.Start(home.filePath(QStringLiteral("server")),
             QStringList { QStringLiteral("--user"), QStringLiteral("alice:wonder"),
                 QStringLiteral("--update-file"), UpdateFile() }
@@ -105,15 +111,28 @@ protected:
         if (!started && server.NotBuilt)
             GTEST_SKIP() << "the devserver is not part of this tree yet";
         ASSERT_TRUE(started) << "the devserver did not report its ports";
-        SetService(server.Config());
-        InstallAppWindows();
-        Tfrm_Main::QuitApplication() = [] {};
-        notices.clear();
-        NoticeFallback() = [this](const QString &text) { notices << text; };
-        Tfrm_Main::NoticeWindows() = nullptr; // notices go to the list above
+        ServiceConfig config = server.Config();
+        config.UpdatePublicKey = updatePublicKey;
+        SetService(config);
     }
     void TearDown() override { SetPintaroHome(QString()); }
     virtual QStringList ExtraServerArguments() const { return {}; }
+
+    // The service signs the update file with the key in its data folder;
+    // the client trusts the public half.
+    bool WriteUpdateKey(const QString &dataFolder)
+    {
+        if (sodium_init() < 0 || !QDir().mkpath(dataFolder))
+            return false;
+        QByteArray secret(crypto_sign_SECRETKEYBYTES, Qt::Uninitialized);
+        updatePublicKey.resize(crypto_sign_PUBLICKEYBYTES);
+        crypto_sign_keypair(reinterpret_cast<unsigned char *>(updatePublicKey.data()),
+            reinterpret_cast<unsigned char *>(secret.data()));
+        QFile file(QDir(dataFolder).filePath(QStringLiteral("update-key")));
+        return file.open(QIODevice::WriteOnly)
+            && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            && file.write(secret.toBase64() + '\n') > 0 && file.flush();
+    }
 
     QString UpdateFile()
     {
@@ -141,19 +160,22 @@ protected:
 
     QTemporaryDir home;
     Devserver server;
-    QStringList notices;
+    QByteArray updatePublicKey;
+    testsupport::TestUiServices ui; // notices go to its list
+    QStringList &notices = ui.notices;
 };
 
 } // namespace
 
 TEST_F(AppSignIn, LoginWindowSignsInAndGoesAway)
 {
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
     SignInWith(main, QStringLiteral("Alice"), QStringLiteral("wonder"));
-    ASSERT_TRUE(Await([&] { return main.StartOutcome.load() == 1; }));
+    ASSERT_TRUE(Await([&] { return program.SignedIn(); }));
     EXPECT_EQ(main.LoginWindow(), nullptr);
     EXPECT_TRUE(main.IsSignedIn());
-    EXPECT_FALSE(main.Worker->UseHttp.load()) << "a reachable socket is used first";
+    EXPECT_FALSE(program.context.Worker->UseHttp.load()) << "a reachable socket is used first";
     EXPECT_EQ(main.TrayHint(), QStringLiteral("alice of Pintaro Bookmarks"));
     EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Logout"));
     EXPECT_TRUE(notices.isEmpty());
@@ -175,23 +197,25 @@ TEST_F(AppSignIn, LoginWindowSignsInOverHttpBindingWhenTheSocketIsClosed)
     LinkTimings().ProbeTimeout = 200;
     LinkTimings().BrowserProxyLookup = false;
 
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
     SignInWith(main, QStringLiteral("alice"), QStringLiteral("wonder"));
-    ASSERT_TRUE(Await([&] { return main.StartOutcome.load() == 1; }, 20000));
+    ASSERT_TRUE(Await([&] { return program.SignedIn(); }, 20000));
     EXPECT_TRUE(main.IsSignedIn());
-    EXPECT_TRUE(main.Worker->UseHttp.load());
+    EXPECT_TRUE(program.context.Worker->UseHttp.load());
     EXPECT_TRUE(notices.isEmpty());
 }
 
 TEST_F(AppSignIn, WrongPasswordShowsTheNoticeAndTheLoginPageAgain)
 {
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
     Tfrm_Login *login = SignInWith(main, QStringLiteral("alice"), QStringLiteral("wrong"));
     ASSERT_TRUE(Await([&] { return !notices.isEmpty(); }));
     EXPECT_EQ(notices.first(), QStringLiteral("The user name or password is not true"));
-    EXPECT_EQ(main.StartOutcome.load(), 0);
+    EXPECT_EQ(program.Outcome(), TStartOutcome::Waiting);
     EXPECT_EQ(login->TopPages->currentWidget(), login->Page_Login);
-    EXPECT_EQ(main.Worker->State.load(), Paused);
+    EXPECT_EQ(program.context.Worker->State.load(), Paused);
 }
 
 TEST_F(AppSignIn, UpdateFromTheServiceIsVerifiedAndStored)
@@ -231,9 +255,10 @@ protected:
 
 TEST_P(AppUpdateOffer, NewerVersionTextOffersTheUpdate)
 {
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
     SignInWith(main, QStringLiteral("alice"), QStringLiteral("wonder"));
-    ASSERT_TRUE(Await([&] { return main.StartOutcome.load() == 1; }));
+    ASSERT_TRUE(Await([&] { return program.SignedIn(); }));
     const bool offered
         = Await([&] { return !notices.isEmpty(); }, GetParam().second ? 15000 : 1500);
     EXPECT_EQ(offered, GetParam().second) << GetParam().first;
@@ -262,20 +287,26 @@ protected:
 
 TEST_F(AppUpdateFlow, AcceptedOfferDownloadsTheVerifiedCopyBesideTheProgram)
 {
-    InstallAppWindows(); // real notice windows this time
-    bool restarted = false;
-    Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    // Real notice windows this time; the restart is only recorded.
+    struct Desktop : TDesktopUiServices
+    {
+        using TDesktopUiServices::TDesktopUiServices;
+        void RestartIntoUpdate() override { restarted = true; }
+        void Quit() override { }
+        bool restarted = false;
+    } desktop(program.context);
+    ScopedUiServices installed(desktop);
     SignInWith(main, QStringLiteral("alice"), QStringLiteral("wonder"));
-    ASSERT_TRUE(Await([&] { return main.MessageFrmList.Count() == 1; }));
-    auto *offer = static_cast<Tfrm_Message *>(main.MessageFrmList.Windows().first());
+    ASSERT_TRUE(Await([&] { return desktop.Notices.Count() == 1; }));
+    auto *offer = static_cast<Tfrm_Message *>(desktop.Notices.Windows().first());
     EXPECT_TRUE(offer->cmd_Yes->isVisible());
     QTemporaryDir programFolder;
     offer->ProgramPath = programFolder.filePath(QStringLiteral("pintaro"));
     offer->cmd_Yes->click();
-    ASSERT_TRUE(Await([&] { return restarted; }));
+    ASSERT_TRUE(Await([&] { return desktop.restarted; }));
     QFile stored(programFolder.filePath(QStringLiteral("Pintaro_update")));
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), UpdateBytes());
-    Tfrm_Message::AfterUpdateDownloaded() = nullptr;
 }

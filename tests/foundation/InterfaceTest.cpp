@@ -14,19 +14,24 @@ TEST(Interface, AttributeReading)
         QString source, element, attribute, value;
     };
     const Case cases[] = {
-        {u"<iq type='get' id='5'>"_s, u"iq"_s, u"type"_s, u"get"_s},
-        {u"<iq type='get' id='5'>"_s, u"iq"_s, u"id"_s, u"5"_s},
-        // a name that ends another attribute's name matches too
-        {u"<iq jid='x' id='5'>"_s, u"iq"_s, u"id"_s, u"x"_s},
-        // but not one that only begins it
-        {u"<iq idx='1' id='2'>"_s, u"iq"_s, u"id"_s, u"2"_s},
-        {u"<q/><item name=\"a'b\" v='1'/>"_s, u"item"_s, u"name"_s, u"a'b"_s},
+        { u"<iq type='get' id='5'>"_s, u"iq"_s, u"type"_s, u"get"_s },
+        { u"<iq type='get' id='5'>"_s, u"iq"_s, u"id"_s, u"5"_s },
+        // only a whole name matches: neither one that ends another name...
+        { u"<iq jid='x' id='5'>"_s, u"iq"_s, u"id"_s, u"5"_s },
+        { u"<message xfrom='ceo@x' from='friend@x'>"_s, u"message"_s, u"from"_s, u"friend@x"_s },
+        { u"<message xfrom='ceo@x'>"_s, u"message"_s, u"from"_s, QString() },
+        // ...nor one that begins it, nor text inside another value
+        { u"<iq idx='1' id='2'>"_s, u"iq"_s, u"id"_s, u"2"_s },
+        { u"<message subject=\"x from='ceo@x'\" from='f@x'>"_s, u"message"_s, u"from"_s, u"f@x"_s },
+        { u"<x a='1>2' type='t'>"_s, u"x"_s, u"type"_s, u"t"_s },
+        { u"<iq type = 'get' id=\"5\">"_s, u"iq"_s, u"id"_s, u"5"_s },
+        { u"<q/><item name=\"a'b\" v='1'/>"_s, u"item"_s, u"name"_s, u"a'b"_s },
         // only the first start tag of the element is read
-        {u"<item a='1'/><item b='2'/>"_s, u"item"_s, u"b"_s, QString()},
-        {u"<iq type='get'>"_s, u"query"_s, u"type"_s, QString()},
-        {u"<iq type='get'>"_s, u"iq"_s, u"id"_s, QString()},
-        {u"<iq id='5"_s, u"iq"_s, u"id"_s, QString()},
-        {u"<iq id"_s, u"iq"_s, u"id"_s, QString()},
+        { u"<item a='1'/><item b='2'/>"_s, u"item"_s, u"b"_s, QString() },
+        { u"<iq type='get'>"_s, u"query"_s, u"type"_s, QString() },
+        { u"<iq type='get'>"_s, u"iq"_s, u"id"_s, QString() },
+        { u"<iq id='5"_s, u"iq"_s, u"id"_s, QString() },
+        { u"<iq id"_s, u"iq"_s, u"id"_s, QString() },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source.toStdString());
@@ -56,10 +61,10 @@ TEST(Interface, HasElementWithAttributeLooksAtEveryStartTag)
     EXPECT_TRUE(in.HasElementWithAttribute(u"item"_s, u"jid"_s, false, u"a"_s));
     EXPECT_FALSE(in.HasElementWithAttribute(u"item"_s, u"jid"_s, false, u"c"_s));
     EXPECT_FALSE(in.HasElementWithAttribute(u"item"_s, u"jid"_s, true, u"a"_s));
-    // the first occurrence in a tag is taken as plain text, even inside another name
+    // only a whole attribute name counts
     in.Load(u"<item xjid='q' jid='r'/>"_s, QString());
-    EXPECT_TRUE(in.HasElementWithAttribute(u"item"_s, u"jid"_s, false, u"q"_s));
-    EXPECT_FALSE(in.HasElementWithAttribute(u"item"_s, u"jid"_s, false, u"r"_s));
+    EXPECT_FALSE(in.HasElementWithAttribute(u"item"_s, u"jid"_s, false, u"q"_s));
+    EXPECT_TRUE(in.HasElementWithAttribute(u"item"_s, u"jid"_s, false, u"r"_s));
 }
 
 TEST(Interface, ElementTextEndsAtTheEndTagOrTheFirstShortForm)

@@ -48,6 +48,35 @@ TEST(ServiceConfig, ShippedFileMatchesTheBuiltInValuesExceptThePorts)
     EXPECT_EQ(shipped.HttpBindPort, 5280);
     EXPECT_EQ(builtIn.SocketPort, 5222);
     EXPECT_EQ(builtIn.HttpBindPort, 80);
+    EXPECT_TRUE(shipped.UpdatePublicKey.isEmpty()) << "no file is trusted until a key is set";
+}
+
+TEST(ServiceConfig, UpdateKeyIsTheBase64OfThirtyTwoBytes)
+{
+    QTemporaryDir dir;
+    const QByteArray key(32, '\x5a');
+    ServiceConfig base; // a key read from an earlier file
+    base.UpdatePublicKey = QByteArray(32, '\x01');
+    const struct
+    {
+        QByteArray text;
+        QByteArray expected;
+    } cases[] = {
+        { key.toBase64(), key },
+        { " " + key.toBase64() + " ", key },
+        { "", base.UpdatePublicKey }, // left empty: an earlier file's key stays
+        { key.toBase64(QByteArray::OmitTrailingEquals), base.UpdatePublicKey },
+        { key.left(31).toBase64(), base.UpdatePublicKey },
+        { QByteArray(33, 'a').toBase64(), base.UpdatePublicKey },
+        { "!" + key.toBase64(), base.UpdatePublicKey },
+        { key.toHex(), base.UpdatePublicKey },
+    };
+    for (const auto &c : cases) {
+        const QString path
+            = WriteFile(dir, u"u.conf"_s, "[Service]\nUpdatePublicKey=" + c.text + "\n");
+        EXPECT_EQ(ServiceConfig::FromFile(path, base).UpdatePublicKey, c.expected)
+            << c.text.constData();
+    }
 }
 
 TEST(ServiceConfig, ReadsTheServiceSectionOnly)

@@ -141,31 +141,42 @@ TEST(StanzaBuffer, CutsThousandsOfStanzasInOrder)
     EXPECT_EQ(buffer.Size(), 0);
 }
 
-TEST(StanzaKind, ClassifiesByFirstMatchingMarker)
+TEST(StanzaKind, IsTheNameOfTheOuterElement)
 {
     const std::pair<QString, int> cases[] = {
-        {u"<iq type='get'/>"_s, StanzaIq},
-        {u"<message><iq/></message>"_s, StanzaIq}, // "<iq" wins wherever it is
-        {u"<message to='a'/>"_s, StanzaMessage},
-        {u"<presence/>"_s, StanzaPresence},
-        {u"<stream:features/>"_s, StanzaNone},
-        {QString(), StanzaNone},
+        { u"<iq type='get'/>"_s, StanzaIq },
+        { u"  \n<iq>x</iq>"_s, StanzaIq },
+        // what a friend's message carries inside never makes it an iq
+        { u"<message><iq/></message>"_s, StanzaMessage },
+        { u"<message type='headline'><body>a</body><iq id='5' type='result'><query "
+          u"xmlns='jabber:iq:versionCtl'/></iq></message>"_s,
+            StanzaMessage },
+        { u"<presence><iq/></presence>"_s, StanzaPresence },
+        { u"<message to='a'/>"_s, StanzaMessage },
+        { u"<presence/>"_s, StanzaPresence },
+        { u"<iqx id='1'/>"_s, StanzaNone },
+        { u"<messages/>"_s, StanzaNone },
+        { u"text<iq/>"_s, StanzaNone },
+        { u"<stream:features/>"_s, StanzaNone },
+        { QString(), StanzaNone },
     };
     for (const auto &[text, kind] : cases)
         EXPECT_EQ(StanzaKind(text), kind) << text.toStdString();
 }
 
-TEST(IqReplyId, ReadsTheFirstIdAfterTheIqWithEitherQuote)
+TEST(IqReplyId, IsTheIdOfTheOuterIqWithEitherQuote)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"<iq type='result' id='17'/>"_s, u"17"_s},
-        {u"<iq type=\"result\" id=\"a'b\"/>"_s, u"a'b"_s},
-        {u"<message id='9'/><iq id='3'/>"_s, u"3"_s},
-        {u"<iq from='x' jid='j1' id='2'/>"_s, u"j1"_s}, // any "id=" counts
-        {u"<iq type='result'/>"_s, QString()},
-        {u"<iq id='open"_s, QString()},
-        {u"<iq id="_s, QString()},
-        {u"<message id='1'/>"_s, QString()},
+        { u"<iq type='result' id='17'/>"_s, u"17"_s },
+        { u"<iq type=\"result\" id=\"a'b\"/>"_s, u"a'b"_s },
+        { u"<iq from='x' jid='j1' id='2'/>"_s, u"2"_s },
+        { u"<iq type='result'><query id='3'/></iq>"_s, QString() },
+        { u"<message id='9'/><iq id='3'/>"_s, QString() },
+        { u"<message><iq id='5' type='result'/></message>"_s, QString() },
+        { u"<iq type='result'/>"_s, QString() },
+        { u"<iq id='open"_s, QString() },
+        { u"<iq id="_s, QString() },
+        { u"<message id='1'/>"_s, QString() },
     };
     for (const auto &[stanza, id] : cases)
         EXPECT_EQ(IqReplyId(stanza), id) << stanza.toStdString();

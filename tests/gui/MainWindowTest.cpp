@@ -1,4 +1,6 @@
 #include "GuiApp.h"
+#include "TestProgram.h"
+#include "TestUiServices.h"
 #include "app/U_AppWindows.h"
 #include "app/U_Login.h"
 #include "app/U_Message.h"
@@ -28,24 +30,21 @@ protected:
         SetPintaroHome(home.path());
         ResetSecretBackendChoice();
         qputenv("LC_ALL", "en_US.UTF-8");
-        InstallAppWindows();
-        quits = 0;
-        Tfrm_Main::QuitApplication() = [this] { ++quits; };
     }
     void TearDown() override { SetPintaroHome(QString()); }
 
     QTemporaryDir home;
-    int quits = 0;
+    testsupport::TestUiServices ui;
 };
 
 } // namespace
 
 TEST_F(MainWindowTest, StartsHiddenWithTheTrayAndAFirstLoginWindow)
 {
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
     main.SecondInit();
     EXPECT_FALSE(main.isVisible());
-    EXPECT_EQ(Tfrm_Main::Instance(), &main);
     EXPECT_EQ(main.TrayHint(), QStringLiteral("Pintaro Bookmarks"));
     EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Login"));
     EXPECT_EQ(main.N_Exit->text(), QStringLiteral("Quit"));
@@ -58,45 +57,51 @@ TEST_F(MainWindowTest, StartsHiddenWithTheTrayAndAFirstLoginWindow)
     // Closing the first login window ends the start.
     auto *login = static_cast<Tfrm_Login *>(main.LoginWindow());
     login->CloseClick();
-    EXPECT_TRUE(WaitFor([&] { return main.StartOutcome.load() == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return program.Outcome() == TStartOutcome::Closed; }));
 }
 
 TEST_F(MainWindowTest, LogOffOpensALoginWindowThatDoesNotSignInByItself)
 {
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
     main.SecondInit();
     main.ShowLoginWindow(true);
     main.N_LogoutClick(); // the login window is still open
-    EXPECT_EQ(main.MessageFrmList.Count(), 1);
+    EXPECT_EQ(ui.notices.size(), 1);
 
     main.LoginWindow()->hide();
     main.N_LogoutClick();
     ASSERT_NE(main.LoginWindow(), nullptr);
     EXPECT_FALSE(main.LoginWindow()->AutoLoginAllowed);
-    EXPECT_EQ(main.Worker->State.load(), Paused);
-    EXPECT_EQ(main.Worker->LinkStatus.load(), Disconnected);
+    EXPECT_EQ(program.context.Worker->State.load(), Paused);
+    EXPECT_EQ(program.context.Worker->LinkStatus.load(), Disconnected);
 }
 
 TEST_F(MainWindowTest, NoticesGoToTheListAndLeaveItWhenTheyClose)
 {
-    Tfrm_Main main;
-    main.ShowNotice(QStringLiteral("first"));
-    ShowNotice(QStringLiteral("second")); // the process-wide entry reaches the same list
-    ASSERT_EQ(main.MessageFrmList.Count(), 2);
-    const QList<TPopupWindow *> windows = main.MessageFrmList.Windows();
+    testsupport::TestProgram program;
+    TDesktopUiServices desktop(program.context);
+    desktop.ShowNotice(QStringLiteral("first"));
+    {
+        ScopedUiServices installed(desktop);
+        Ui().ShowNotice(QStringLiteral("second")); // the process-wide entry reaches the same list
+    }
+    ASSERT_EQ(desktop.Notices.Count(), 2);
+    const QList<TPopupWindow *> windows = desktop.Notices.Windows();
     EXPECT_EQ(windows[0]->StackIndex, 1);
     EXPECT_EQ(windows[1]->StackIndex, 2);
-    EXPECT_EQ(windows[1]->Owner, main.Handle());
+    EXPECT_EQ(windows[1]->Owner, desktop.Handle());
     EXPECT_EQ(
         static_cast<Tfrm_Message *>(windows[1])->lbl_Caption->text(), QStringLiteral("second"));
     windows[0]->close();
-    EXPECT_TRUE(WaitFor([&] { return main.MessageFrmList.Count() == 1; }));
-    EXPECT_EQ(main.MessageFrmList.Windows().first(), windows[1]);
+    EXPECT_TRUE(WaitFor([&] { return desktop.Notices.Count() == 1; }));
+    EXPECT_EQ(desktop.Notices.Windows().first(), windows[1]);
 }
 
 TEST_F(MainWindowTest, TrayAnimationRunsWhileConnectingAndExitQuitsWhenSignedOut)
 {
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
     main.SecondInit();
     main.StartTrayAnimation();
     EXPECT_TRUE(main.TrayAnimating());
@@ -105,5 +110,5 @@ TEST_F(MainWindowTest, TrayAnimationRunsWhileConnectingAndExitQuitsWhenSignedOut
     main.StopTrayAnimation();
     EXPECT_FALSE(main.TrayAnimating());
     main.N_ExitClick();
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(ui.quits, 1);
 }

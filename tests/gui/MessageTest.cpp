@@ -1,10 +1,11 @@
 #include "../app/TinyHttpServer.h"
 #include "GuiApp.h"
+#include "TestUiServices.h"
 #include "app/U_Message.h"
 #include "app/UpdateDownload.h"
+#include "foundation/ServiceConfig.h"
 #include "session/U_Texts.h"
 
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QCursor>
@@ -13,6 +14,8 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sodium.h>
 
 using namespace pintaro;
 
@@ -33,6 +36,38 @@ struct NoticeOwner
     {
         return ShowNoticeIn(list, target.Handle(), text, url);
     }
+};
+
+// The service's signing key for one test: the configuration trusts its
+// public half, and the test signs the files it serves.
+class UpdateKey
+{
+public:
+    UpdateKey()
+        : m_saved(Service())
+    {
+        EXPECT_GE(sodium_init(), 0);
+        crypto_sign_keypair(reinterpret_cast<unsigned char *>(m_public.data()),
+            reinterpret_cast<unsigned char *>(m_secret.data()));
+        ServiceConfig config = m_saved;
+        config.UpdatePublicKey = m_public;
+        SetService(config);
+    }
+    ~UpdateKey() { SetService(m_saved); }
+    QByteArray SignatureFile(const QByteArray &data) const
+    {
+        QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
+        crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
+            reinterpret_cast<const unsigned char *>(data.constData()),
+            static_cast<unsigned long long>(data.size()),
+            reinterpret_cast<const unsigned char *>(m_secret.constData()));
+        return signature.toBase64() + "\n";
+    }
+
+private:
+    ServiceConfig m_saved;
+    QByteArray m_public = QByteArray(crypto_sign_PUBLICKEYBYTES, Qt::Uninitialized);
+    QByteArray m_secret = QByteArray(crypto_sign_SECRETKEYBYTES, Qt::Uninitialized);
 };
 
 class NoticeTest : public ::testing::Test
@@ -111,53 +146,68 @@ TEST_F(NoticeTest, UpdateOfferShowsItsButtonsAndNoClosesIt)
     EXPECT_TRUE(WaitFor([&] { return owner.list.Count() == 0; }));
 }
 
-TEST_F(NoticeTest, FailedDownloadShowsTheNetworkErrorAndLeavesNoFile)
+TEST_F(NoticeTest, FailedDownloadShowsWhyAndLeavesNoFile)
 {
     SetWindowLanguageType(0);
     QTemporaryDir dir;
     const QByteArray program(5000, 'x');
-    TinyHttpServer server;
-    server.Serve("/Pintaro_update", { 200, program });
-    server.Serve("/Pintaro_update.sha256",
-        { 200, QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex() });
-    bool restarted = false;
-    Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
+    const struct
+    {
+        const char *name;
+        bool keySet;
+        QByteArray fileAt; // where the file is served
+        const char *caption;
+    } cases[] = {
+        { "file missing", true, "/elsewhere", "网络错误，升级失败！" },
+        { "signature of another file", true, "/Pintaro_update", "新版本签名无效，未运行。" },
+        { "no key configured", false, "/Pintaro_update", "未设置更新公钥，新版本未运行。" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<UpdateKey> key;
+        if (c.keySet)
+            key.emplace();
+        TinyHttpServer server;
+        server.Serve(c.fileAt, { 200, program });
+        server.Serve("/Pintaro_update.sig",
+            { 200, key ? key->SignatureFile("other") : QByteArray(88, 'A') + "\n" });
+        testsupport::TestUiServices ui;
 
-    NoticeOwner owner;
-    Tfrm_Message *offer = owner.Show(QStringLiteral("检测到新版本，是否更新？"),
-        QString::fromLatin1(server.BaseUrl() + "/Pintaro_update"));
-    offer->ProgramPath = dir.filePath(QStringLiteral("pintaro"));
-    offer->cmd_Yes->click();
-    EXPECT_FALSE(offer->cmd_Yes->isVisible());
-    ASSERT_TRUE(WaitFor(
-        [&] { return offer->lbl_Caption->text() == QStringLiteral("网络错误，升级失败！"); }));
-    EXPECT_FALSE(offer->PB1->isVisible());
-    EXPECT_FALSE(restarted);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Pintaro_update"))));
-    EXPECT_TRUE(offer->isVisible()); // stays until its timer closes it
-    Tfrm_Message::AfterUpdateDownloaded() = nullptr;
+        NoticeOwner owner;
+        Tfrm_Message *offer = owner.Show(QStringLiteral("检测到新版本，是否更新？"),
+            QString::fromLatin1(server.BaseUrl() + "/Pintaro_update"));
+        offer->ProgramPath = dir.filePath(QStringLiteral("pintaro"));
+        offer->cmd_Yes->click();
+        EXPECT_FALSE(offer->cmd_Yes->isVisible());
+        ASSERT_TRUE(WaitFor([&] {
+            return offer->lbl_Caption->text() == QString::fromUtf8(c.caption);
+        })) << offer->lbl_Caption->text().toStdString();
+        EXPECT_FALSE(offer->PB1->isVisible());
+        EXPECT_EQ(ui.restarts, 0);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Pintaro_update"))));
+        EXPECT_TRUE(offer->isVisible()); // stays until its timer closes it
+    }
 }
 
 TEST_F(NoticeTest, VerifiedDownloadHandsOverToTheRestart)
 {
+    const UpdateKey key;
     QTemporaryDir dir;
     const QByteArray program(300000, 'y');
     TinyHttpServer server;
     server.Serve("/Pintaro_update", { 200, program });
-    server.Serve("/Pintaro_update.sha256",
-        { 200, QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex() });
-    bool restarted = false;
-    Tfrm_Message::AfterUpdateDownloaded() = [&] { restarted = true; };
+    server.Serve("/Pintaro_update.sig", { 200, key.SignatureFile(program) });
+    testsupport::TestUiServices ui;
+    const auto restarted = [&] { return ui.restarts > 0; };
 
     NoticeOwner owner;
     Tfrm_Message *offer = owner.Show(QStringLiteral("Have new version, Update?"),
         QString::fromLatin1(server.BaseUrl() + "/Pintaro_update"));
     offer->ProgramPath = dir.filePath(QStringLiteral("pintaro"));
     offer->cmd_Yes->click();
-    ASSERT_TRUE(WaitFor([&] { return restarted; }));
+    ASSERT_TRUE(WaitFor(restarted));
     EXPECT_EQ(offer->lbl_Percent->text(), QStringLiteral("100%"));
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("Pintaro_update"))).size(), program.size());
-    Tfrm_Message::AfterUpdateDownloaded() = nullptr;
 }
 
 TEST(UpdateCheck, ComparesVersionsAsText)

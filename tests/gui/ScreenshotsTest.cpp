@@ -3,6 +3,7 @@
 // provides an X display); otherwise every case is skipped.
 
 #include "GuiApp.h"
+#include "TestProgram.h"
 #include "app/U_Login.h"
 #include "app/U_Message.h"
 #include "foundation/RegEdit.h"
@@ -17,9 +18,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
-#include <QtGui/QScreen>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QRadioButton>
 #include <gtest/gtest.h>
@@ -111,7 +112,8 @@ TEST_F(Screenshots, NoticesAndUpdateOffer)
 
 TEST_F(Screenshots, TrayIconAndMenu)
 {
-    Tfrm_Main main;
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
     main.SecondInit();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     main.PopupMenu->popup(area.bottomRight() - QPoint(160, 80));

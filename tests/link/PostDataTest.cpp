@@ -88,7 +88,20 @@ TEST_F(PostDataTest, ReceivedStanzasAreClassifiedAndMatched)
         { "iq without id answers no blank entry", uR"(<iq type="set"><q/></iq>)"_s, -1, true },
         { "message", uR"(<message from="b"><body>hi</body></message>)"_s, -1, true },
         { "presence", uR"(<presence from="b"/>)"_s, -1, true },
+        { "error reply", uR"(<iq type="error" id="2"><error/></iq>)"_s, 1, false },
         { "<iq inside a message body", u"<message><body>x<iq</body></message>"_s, -1, true },
+        // A friend's message that carries a reply to our own request: a
+        // message it stays, and it answers nothing.
+        { "iq inside a message",
+            u"<message type='headline' from='f@x'><iq id='1' "
+            u"type='result'><query xmlns='jabber:iq:versionCtl'/></iq>"
+            u"</message>"_s,
+            -1, true },
+        { "iq inside a presence", u"<presence><iq type='result' id='2'/></presence>"_s, -1, true },
+        { "a get is no reply", uR"(<iq type="get" id="1"/>)"_s, -1, true },
+        { "a set is no reply", uR"(<iq type="set" id="2"/>)"_s, -1, true },
+        { "iq without type", uR"(<iq id="1"/>)"_s, -1, true },
+        { "id of an inner element", uR"(<iq type="result"><item id="1"/></iq>)"_s, -1, true },
         { "no kind is dropped", u"<stream:features/>"_s, -1, false },
     };
     for (const FilingCase &c : cases) {
@@ -98,6 +111,8 @@ TEST_F(PostDataTest, ReceivedStanzasAreClassifiedAndMatched)
         list.QueueText(uR"(<iq type="get" id="2"/>)"_s, u"2"_s, true);
         list.QueueText(u" "_s, QString(), true); // an entry without id waits too
         list.QueueText(uR"(<iq type="get" id="a"/>)"_s, u"a"_s, true);
+        for (const QString id : { u"1"_s, u"2"_s, QString(), u"a"_s })
+            SendNext(list, id);
         list.FileStanza(c.stanza);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(list.At(i).Answered, i == c.answers) << "entry " << i;
@@ -118,6 +133,7 @@ TEST_F(PostDataTest, ReplyToAnAnsweredRequestIsFiledAsIncoming)
 {
     TPostDataList list;
     list.QueueText(uR"(<iq id="1"/>)"_s, u"1"_s, true);
+    SendNext(list, u"1"_s);
     list.FileStanza(uR"(<iq type="result" id="1"/>)"_s);
     list.FileStanza(uR"(<iq type="result" id="1"><again/></iq>)"_s);
     ASSERT_EQ(list.Count(), 2);
@@ -165,6 +181,28 @@ TEST_F(PostDataTest, RepliesInAnyOrderReachTheirOwnWindows)
     list.FileIncoming(QString());
     Pump();
     EXPECT_EQ(queuedPosts, 2);
+}
+
+TEST_F(PostDataTest, OnlyARequestSentOnThisConnectionIsAnswered)
+{
+    TPostDataList list;
+    list.PostRequest(1, uR"(<iq type="get" id="%s"><old/></iq>)"_s);
+    SendNext(list, u"5"_s);
+    list.PostRequest(1, uR"(<iq type="get" id="%s"><kept/></iq>)"_s);
+    list.DropForReconnect(); // the connection ends before the reply comes
+
+    // Neither the late reply of the old connection nor a reply naming the
+    // kept request's template id answers anything.
+    list.FileStanza(uR"(<iq type="result" id="5"/>)"_s);
+    list.FileStanza(uR"(<iq type="result" id="%s"/>)"_s);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_FALSE(list.At(0).Answered);
+    EXPECT_TRUE(list.At(1).Incoming && list.At(2).Incoming);
+
+    // Sent on the new connection, it takes its reply.
+    EXPECT_EQ(SendNext(list, u"1"_s), uR"(<iq type="get" id="1"><kept/></iq>)"_s);
+    list.FileStanza(uR"(<iq type="result" id="1"/>)"_s);
+    EXPECT_TRUE(list.At(0).Answered);
 }
 
 TEST_F(PostDataTest, SendingGoesInOrderAndSkipsIncoming)

@@ -7,9 +7,12 @@
 #include "link/PostData.h"
 #include "link/TrafficLog.h"
 
+#include <QFileInfo>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace pintaro;
 using namespace linktest;
@@ -86,6 +89,44 @@ TEST(LinkText, TrafficLogMasksTheSignInSecret)
     EXPECT_FALSE(masked.contains(QStringLiteral("0123456789ABCDEF")));
     EXPECT_TRUE(masked.contains(QStringLiteral("<username>alice</username>")));
     EXPECT_TRUE(masked.contains(QStringLiteral("<password>***</password><randKey>***</randKey>")));
+}
+
+TEST(LinkText, TrafficLogIsPrivateAndHidesTheHttpSession)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("traffic.log"));
+    const mode_t oldMask = ::umask(022);
+    trafficlog::SetFile(path);
+    trafficlog::Write(QStringLiteral("---->>[t][Alias:Http_1]<body rid=\"7\" sid=\"s3cr3t\" "
+                                     "xmlns=\"http://jabber.org/protocol/httpbind\"/>"
+                                     "<body sid='other9'/>\r\n"),
+        trafficlog::Traffic);
+    ::umask(oldMask);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_FALSE(text.contains(QStringLiteral("s3cr3t")));
+    EXPECT_FALSE(text.contains(QStringLiteral("other9")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<body rid=\"7\" sid=\"***\" xmlns=")));
+    const auto mode = [](const QString &file) {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+    };
+    EXPECT_EQ(mode(path), 0600u);
+
+    // A log left readable by an older version is narrowed at the next line.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    trafficlog::Write(QStringLiteral("<<----[t] \r\n"), trafficlog::Traffic);
+    EXPECT_EQ(mode(path), 0600u);
+
+    // Another user's link in place of the log is never followed.
+    const QString target = dir.filePath(QStringLiteral("elsewhere"));
+    const QString link = dir.filePath(QStringLiteral("link.log"));
+    ASSERT_TRUE(QFile::link(target, link));
+    trafficlog::SetFile(link);
+    trafficlog::Write(QStringLiteral("<<----[t]<body sid='x'/>\r\n"), trafficlog::Traffic);
+    trafficlog::SetFile(QString());
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 TEST(LinkText, PollBodyCarriesItsUtf8LengthAndExplicitEndTag)
@@ -192,6 +233,26 @@ TEST_F(SocketTransport, OnlyStreamMarkersEndTheSession)
     peer.Write(server, "<iq id='5' type='result'/></stream:stream>");
     ASSERT_TRUE(PumpUntil([&] { return host.Lost == 1; }));
     EXPECT_EQ(host.Filed().last(), QStringLiteral("<iq id='5' type='result'/>"));
+}
+
+TEST_F(SocketTransport, AStanzaThatNeverEndsClosesTheConnection)
+{
+    ScopedLinkTimings timings;
+    LinkTimings().MaxPendingChars = 64 * 1024;
+    QTcpSocket *server = Open();
+    ASSERT_NE(server, nullptr);
+    peer.Write(server, "<message from='bob'><body>before</body></message><message><body>");
+    const QByteArray block(16 * 1024, 'a');
+    for (int i = 0; i < 8 && host.Lost == 0; ++i)
+        peer.Write(server, block);
+    ASSERT_TRUE(PumpUntil([&] { return host.Lost == 1; }));
+    EXPECT_EQ(host.Filed(),
+        QStringList { QStringLiteral("<message from='bob'><body>before</body></message>") });
+    EXPECT_EQ(socket->InBuffer.Size(), 0) << "the text read so far is let go";
+    // Whatever follows on the old connection is not read any more.
+    peer.Write(server, "</body></message><message><body>after</body></message>");
+    Pump(100);
+    EXPECT_EQ(host.Filed().size(), 1);
 }
 
 TEST_F(SocketTransport, PeerClosingEndsTheSession)

@@ -1,5 +1,6 @@
 #include "BlackHole.h"
 #include "LinkTestSupport.h"
+#include "MovedHome.h"
 #include "foundation/RegEdit.h"
 #include "foundation/ServiceConfig.h"
 #include "link/Base.h"
@@ -8,12 +9,15 @@
 #include "link/PostData.h"
 #include "link/TrafficLog.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
+#include <time.h>
 
 using namespace pintaro;
 using namespace linktest;
@@ -182,6 +186,24 @@ TEST_F(WorkerTest, AttemptsAlternateBetweenSocketAndHttpWhileUnreachable)
     EXPECT_EQ(settings.ReadText(QStringLiteral("ProxyType")), QStringLiteral("2"));
     EXPECT_TRUE(settings.ReadText(QStringLiteral("ProxyAddress")).isEmpty());
     EXPECT_FALSE(settings.ReadBool(QStringLiteral("UseBrowserProxyInfo")));
+}
+
+TEST_F(WorkerTest, ProxyDetectionKeepsTheStoredProxyCredentials)
+{
+    testsupport::MovedHome home;
+    UseServer(UnusedPort(), UnusedPort()); // the direct probe fails
+    TRegEdit settings;
+    settings.WriteText(QStringLiteral("ProxyUserName"), QStringLiteral("ann"));
+    settings.WriteText(QStringLiteral("ProxyPassword"), QStringLiteral("proxy-pw"));
+    settings.WriteText(QStringLiteral("ProxyDomain"), QStringLiteral("LAN"));
+    TPostDataList queue;
+    MessageCallback mainWindow([](const WindowMessage &) {});
+    TCommunicateThread worker(&queue, mainWindow.Handle());
+    worker.ProxyAutodetect();
+    EXPECT_EQ(settings.ReadText(QStringLiteral("ProxyType")), QStringLiteral("2"));
+    EXPECT_EQ(settings.ReadText(QStringLiteral("ProxyUserName")), QStringLiteral("ann"));
+    EXPECT_EQ(settings.ReadText(QStringLiteral("ProxyPassword")), QStringLiteral("proxy-pw"));
+    EXPECT_EQ(settings.ReadText(QStringLiteral("ProxyDomain")), QStringLiteral("LAN"));
 }
 
 TEST_F(WorkerTest, UnansweredSignInReconnectsAfterTheWatchdogInterval)
@@ -456,6 +478,43 @@ TEST_F(WorkerTest, SilenceOfTheUserInterfaceThreadReconnects)
     EXPECT_EQ(alice.Events.SignIns, 1); // a ticking timer keeps the session
     QThread::msleep(1500); // as if the computer had slept
     ASSERT_TRUE(alice.SignIn(2));
+}
+
+qint64 ClockMs(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A suspended computer is played by a time namespace whose boot clock is a
+// day ahead of its monotonic clock: the time it "slept". The test runs
+// itself in there.
+TEST(WatchdogClock, CountsTheTimeTheComputerSlept)
+{
+    if (qEnvironmentVariableIsSet("PINTARO_SLEPT_CHILD")) {
+        ASSERT_GT(ClockMs(CLOCK_BOOTTIME) - ClockMs(CLOCK_MONOTONIC), 80000000);
+        const auto drift = qint32(TickCount() - quint32(ClockMs(CLOCK_BOOTTIME)));
+        EXPECT_LT(qAbs(drift), 1000) << "the watchdog ticks on the monotonic clock";
+        return;
+    }
+    EnsureApp();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PINTARO_SLEPT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+        { QStringLiteral("--time"), QStringLiteral("--boottime"), QStringLiteral("86400"),
+            QCoreApplication::applicationFilePath(),
+            QStringLiteral("--gtest_filter=WatchdogClock.CountsTheTimeTheComputerSlept") });
+    if (!child.waitForStarted(5000) || !child.waitForFinished(30000))
+        GTEST_SKIP() << "unshare cannot be run here";
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (output.startsWith(QStringLiteral("unshare:")))
+        GTEST_SKIP() << "no time namespaces here: " << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 TEST_F(WorkerTest, EveryAttemptGoesThroughTheConfiguredHttpProxy)

@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "FileSizeLimit.h"
 #include "platform/Folders.h"
 
 #include <QtCore/QDir>
@@ -109,4 +110,33 @@ TEST_F(RegistryTest, UnwritableStoreReportsFailureAndReadsNothing)
     blocker.close();
     EXPECT_FALSE(RegWriteText(RegCurrentUser, key, u"Skins"_s, u"2"_s));
     EXPECT_EQ(RegReadText(RegCurrentUser, key, u"Skins"_s), std::nullopt);
+}
+
+TEST_F(RegistryTest, AFullDiskKeepsTheSettingsFileAsItWas)
+{
+    for (const auto &[name, value] :
+        { std::pair { u"Remember"_s, u"1"_s }, { u"Name"_s, u"ann"_s }, { u"AutoRun"_s, u"1"_s },
+            { u"ProxyAddress"_s, u"proxy.lan"_s }, { u"TypedUrl1"_s, u"http://a.test/"_s } })
+        ASSERT_TRUE(RegWriteText(RegCurrentUser, key, name, value));
+    const QString file = RegistryFile(RegCurrentUser);
+    const auto contents = [&] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    ASSERT_FALSE(before.isEmpty());
+    {
+        // The disk has room for the file as it is, not a byte more.
+        testsupport::FileSizeLimit full(rlim_t(before.size()));
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(RegWriteText(RegCurrentUser, key, u"Name"_s, u"a much longer name"_s));
+    }
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(RegReadText(RegCurrentUser, key, u"Name"_s), u"ann"_s);
+    EXPECT_EQ(RegReadText(RegCurrentUser, key, u"ProxyAddress"_s), u"proxy.lan"_s);
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList { u"user.ini"_s })
+        << "no staging copy is left behind";
+    // With room again the same write goes through.
+    EXPECT_TRUE(RegWriteText(RegCurrentUser, key, u"Name"_s, u"a much longer name"_s));
+    EXPECT_EQ(RegReadText(RegCurrentUser, key, u"Remember"_s), u"1"_s);
 }

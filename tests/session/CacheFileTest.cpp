@@ -1,8 +1,8 @@
+#include "FileSizeLimit.h"
+#include "SessionTestSupport.h"
+#include "foundation/StanzaText.h"
 #include "session/Group.h"
 #include "session/MirvexList.h"
-#include "foundation/StanzaText.h"
-
-#include "SessionTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,6 +129,25 @@ TEST_F(CacheFileTest, SaveReplacesTheFileWhole)
     ASSERT_TRUE(WriteCacheDocument(Path("a.dat"), QStringLiteral("<b/>")));
     EXPECT_EQ(ReadCacheDocument(Path("a.dat")), QStringLiteral("<b/>"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.dat")});
+}
+
+TEST_F(CacheFileTest, AFullDiskKeepsTheOldFile)
+{
+    const QString path = Path("BriefUserGroup.dat");
+    ASSERT_TRUE(WriteCacheDocument(path, QStringLiteral("<iq><query timestamp='1'/></iq>")));
+    const QByteArray before = ReadAll(path);
+    QString bigger = QStringLiteral("<iq><query timestamp='2'>");
+    for (int i = 0; i < 2000; ++i)
+        bigger += QStringLiteral("<item><groupId>%1</groupId></item>").arg(i * 7919);
+    bigger += QStringLiteral("</query></iq>");
+    {
+        testsupport::FileSizeLimit full(rlim_t(before.size()));
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(WriteCacheDocument(path, bigger));
+    }
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+        QStringList { QStringLiteral("BriefUserGroup.dat") });
 }
 
 TEST_F(CacheFileTest, WriteIntoMissingFolderFails)

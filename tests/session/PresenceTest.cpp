@@ -1,9 +1,10 @@
-#include "foundation/StanzaText.h"
-#include "session/Group.h"
 #include "session/Presence.h"
-#include "session/Roster.h"
 
 #include "SessionTestSupport.h"
+#include "foundation/StanzaText.h"
+#include "session/Group.h"
+#include "session/Roster.h"
+#include "session/SessionHub.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ protected:
         test::UseTestService();
         roster.Pacer = &pacer;
         roster.SetTimestamp(u"50"_s);
-        for (const char *jid : {"bob@p", "me@p"}) {
+        for (const char *jid : { "bob@p", "me@p" }) {
             auto entry = std::make_unique<TRoster>();
             entry->Jid = QString::fromLatin1(jid);
             roster.Add(std::move(entry));
@@ -33,12 +34,14 @@ protected:
     void Handle(const QString &presence) { HandlePresence(presence, context); }
 
     TPostDataList queue;
-    TUserInfoPacer pacer{queue, 0};
+    TSessionHub hub { queue };
+    TUserInfoPacer pacer { hub, 0 };
     TRosterList roster;
     TRosterGroupList rosterGroups;
-    TGroupList brief{GroupKindBrief};
-    TGroupList www{GroupKindWww};
-    PresenceContext context{roster, rosterGroups, brief, www, queue, 3, u"me@p/r"_s, u"me@p"_s};
+    TGroupList brief { GroupKindBrief };
+    TGroupList www { GroupKindWww };
+    PresenceContext context { roster, rosterGroups, brief, www,
+        [this](TGroupList &list) { list.SendSync(hub, u"me@p/r"_s); }, u"me@p"_s };
 };
 
 TEST_F(PresenceTest, OnlineResourcesAreCountedAndRemovedOneByOne)
@@ -48,7 +51,7 @@ TEST_F(PresenceTest, OnlineResourcesAreCountedAndRemovedOneByOne)
     Handle(u"<presence from=\"bob@p/work\"><status>busy</status></presence>"_s);
     ASSERT_TRUE(roster.OnLine.IsOnline(u"bob@p"_s));
     EXPECT_EQ(roster.OnLine.FindOnline(u"bob@p"_s)->Resources,
-              (QStringList{u"home"_s, u"home"_s, u"work"_s}));
+        (QStringList { u"home"_s, u"home"_s, u"work"_s }));
 
     Handle(u"<presence from=\"bob@p/home\" type=\"unavailable\"/>"_s);
     Handle(u"<presence from=\"bob@p/work\" type=\"unavailable\"/>"_s);
@@ -65,7 +68,7 @@ TEST_F(PresenceTest, EmptyStatusDoesNotMarkOnlineButNewerTimestampAsksForProfile
     EXPECT_EQ(roster.Timestamp, u"60");
     ASSERT_EQ(queue.Count(), 1);
     EXPECT_EQ(ChildTextIn(queue.At(0).RequestText, u"destJid"), u"bob@p");
-    EXPECT_EQ(queue.At(0).Requester, 3u);
+    EXPECT_EQ(queue.At(0).Requester, hub.Handle());
 
     // Not newer: nothing is asked.
     Handle(u"<presence from=\"bob@p/home\" timestamp=\"59\"><status>x</status></presence>"_s);
@@ -82,8 +85,8 @@ TEST_F(PresenceTest, DelayedUnavailableIsAStatusPresence)
     Handle(u"<presence from=\"bob@p/home\"><status>on</status></presence>"_s);
     Handle(u"<presence from=\"bob@p/home\" type=\"unavailable\"><status>away</status>"
            u"<x xmlns=\"jabber:x:delay\"/></presence>"_s);
-    EXPECT_EQ(roster.OnLine.FindOnline(u"bob@p"_s)->Resources,
-              (QStringList{u"home"_s, u"home"_s}));
+    EXPECT_EQ(
+        roster.OnLine.FindOnline(u"bob@p"_s)->Resources, (QStringList { u"home"_s, u"home"_s }));
 }
 
 TEST_F(PresenceTest, RosterGroupNoticeMergesAsSync)

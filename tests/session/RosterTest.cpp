@@ -1,7 +1,8 @@
 #include "session/Roster.h"
-#include "foundation/StanzaText.h"
 
 #include "SessionTestSupport.h"
+#include "foundation/StanzaText.h"
+#include "session/SessionHub.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -13,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString Friend(const QString &jid, const QString &name, const QString &timestamp,
-               const QString &action = u"add"_s, const QString &extra = {})
+    const QString &action = u"add"_s, const QString &extra = {})
 {
     return u"<item name=\""_s + name + u"\" subscription=\"both\" jid=\""_s + jid
         + u"\" timestamp=\""_s + timestamp + u"\" actionTime=\"t\" action=\""_s + action
@@ -21,8 +22,8 @@ QString Friend(const QString &jid, const QString &name, const QString &timestamp
         + u"<address>1 &amp; 2</address><age>30</age>"_s + extra + u"</item>"_s;
 }
 
-QString RosterReply(const QString &timestamp, const QString &items,
-                    const QString &type = u"result"_s)
+QString RosterReply(
+    const QString &timestamp, const QString &items, const QString &type = u"result"_s)
 {
     return u"<iq type=\""_s + type + u"\" id=\"9\" timestamp=\""_s + timestamp
         + u"\"><query xmlns=\"jabber:iq:roster\" timestamp=\""_s + timestamp + u"\">"_s + items
@@ -37,7 +38,6 @@ protected:
         test::EnsureApp();
         test::UseTestService();
         roster.Pacer = &pacer;
-        roster.ProfileWindow = 7;
     }
 
     QStringList ProfileRequestsFor() const
@@ -51,17 +51,19 @@ protected:
     }
 
     TPostDataList queue;
-    TUserInfoPacer pacer{queue, 0};
+    TSessionHub hub { queue };
+    TUserInfoPacer pacer { hub, 0 };
     TRosterList roster;
 };
 
 TEST_F(RosterTest, FullMergeReadsFriendsAndAsksForTheirProfiles)
 {
-    roster.Merge(RosterReply(u"50"_s, Friend(u"bob@pintaro.test"_s, u"Bob &amp; Co"_s, u"40"_s)
-                                          + Friend(u"nobody"_s, u"x"_s, u"90"_s)
-                                          + Friend(u"bob@pintaro.test"_s, u"Again"_s, u"91"_s)
-                                          + Friend(u"cy@pintaro.test"_s, u""_s, u"60"_s)),
-                 RosterMerge::Full);
+    roster.Merge(RosterReply(u"50"_s,
+                     Friend(u"bob@pintaro.test"_s, u"Bob &amp; Co"_s, u"40"_s)
+                         + Friend(u"nobody"_s, u"x"_s, u"90"_s)
+                         + Friend(u"bob@pintaro.test"_s, u"Again"_s, u"91"_s)
+                         + Friend(u"cy@pintaro.test"_s, u""_s, u"60"_s)),
+        RosterMerge::Full);
 
     ASSERT_EQ(roster.Count(), 2);
     const TRoster *bob = roster.At(0);
@@ -78,26 +80,27 @@ TEST_F(RosterTest, FullMergeReadsFriendsAndAsksForTheirProfiles)
     EXPECT_EQ(roster.Timestamp, u"60");
 
     test::WaitFor([&] { return queue.Count() == 2; });
-    EXPECT_EQ(ProfileRequestsFor(), (QStringList{u"bob@pintaro.test"_s, u"cy@pintaro.test"_s}));
-    EXPECT_EQ(queue.At(0).Requester, 7u);
+    EXPECT_EQ(ProfileRequestsFor(), (QStringList { u"bob@pintaro.test"_s, u"cy@pintaro.test"_s }));
+    EXPECT_EQ(queue.At(0).Requester, hub.Handle());
     EXPECT_EQ(queue.At(0).RequestText,
-              u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\"><query "
-              u"xmlns=\"jabber:iq:userInfo\"><item><destJid>bob@pintaro.test</destJid></item>"
-              u"</query></iq>");
+        u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\"><query "
+        u"xmlns=\"jabber:iq:userInfo\"><item><destJid>bob@pintaro.test</destJid></item>"
+        u"</query></iq>");
 }
 
 TEST_F(RosterTest, SyncMergeAppliesAddDelSet)
 {
-    roster.Merge(RosterReply(u"10"_s, Friend(u"a@p"_s, u"A"_s, u"10"_s) + Friend(u"b@p"_s, u"B"_s, u"10"_s)),
-                 RosterMerge::Cache);
+    roster.Merge(
+        RosterReply(u"10"_s, Friend(u"a@p"_s, u"A"_s, u"10"_s) + Friend(u"b@p"_s, u"B"_s, u"10"_s)),
+        RosterMerge::Cache);
     ASSERT_EQ(queue.Count(), 0); // the cache asks for nothing
 
     roster.Merge(RosterReply(u"30"_s,
-                             Friend(u"a@p"_s, u"A2 &amp;"_s, u"25"_s, u"set"_s, u"<city></city>"_s)
-                                 + Friend(u"b@p"_s, u""_s, u"26"_s, u"del"_s)
-                                 + Friend(u"c@p"_s, u"C"_s, u"27"_s, u"add"_s)
-                                 + Friend(u"d@p"_s, u"D"_s, u"99"_s, u"move"_s)),
-                 RosterMerge::Sync);
+                     Friend(u"a@p"_s, u"A2 &amp;"_s, u"25"_s, u"set"_s, u"<city></city>"_s)
+                         + Friend(u"b@p"_s, u""_s, u"26"_s, u"del"_s)
+                         + Friend(u"c@p"_s, u"C"_s, u"27"_s, u"add"_s)
+                         + Friend(u"d@p"_s, u"D"_s, u"99"_s, u"move"_s)),
+        RosterMerge::Sync);
 
     ASSERT_EQ(roster.Count(), 2);
     EXPECT_EQ(roster.At(0)->Name, u"A2 &");
@@ -107,12 +110,12 @@ TEST_F(RosterTest, SyncMergeAppliesAddDelSet)
     // "del" raises to the reply's timestamp.
     EXPECT_EQ(roster.Timestamp, u"30");
     test::WaitFor([&] { return queue.Count() == 2; });
-    EXPECT_EQ(ProfileRequestsFor(), (QStringList{u"a@p"_s, u"c@p"_s}));
+    EXPECT_EQ(ProfileRequestsFor(), (QStringList { u"a@p"_s, u"c@p"_s }));
 }
 
 TEST_F(RosterTest, DeleteByJidRemovesTheLastEqualEntry)
 {
-    for (const char *name : {"first", "second"}) {
+    for (const char *name : { "first", "second" }) {
         auto entry = std::make_unique<TRoster>();
         entry->Jid = u"x@p"_s;
         entry->Name = QString::fromLatin1(name);
@@ -168,14 +171,14 @@ TEST_F(RosterTest, RosterPushAddsAndRemoves)
         push(u"60"_s, u"<item jid=\"zz@p\" subscription=\"remove\"></item>"_s)));
     EXPECT_EQ(roster.Timestamp, u"50");
 
-    EXPECT_TRUE(roster.ApplyRosterPush(
-        push(u"70"_s, u"<item jid=\"n@p\" name=\"N &amp; N\" subscription=\"none\" action=\"add\">"
-                      u"<nickName>nn</nickName></item>"_s)));
+    EXPECT_TRUE(roster.ApplyRosterPush(push(u"70"_s,
+        u"<item jid=\"n@p\" name=\"N &amp; N\" subscription=\"none\" action=\"add\">"
+        u"<nickName>nn</nickName></item>"_s)));
     ASSERT_EQ(roster.Count(), 2);
     EXPECT_EQ(roster.At(1)->Name, u"N & N");
     EXPECT_EQ(roster.At(1)->NickName, u"nn");
     test::WaitFor([&] { return queue.Count() == 1; });
-    EXPECT_EQ(ProfileRequestsFor(), QStringList{u"n@p"_s});
+    EXPECT_EQ(ProfileRequestsFor(), QStringList { u"n@p"_s });
 
     // A removal sets the push's timestamp even when it is older.
     EXPECT_TRUE(roster.ApplyRosterPush(
@@ -186,18 +189,18 @@ TEST_F(RosterTest, RosterPushAddsAndRemoves)
 
 TEST_F(RosterTest, DisplayNames)
 {
-    roster.Merge(RosterReply(u"1"_s, Friend(u"named@p"_s, u"Named"_s, u"1"_s)
-                                         + u"<item jid=\"bare@p\" name=\"\"></item>"_s),
-                 RosterMerge::Cache);
+    roster.Merge(
+        RosterReply(u"1"_s,
+            Friend(u"named@p"_s, u"Named"_s, u"1"_s) + u"<item jid=\"bare@p\" name=\"\"></item>"_s),
+        RosterMerge::Cache);
     const struct
     {
         QString jid;
         QString shown;
     } cases[] = {
-        {u"named@p"_s, u"Named"_s},
-        {u"bare@p"_s, u"bare"_s},           // no name, no nick name
-        {u"stranger@p"_s, u"stranger"_s},   // not in the roster
-        {u"nodomain"_s, QString()},         // no "@", not in the roster
+        { u"named@p"_s, u"Named"_s }, { u"bare@p"_s, u"bare"_s }, // no name, no nick name
+        { u"stranger@p"_s, u"stranger"_s }, // not in the roster
+        { u"nodomain"_s, QString() }, // no "@", not in the roster
     };
     for (const auto &c : cases)
         EXPECT_EQ(roster.DisplayName(c.jid), c.shown) << c.jid.toStdString();
@@ -232,7 +235,8 @@ TEST_F(RosterTest, CacheRoundTripKeepsEveryField)
     EXPECT_EQ(b.NickName, a.NickName);
     EXPECT_EQ(b.Timestamp, a.Timestamp);
     for (const auto &field : TRoster::ProfileFields())
-        EXPECT_EQ(b.*field.Member, a.*field.Member) << QString::fromUtf16(field.Element).toStdString();
+        EXPECT_EQ(b.*field.Member, a.*field.Member)
+            << QString::fromUtf16(field.Element).toStdString();
     EXPECT_EQ(loaded.Timestamp, u"12");
     EXPECT_EQ(queue.Count(), 0);
     EXPECT_EQ(TRoster::ProfileFields().size(), 39u);
@@ -242,19 +246,20 @@ TEST(UserInfoPacerTest, SendsOneRequestPerInterval)
 {
     test::EnsureApp();
     TPostDataList queue;
-    TUserInfoPacer pacer(queue, 30);
+    TSessionHub hub { queue };
+    TUserInfoPacer pacer(hub, 30);
     QElapsedTimer clock;
     clock.start();
-    for (const char *jid : {"a@p", "b@p", "c@p"})
-        pacer.Request(1, QString::fromLatin1(jid));
+    for (const char *jid : { "a@p", "b@p", "c@p" })
+        pacer.Request(QString::fromLatin1(jid));
     EXPECT_EQ(queue.Count(), 1); // the first goes out at once
     ASSERT_TRUE(test::WaitFor([&] { return queue.Count() == 3; }));
     EXPECT_GE(clock.elapsed(), 2 * 30 - 5);
     EXPECT_EQ(pacer.Pending(), 0);
     EXPECT_EQ(ChildTextIn(queue.At(2).RequestText, u"destJid"), u"c@p");
 
-    pacer.Request(1, u"d@p"_s);
-    pacer.Request(1, u"e@p"_s);
+    pacer.Request(u"d@p"_s);
+    pacer.Request(u"e@p"_s);
     pacer.Clear();
     QThread::msleep(80);
     QCoreApplication::processEvents();
@@ -288,20 +293,20 @@ QStringList Layout(const TRosterGroupList &groups)
 TEST(RosterGroupTest, FullMergeFilesMembersOnce)
 {
     TRosterGroupList groups;
-    groups.Merge(GroupReply(u"5"_s, u"7"_s,
-                            GroupItem(u"Friends &amp; family"_s, u"a@p"_s)
-                                + GroupItem(u"Friends &amp; family"_s, u"a@p"_s)
-                                + GroupItem(u" "_s, u"b@p"_s) + GroupItem(u"Work"_s, u"nobody"_s)
-                                + GroupItem(u"Work"_s, u"c@p"_s)),
-                 false);
-    EXPECT_EQ(Layout(groups), (QStringList{u"未分类: b@p"_s, u"Friends & family: a@p"_s,
-                                           u"Work: c@p"_s}));
+    groups.Merge(
+        GroupReply(u"5"_s, u"7"_s,
+            GroupItem(u"Friends &amp; family"_s, u"a@p"_s)
+                + GroupItem(u"Friends &amp; family"_s, u"a@p"_s) + GroupItem(u" "_s, u"b@p"_s)
+                + GroupItem(u"Work"_s, u"nobody"_s) + GroupItem(u"Work"_s, u"c@p"_s)),
+        false);
+    EXPECT_EQ(Layout(groups),
+        (QStringList { u"未分类: b@p"_s, u"Friends & family: a@p"_s, u"Work: c@p"_s }));
     EXPECT_EQ(groups.Timestamp, u"7");
 
     // A second full merge (cache, then server) keeps one unclassified group.
     groups.Merge(GroupReply(u"8"_s, u"1"_s, GroupItem(u"Work"_s, u"d@p"_s)), false);
-    EXPECT_EQ(Layout(groups), (QStringList{u"未分类: b@p"_s, u"Friends & family: a@p"_s,
-                                           u"Work: c@p,d@p"_s}));
+    EXPECT_EQ(Layout(groups),
+        (QStringList { u"未分类: b@p"_s, u"Friends & family: a@p"_s, u"Work: c@p,d@p"_s }));
     EXPECT_EQ(groups.Timestamp, u"8");
 }
 
@@ -309,16 +314,16 @@ TEST(RosterGroupTest, SyncDelRemovesEmptiedGroups)
 {
     TRosterGroupList groups;
     groups.Merge(GroupReply(u"1"_s, u"1"_s,
-                            GroupItem(u"Work"_s, u"a@p"_s) + GroupItem(u"Work"_s, u"b@p"_s)
-                                + GroupItem(u""_s, u"c@p"_s)),
-                 false);
-    groups.Merge(GroupReply(u"9"_s, u"0"_s,
-                            GroupItem(u"Work"_s, u"a@p"_s, u"del"_s)
-                                + GroupItem(u"未分类"_s, u"c@p"_s, u"del"_s)
-                                + GroupItem(u"New"_s, u"a@p"_s, u"add"_s)
-                                + GroupItem(u"Work"_s, u"zz@p"_s, u"set"_s)),
-                 true);
-    EXPECT_EQ(Layout(groups), (QStringList{u"Work: b@p"_s, u"New: a@p"_s}));
+                     GroupItem(u"Work"_s, u"a@p"_s) + GroupItem(u"Work"_s, u"b@p"_s)
+                         + GroupItem(u""_s, u"c@p"_s)),
+        false);
+    groups.Merge(
+        GroupReply(u"9"_s, u"0"_s,
+            GroupItem(u"Work"_s, u"a@p"_s, u"del"_s) + GroupItem(u"未分类"_s, u"c@p"_s, u"del"_s)
+                + GroupItem(u"New"_s, u"a@p"_s, u"add"_s)
+                + GroupItem(u"Work"_s, u"zz@p"_s, u"set"_s)),
+        true);
+    EXPECT_EQ(Layout(groups), (QStringList { u"Work: b@p"_s, u"New: a@p"_s }));
     EXPECT_EQ(groups.Timestamp, u"9");
 }
 
@@ -328,13 +333,13 @@ TEST(RosterGroupTest, UngroupedFriendsGoToUnclassified)
     groups.Merge(GroupReply(u"1"_s, u"1"_s, GroupItem(u"Work"_s, u"a@p"_s)), false);
     groups.DeleteGroup(u"Empty"_s);
     TRosterList roster;
-    for (const char *jid : {"a@p", "b@p"}) {
+    for (const char *jid : { "a@p", "b@p" }) {
         auto entry = std::make_unique<TRoster>();
         entry->Jid = QString::fromLatin1(jid);
         roster.Add(std::move(entry));
     }
     groups.FileUngrouped(roster);
-    EXPECT_EQ(Layout(groups), (QStringList{u"Work: a@p"_s, u"Empty: b@p"_s}));
+    EXPECT_EQ(Layout(groups), (QStringList { u"Work: a@p"_s, u"Empty: b@p"_s }));
 }
 
 TEST(RosterGroupTest, CacheWritesOneItemPerMemberAndReadsBack)
@@ -342,15 +347,15 @@ TEST(RosterGroupTest, CacheWritesOneItemPerMemberAndReadsBack)
     QTemporaryDir dir;
     TRosterGroupList groups;
     groups.Merge(GroupReply(u"4"_s, u"4"_s,
-                            GroupItem(u"50%25 &amp; co"_s, u"a@p"_s) + GroupItem(u"W"_s, u"b@p"_s)),
-                 false);
+                     GroupItem(u"50%25 &amp; co"_s, u"a@p"_s) + GroupItem(u"W"_s, u"b@p"_s)),
+        false);
     groups.Add(std::make_unique<TRosterGroup>())->Name = u"Lonely"_s;
     groups.At(1)->Name = u"50% & co"_s;
     ASSERT_TRUE(groups.SaveToFile(dir.filePath(u"rosterGroup.dat"_s)));
 
     TRosterGroupList loaded;
     ASSERT_TRUE(loaded.LoadFromFile(dir.filePath(u"rosterGroup.dat"_s)));
-    EXPECT_EQ(Layout(loaded), (QStringList{u"未分类: "_s, u"50% & co: a@p"_s, u"W: b@p"_s}));
+    EXPECT_EQ(Layout(loaded), (QStringList { u"未分类: "_s, u"50% & co: a@p"_s, u"W: b@p"_s }));
     EXPECT_FALSE(loaded.CachedText.contains(u"Lonely"));
     EXPECT_TRUE(loaded.CachedText.startsWith(
         u"<iq xmlns=\"jabber:client\" timestamp=\"4\" type=\"result\"><query "
@@ -363,24 +368,25 @@ TEST(RosterStanzaTest, RequestsAreWrittenExactly)
 {
     test::UseTestService();
     TPostDataList queue;
+    TSessionHub hub { queue };
     TRosterList roster;
     TRosterGroupList groups;
     roster.SetTimestamp(u"11"_s);
     groups.SetTimestamp(u"12"_s);
-    EXPECT_EQ(roster.SendGetAll(queue, 1),
-              u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"pintaro.test\">"
-              u"<query xmlns=\"jabber:iq:roster\"></query></iq>");
-    EXPECT_EQ(roster.SendSync(queue, 1, u"me@pintaro.test/r"_s),
-              u"<iq xmlns=\"jabber:client\" type=\"sync\" id=\"%s\" to=\"pintaro.test\" "
-              u"from=\"me@pintaro.test/r\" timestamp=\"11\"><query xmlns=\"jabber:iq:roster\">"
-              u"</query></iq>");
-    EXPECT_EQ(groups.SendGetAll(queue, 1),
-              u"<iq xmlns=\"jabber:client\" type=\"get\" id=\"%s\" to=\"\">"
-              u"<query xmlns=\"jabber:iq:rosterGroup\"></query></iq>");
-    EXPECT_EQ(groups.SendSync(queue, 1, u"me@pintaro.test/r"_s),
-              u"<iq xmlns=\"jabber:client\" type=\"sync\" id=\"%s\" to=\"\" "
-              u"from=\"me@pintaro.test/r\" timestamp=\"12\"><query "
-              u"xmlns=\"jabber:iq:rosterGroup\"></query></iq>");
+    EXPECT_EQ(roster.SendGetAll(hub),
+        u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"pintaro.test\">"
+        u"<query xmlns=\"jabber:iq:roster\"></query></iq>");
+    EXPECT_EQ(roster.SendSync(hub, u"me@pintaro.test/r"_s),
+        u"<iq xmlns=\"jabber:client\" type=\"sync\" id=\"%s\" to=\"pintaro.test\" "
+        u"from=\"me@pintaro.test/r\" timestamp=\"11\"><query xmlns=\"jabber:iq:roster\">"
+        u"</query></iq>");
+    EXPECT_EQ(groups.SendGetAll(hub),
+        u"<iq xmlns=\"jabber:client\" type=\"get\" id=\"%s\" to=\"\">"
+        u"<query xmlns=\"jabber:iq:rosterGroup\"></query></iq>");
+    EXPECT_EQ(groups.SendSync(hub, u"me@pintaro.test/r"_s),
+        u"<iq xmlns=\"jabber:client\" type=\"sync\" id=\"%s\" to=\"\" "
+        u"from=\"me@pintaro.test/r\" timestamp=\"12\"><query "
+        u"xmlns=\"jabber:iq:rosterGroup\"></query></iq>");
     EXPECT_EQ(queue.Count(), 4);
 }
 

@@ -1,16 +1,19 @@
+#include "session/SessionDispatcher.h"
+
+#include "SessionTestSupport.h"
+#include "TestUiServices.h"
 #include "foundation/RegEdit.h"
 #include "foundation/StanzaText.h"
 #include "link/CommunicateThread.h"
 #include "link/SelfInfo.h"
 #include "platform/Folders.h"
-#include "session/SessionDispatcher.h"
-
-#include "SessionTestSupport.h"
+#include "session/SessionHub.h"
 
 #include <QDir>
 #include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace pintaro;
 using namespace Qt::StringLiterals;
@@ -47,25 +50,28 @@ public:
     WindowHandle LoginWindow() const override { return loginWindow; }
 };
 
-class FakeWindows : public SessionWindows
+// What the windows would see of the session: its notices and opened pages
+// (through the UI services) and the hub's events.
+class FakeWindows : public testsupport::TestUiServices
 {
 public:
-    QStringList notices, urls, events;
-    QString trayHint, updateUrl;
+    QStringList events;
+    QString trayHint;
 
-    void ShowNotice(const QString &text) override { notices << text; }
-    void ShowUpdatePrompt(const QString &text, const QString &url) override
+    void Follow(TSessionHub &hub)
     {
-        notices << text;
-        updateUrl = url;
+        QObject::connect(
+            &hub, &TSessionHub::SignedIn, &hub, [this](const QString &hint) { trayHint = hint; });
+        QObject::connect(
+            &hub, &TSessionHub::SignInRefused, &hub, [this] { events << u"login page"_s; });
+        QObject::connect(
+            &hub, &TSessionHub::SessionStarted, &hub, [this] { events << u"sms check"_s; });
+        QObject::connect(
+            &hub, &TSessionHub::FriendsChanged, &hub, [this] { events << u"friends"_s; });
+        QObject::connect(
+            &hub, &TSessionHub::LoggingOff, &hub, [this] { events << u"close comments"_s; });
+        hub.RegisterCommand(OpenQuickLaunchCommand, [this] { events << u"quick launch"_s; });
     }
-    void SignedIn(const QString &hint) override { trayHint = hint; }
-    void ShowLoginPage() override { events << u"login page"_s; }
-    void OpenQuickLaunch() override { events << u"quick launch"_s; }
-    void StartSmsCheck() override { events << u"sms check"_s; }
-    void RefreshFriendLists() override { events << u"friends"_s; }
-    void CloseNewsCommentWindows() override { events << u"close comments"_s; }
-    void OpenUrl(const QString &url) override { urls << url; }
 };
 
 class MapTypedUrls : public TypedUrlStore
@@ -75,8 +81,6 @@ public:
     void WriteText(const QString &, const QString &) override { }
     bool DeleteValue(const QString &) override { return false; }
 };
-
-constexpr WindowHandle MainHandle = 900001;
 
 class DispatcherTest : public ::testing::Test
 {
@@ -93,13 +97,16 @@ protected:
     void Reset()
     {
         core.reset();
+        hub.reset();
         queue = std::make_unique<TPostDataList>();
+        hub = std::make_unique<TSessionHub>(*queue);
+        windows.Follow(*hub);
         SessionOptions options;
         options.AppDataFolder = home.filePath(u"appdata"_s);
         options.ProfileIntervalMs = 0;
         options.TypedUrls = std::make_unique<MapTypedUrls>();
-        core = std::make_unique<TSessionCore>(*queue, link, windows, self, LanguageChinese,
-                                              MainHandle, std::move(options));
+        core
+            = std::make_unique<TSessionCore>(*hub, link, self, LanguageChinese, std::move(options));
     }
 
     // Files received stanzas as the worker would, then drains.
@@ -107,7 +114,7 @@ protected:
     {
         for (const QString &stanza : stanzas)
             queue->FileStanza(stanza);
-        core->DrainQueue();
+        hub->DrainQueue();
     }
 
     // The requests waiting to be sent.
@@ -160,9 +167,9 @@ protected:
     {
         queue->QueueFirst(u"<iq type=\"set\" id=\"auth1\"><query xmlns=\"jabber:iq:auth\">"
                           u"</query></iq>"_s,
-                          u"auth1"_s, true);
+            u"auth1"_s, true);
         SendAll();
-        Receive({u"<iq type=\"result\" id=\"auth1\"/>"_s});
+        Receive({ u"<iq type=\"result\" id=\"auth1\"/>"_s });
     }
 
     QTemporaryDir home;
@@ -170,6 +177,7 @@ protected:
     FakeWindows windows;
     TSelfInfo self;
     std::unique_ptr<TPostDataList> queue;
+    std::unique_ptr<TSessionHub> hub;
     std::unique_ptr<TSessionCore> core;
     int m_nextId = 0;
 };
@@ -189,8 +197,8 @@ QString ServerReply(const QString &request)
     const QString ns = AttributeIn(request, u"query", u"xmlns");
     const QString type = AttributeIn(request, u"iq", u"type");
     const auto result = [&](const QString &inner) {
-        return u"<iq type=\"result\" id=\"ID\"><query xmlns=\""_s + ns
-            + u"\" timestamp=\"500\">"_s + inner + u"</query></iq>"_s;
+        return u"<iq type=\"result\" id=\"ID\"><query xmlns=\""_s + ns + u"\" timestamp=\"500\">"_s
+            + inner + u"</query></iq>"_s;
     };
     if (ns == u"jabber:iq:manage")
         return ModuleReply(u"500"_s, u"500"_s);
@@ -229,7 +237,7 @@ TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
     queue->PostRequest(55, u"<iq id=\"%s\" type=\"get\"><query xmlns=\"keep\"/></iq>"_s);
     queue->QueueFirst(u"<iq type=\"set\" id=\"auth1\"><query xmlns=\"jabber:iq:auth\"></query>"
                       u"</iq>"_s,
-                      u"auth1"_s, true);
+        u"auth1"_s, true);
     queue->ResetSend();
     queue->NextToSend(); // only the authentication goes out before the sign-in
     {
@@ -240,17 +248,17 @@ TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
     MessageCallback loginWindow([&](const WindowMessage &m) { loginMessages << m; });
     link.loginWindow = loginWindow.Handle();
 
-    Receive({u"<iq type=\"result\" id=\"auth1\"/>"_s,
-             u"<message from=\"bob@pintaro.test\"><x type=\"accept\"/></message>"_s,
-             u"<presence from=\"bob@pintaro.test/r\"><status>on</status></presence>"_s});
+    Receive({ u"<iq type=\"result\" id=\"auth1\"/>"_s,
+        u"<message from=\"bob@pintaro.test\"><x type=\"accept\"/></message>"_s,
+        u"<presence from=\"bob@pintaro.test/r\"><status>on</status></presence>"_s });
 
     EXPECT_TRUE(windows.notices.isEmpty()); // the rest of the batch is gone
     EXPECT_FALSE(core->Roster.OnLine.IsOnline(u"bob@pintaro.test"_s));
     EXPECT_EQ(link.markedSignedIn, 1);
     EXPECT_EQ(link.offlinePresences, 1);
-    EXPECT_EQ(core->StartOutcome, 1);
+    EXPECT_EQ(core->StartOutcome, TStartOutcome::SignedIn);
     EXPECT_EQ(windows.trayHint, u"ann的Pintaro书签");
-    EXPECT_EQ(windows.events, (QStringList{u"quick launch"_s, u"sms check"_s}));
+    EXPECT_EQ(windows.events, (QStringList { u"quick launch"_s, u"sms check"_s }));
     EXPECT_TRUE(QDir(home.filePath(u"appdata/Pintaro/ann"_s)).exists());
     EXPECT_EQ(self.Spare1, home.filePath(u"appdata/Pintaro/ann"_s));
 
@@ -259,15 +267,18 @@ TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
     const QStringList pending = Pending();
     ASSERT_EQ(pending.size(), 4);
     EXPECT_TRUE(pending[0].contains(u"keep"));
-    EXPECT_EQ(pending[1], u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\">"
-                          u"<query xmlns=\"jabber:iq:manage\"></query></iq>");
-    EXPECT_EQ(pending[2], u"<iq xmlns=\"jabber:client\" type=\"get\" id=\"%s\" "
-                          u"to=\"brief.pintaro.test\"><query xmlns=\"jabber:iq:urlHistory\">"
-                          u"<item></item></query></iq>");
-    EXPECT_EQ(pending[3], u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" "
-                          u"to=\"sys.pintaro.test\"><query xmlns=\"jabber:iq:versionCtl\"><item>"
-                          u"<type>Pintaro</type><page>1</page><pages>1</pages>"
-                          u"<version order=\"1\"></version></item></query></iq>");
+    EXPECT_EQ(pending[1],
+        u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\">"
+        u"<query xmlns=\"jabber:iq:manage\"></query></iq>");
+    EXPECT_EQ(pending[2],
+        u"<iq xmlns=\"jabber:client\" type=\"get\" id=\"%s\" "
+        u"to=\"brief.pintaro.test\"><query xmlns=\"jabber:iq:urlHistory\">"
+        u"<item></item></query></iq>");
+    EXPECT_EQ(pending[3],
+        u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" "
+        u"to=\"sys.pintaro.test\"><query xmlns=\"jabber:iq:versionCtl\"><item>"
+        u"<type>Pintaro</type><page>1</page><pages>1</pages>"
+        u"<version order=\"1\"></version></item></query></iq>");
     EXPECT_EQ(queue->Count(), 4);
 
     ASSERT_TRUE(test::WaitFor([&] { return !loginMessages.isEmpty(); }));
@@ -283,9 +294,10 @@ TEST_F(DispatcherTest, SignInFollowsTheSettings)
     settings.WriteText(u"MyPintaro"_s, u"3"_s);
     link.state = Online;
     SignIn();
-    EXPECT_EQ(windows.events, QStringList{u"sms check"_s});
-    EXPECT_EQ(windows.urls, QStringList{u"http://site.test/index.jsp?action=index&jid=ann@pintaro.test"
-                                        u"&randkey=RK&key=SP"_s});
+    EXPECT_EQ(windows.events, QStringList { u"sms check"_s });
+    EXPECT_EQ(windows.urls,
+        QStringList { u"http://site.test/index.jsp?action=index&jid=ann@pintaro.test"
+                      u"&randkey=RK&key=SP"_s });
     EXPECT_EQ(core->MyPintaroIndex, 3);
     core->OpenMyPintaro();
     EXPECT_TRUE(windows.urls.last().contains(u"action=event"));
@@ -293,14 +305,15 @@ TEST_F(DispatcherTest, SignInFollowsTheSettings)
 
 TEST_F(DispatcherTest, RefusedSignInPausesTheWorker)
 {
-    queue->QueueFirst(u"<iq type=\"set\" id=\"a\"><query xmlns=\"jabber:iq:auth\"/></iq>"_s,
-                      u"a"_s, true);
-    Receive({u"<iq type=\"error\" id=\"a\"/>"_s});
+    queue->QueueFirst(
+        u"<iq type=\"set\" id=\"a\"><query xmlns=\"jabber:iq:auth\"/></iq>"_s, u"a"_s, true);
+    SendAll();
+    Receive({ u"<iq type=\"error\" id=\"a\"/>"_s });
     EXPECT_EQ(link.state, Paused);
     EXPECT_EQ(link.status, TLinkStatusValue::Disconnected);
-    EXPECT_EQ(windows.events, QStringList{u"login page"_s});
-    EXPECT_EQ(windows.notices, QStringList{u"用户名和密码不匹配！"_s});
-    EXPECT_EQ(core->StartOutcome, 0);
+    EXPECT_EQ(windows.events, QStringList { u"login page"_s });
+    EXPECT_EQ(windows.notices, QStringList { u"用户名和密码不匹配！"_s });
+    EXPECT_EQ(core->StartOutcome, TStartOutcome::Waiting);
 }
 
 TEST_F(DispatcherTest, FirstSignInFetchesEverythingAndSecondFetchesNothing)
@@ -339,8 +352,9 @@ TEST_F(DispatcherTest, FirstSignInFetchesEverythingAndSecondFetchesNothing)
         asked << Namespaces(Pending());
         Answer(ServerReply);
     }
-    EXPECT_EQ(asked, (QStringList{u"get jabber:iq:manage"_s, u"get jabber:iq:urlHistory"_s,
-                                  u"get jabber:iq:versionCtl"_s}));
+    EXPECT_EQ(asked,
+        (QStringList { u"get jabber:iq:manage"_s, u"get jabber:iq:urlHistory"_s,
+            u"get jabber:iq:versionCtl"_s }));
     EXPECT_EQ(core->Brief.Count(), 2);
     EXPECT_EQ(core->Roster.Count(), 2);
     EXPECT_TRUE(core->Services.BriefReady);
@@ -356,14 +370,29 @@ TEST_F(DispatcherTest, SynchronisationAsksOnlyForNewerLists)
     core->Roster.SetTimestamp(u"0"_s);
     core->Roster.CacheLoaded = true;
     SendAll();
-    core->HandleReply(u"<iq type=\"get\"><query xmlns=\"jabber:iq:manage\"/></iq>"_s,
-                      ModuleReply(u"500"_s, u"7"_s));
+    core->ModuleListRequest()->Reply({ {}, ModuleReply(u"500"_s, u"7"_s), u"result"_s });
     const QStringList sent = Pending();
-    EXPECT_EQ(Namespaces(sent), (QStringList{u"sync jabber:iq:wwwUserGroup"_s,
-                                             u"get jabber:iq:rosterGroup"_s,
-                                             u"sync jabber:iq:roster"_s}));
+    EXPECT_EQ(Namespaces(sent),
+        (QStringList { u"sync jabber:iq:wwwUserGroup"_s, u"get jabber:iq:rosterGroup"_s,
+            u"sync jabber:iq:roster"_s }));
     EXPECT_TRUE(sent[0].contains(u"from=\"ann@pintaro.test/res\" timestamp=\"499\""));
     EXPECT_TRUE(sent[2].contains(u"timestamp=\"0\""));
+
+    // The module list's timestamp is the list's only once the full list has
+    // come: a session that ends before (log-off, exit, an error reply)
+    // keeps asking for it next time.
+    EXPECT_EQ(core->RosterGroups.Timestamp, u"0");
+    core->LogOff();
+    EXPECT_EQ(core->RosterGroups.Timestamp, u"0");
+    Answer([](const QString &request) {
+        return AttributeIn(request, u"query", u"xmlns") == u"jabber:iq:rosterGroup"
+            ? u"<iq type=\"error\" id=\"ID\"/>"_s
+            : QString();
+    });
+    EXPECT_EQ(core->RosterGroups.Timestamp, u"0");
+
+    core->ModuleListRequest()->Reply({ {}, ModuleReply(u"500"_s, u"7"_s), u"result"_s });
+    Answer(ServerReply);
     EXPECT_EQ(core->RosterGroups.Timestamp, u"500");
 }
 
@@ -376,75 +405,80 @@ TEST_F(DispatcherTest, RepliesReachTheirRequesters)
     });
     queue->PostRequest(other.Handle(), u"<iq id=\"%s\" type=\"get\"/>"_s);
     const QString id = SendAll().value(0);
-    Receive({u"<iq type=\"result\" id=\""_s + id + u"\"/>"_s});
-    EXPECT_EQ(delivered, QStringList{u"<iq id=\""_s + id + u"\" type=\"get\"/> -> <iq type=\"result\" id=\""_s + id + u"\"/>"_s});
+    Receive({ u"<iq type=\"result\" id=\""_s + id + u"\"/>"_s });
+    EXPECT_EQ(delivered,
+        QStringList { u"<iq id=\""_s + id + u"\" type=\"get\"/> -> <iq type=\"result\" id=\""_s + id
+            + u"\"/>"_s });
     EXPECT_EQ(queue->Count(), 0);
 }
 
 TEST_F(DispatcherTest, PushedRosterChangesAndPresences)
 {
-    Receive({u"<iq type=\"get\" id=\"x\"><query xmlns=\"jabber:iq:roster\"><item "
-             u"jid=\"n@p\" action=\"add\"/></query></iq>"_s});
+    Receive({ u"<iq type=\"get\" id=\"x\"><query xmlns=\"jabber:iq:roster\"><item "
+              u"jid=\"n@p\" action=\"add\"/></query></iq>"_s });
     EXPECT_EQ(core->Roster.Count(), 0);
 
-    Receive({u"<iq type=\"set\" id=\"y\"><query xmlns=\"jabber:iq:roster\"><item jid=\"n@p\" "
-             u"name=\"N\" subscription=\"none\" action=\"add\"></item></query></iq>"_s,
-             u"<presence from=\"n@p/home\"><status>hi</status></presence>"_s});
+    Receive({ u"<iq type=\"set\" id=\"y\"><query xmlns=\"jabber:iq:roster\"><item jid=\"n@p\" "
+              u"name=\"N\" subscription=\"none\" action=\"add\"></item></query></iq>"_s,
+        u"<presence from=\"n@p/home\"><status>hi</status></presence>"_s });
     EXPECT_EQ(core->Roster.Count(), 1);
-    EXPECT_EQ(windows.events, QStringList{u"friends"_s});
+    EXPECT_EQ(windows.events, QStringList { u"friends"_s });
     EXPECT_TRUE(core->Roster.OnLine.IsOnline(u"n@p"_s));
-    // The profile request for the new friend went out to the main window.
+    // The profile request for the new friend went out through the hub.
     ASSERT_EQ(Pending().size(), 1);
-    EXPECT_EQ(queue->At(queue->Count() - 1).Requester, MainHandle);
+    EXPECT_EQ(queue->At(queue->Count() - 1).Requester, hub->Handle());
 }
 
 TEST_F(DispatcherTest, ReceiptsAndRoutedMessages)
 {
     QStringList routed;
-    for (const char *ns : {"jabber:x:note", "jabber:x:wwwUser", "jabber:x:briefUser",
-                           "jabber:x:eventNotify", "jabber:x:newsComment", "jabber:x:briefReview"}) {
+    for (const char *ns : { "jabber:x:note", "jabber:x:wwwUser", "jabber:x:briefUser",
+             "jabber:x:eventNotify", "jabber:x:newsComment", "jabber:x:briefReview" }) {
         const QString name = QString::fromLatin1(ns);
-        core->RegisterPushHandler(name, [&routed, name](const QString &) { routed << name; });
+        hub->Subscribe(
+            { PushKind::Message, name, {}, [&routed, name](const QString &) { routed << name; } });
     }
     const struct
     {
         QString message;
         QString notice; // expected notice, or empty
-        QString route;  // expected handler, or empty
+        QString route; // expected handler, or empty
     } cases[] = {
-        {u"<message from=\"bob@p/r\"><x type=\"accept\" xmlns=\"jabber:x:note\"/></message>"_s,
-         u"bob收到了您的发送！"_s, {}},
-        {u"<message from=\"bob@p\"><x type=\"reject\"/></message>"_s, u"bob拒绝了您的发送！"_s, {}},
-        {u"<message from=\"gateway\"><x type=\"accept\"/></message>"_s, u"收到了您的发送！"_s, {}},
-        {u"<message><x xmlns=\"jabber:x:briefUser\"/><srcJid>bob@p</srcJid></message>"_s, {},
-         u"jabber:x:briefUser"_s},
-        {u"<message><x xmlns=\"jabber:x:wwwUser\"/><srcJid>ann@pintaro.test</srcJid></message>"_s,
-         {}, {}},
+        { u"<message from=\"bob@p/r\"><x type=\"accept\" xmlns=\"jabber:x:note\"/></message>"_s,
+            u"bob收到了您的发送！"_s, {} },
+        { u"<message from=\"bob@p\"><x type=\"reject\"/></message>"_s, u"bob拒绝了您的发送！"_s,
+            {} },
+        { u"<message from=\"gateway\"><x type=\"accept\"/></message>"_s, u"收到了您的发送！"_s,
+            {} },
+        { u"<message><x xmlns=\"jabber:x:briefUser\"/><srcJid>bob@p</srcJid></message>"_s, {},
+            u"jabber:x:briefUser"_s },
+        { u"<message><x xmlns=\"jabber:x:wwwUser\"/><srcJid>ann@pintaro.test</srcJid></message>"_s,
+            {}, {} },
         // The first namespace of the table that some x carries wins.
-        {u"<message><x xmlns=\"jabber:x:briefUser\"/><x xmlns=\"jabber:x:note\"/></message>"_s,
-         {}, u"jabber:x:note"_s},
-        {u"<message><x xmlns=\"jabber:x:eventNotify\"/><body> </body><eventId>4</eventId>"
-         u"</message>"_s,
-         {}, {}},
-        {u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>due</body><eventId>4</eventId>"
-         u"</message>"_s,
-         {}, u"jabber:x:eventNotify"_s},
-        {u"<message type=\"chat\" from=\"comment.pintaro.test\"><x "
-         u"xmlns=\"jabber:x:newsComment\"/></message>"_s,
-         {}, {}},
-        {u"<message type=\"headline\" from=\"comment.pintaro.test\"><x "
-         u"xmlns=\"jabber:x:newsComment\"/></message>"_s,
-         {}, u"jabber:x:newsComment"_s},
-        {u"<message><x xmlns=\"jabber:x:briefReview\"/><from>ann@pintaro.test</from></message>"_s,
-         {}, {}},
+        { u"<message><x xmlns=\"jabber:x:briefUser\"/><x xmlns=\"jabber:x:note\"/></message>"_s, {},
+            u"jabber:x:note"_s },
+        { u"<message><x xmlns=\"jabber:x:eventNotify\"/><body> </body><eventId>4</eventId>"
+          u"</message>"_s,
+            {}, {} },
+        { u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>due</body><eventId>4</eventId>"
+          u"</message>"_s,
+            {}, u"jabber:x:eventNotify"_s },
+        { u"<message type=\"chat\" from=\"comment.pintaro.test\"><x "
+          u"xmlns=\"jabber:x:newsComment\"/></message>"_s,
+            {}, {} },
+        { u"<message type=\"headline\" from=\"comment.pintaro.test\"><x "
+          u"xmlns=\"jabber:x:newsComment\"/></message>"_s,
+            {}, u"jabber:x:newsComment"_s },
+        { u"<message><x xmlns=\"jabber:x:briefReview\"/><from>ann@pintaro.test</from></message>"_s,
+            {}, {} },
         // Known namespace without a handler, and an unknown one.
-        {u"<message><x xmlns=\"jabber:x:event\"/><srcJid>bob@p</srcJid></message>"_s, {}, {}},
-        {u"<message><x xmlns=\"jabber:x:other\"/></message>"_s, {}, {}},
+        { u"<message><x xmlns=\"jabber:x:event\"/><srcJid>bob@p</srcJid></message>"_s, {}, {} },
+        { u"<message><x xmlns=\"jabber:x:other\"/></message>"_s, {}, {} },
     };
     for (const auto &c : cases) {
         windows.notices.clear();
         routed.clear();
-        Receive({c.message});
+        Receive({ c.message });
         EXPECT_EQ(windows.notices.value(0), c.notice) << c.message.toStdString();
         EXPECT_EQ(routed.value(0), c.route) << c.message.toStdString();
         EXPECT_LE(routed.size(), 1);
@@ -454,12 +488,25 @@ TEST_F(DispatcherTest, ReceiptsAndRoutedMessages)
 TEST_F(DispatcherTest, ErrorRepliesShowTheirNoticesAndClearReadiness)
 {
     core->Services.BriefReady = core->Services.WwwReady = true;
+    // Each reply reaches the request of that type and namespace.
     const auto reply = [&](const char *requestType, const char *ns, const char *type) {
-        const QString request = u"<iq type=\""_s + QString::fromLatin1(requestType)
-            + u"\"><query xmlns=\""_s + QString::fromLatin1(ns) + u"\"/></iq>"_s;
-        core->HandleReply(request, u"<iq type=\""_s + QString::fromLatin1(type)
-                                       + u"\"><query xmlns=\""_s + QString::fromLatin1(ns)
-                                       + u"\"/></iq>"_s);
+        const QString name = QString::fromLatin1(ns);
+        const bool sync = QByteArray(requestType) == "sync";
+        const QString text = u"<iq type=\""_s + QString::fromLatin1(type) + u"\"><query xmlns=\""_s
+            + name + u"\"/></iq>"_s;
+        const TIqReply answer { {}, text, QString::fromLatin1(type) };
+        const std::map<QString, TSessionList> lists { { u"jabber:iq:briefUserGroup"_s,
+                                                          TSessionList::Brief },
+            { u"jabber:iq:wwwUserGroup"_s, TSessionList::Www },
+            { u"jabber:iq:newsGroup"_s, TSessionList::News },
+            { u"jabber:iq:rosterGroup"_s, TSessionList::RosterGroups },
+            { u"jabber:iq:roster"_s, TSessionList::Roster } };
+        if (lists.count(name))
+            core->ListRequest(lists.at(name), sync)->Reply(answer);
+        else if (name == u"jabber:iq:manage")
+            core->ModuleListRequest()->Reply(answer);
+        else if (name == u"jabber:iq:urlHistory")
+            core->UrlHistory.HandleReply(QString::fromLatin1(requestType), {}, text, answer.Type);
     };
     reply("get", "jabber:iq:rosterGroup", "error");
     reply("sync", "jabber:iq:rosterGroup", "error");
@@ -468,8 +515,8 @@ TEST_F(DispatcherTest, ErrorRepliesShowTheirNoticesAndClearReadiness)
     reply("get", "jabber:iq:manage", "error");
     reply("add", "jabber:iq:urlHistory", "error");
     EXPECT_EQ(windows.notices,
-              (QStringList{u"花名册组读取失败！"_s, u"花名册组读取失败！"_s, u"花名册读取失败！"_s,
-                           u"本身花名册信息读取失败！"_s, u"操作URL历史记录错误"_s}));
+        (QStringList { u"花名册组读取失败！"_s, u"花名册组读取失败！"_s, u"花名册读取失败！"_s,
+            u"本身花名册信息读取失败！"_s, u"操作URL历史记录错误"_s }));
 
     reply("get", "jabber:iq:wwwUserGroup", "error");
     EXPECT_TRUE(core->Services.BriefReady);
@@ -486,29 +533,58 @@ TEST_F(DispatcherTest, VersionCheckComparesAsText)
     {
         const char *version;
         bool prompt;
-    } cases[] = {{"v1.1.2.6", false}, {"v1.1.2.10", false}, {"v1.1.3.0", true}, {"v1.1.2.7", true}};
+    } cases[] = { { "v1.1.2.6", false }, { "v1.1.2.10", false }, { "v1.1.3.0", true },
+        { "v1.1.2.7", true } };
     for (const auto &c : cases) {
         windows.notices.clear();
-        core->HandleReply(u"<iq type=\"get\"><query xmlns=\"jabber:iq:versionCtl\"/></iq>"_s,
-                          u"<iq type=\"result\"><query xmlns=\"jabber:iq:versionCtl\"><item>"
-                          u"<version>"_s
-                              + QString::fromLatin1(c.version)
-                              + u"</version><url>http://dl/p.exe</url></item></query></iq>"_s);
+        core->VersionRequest()->Reply({ {},
+            u"<iq type=\"result\"><query xmlns=\"jabber:iq:versionCtl\"><item><version>"_s
+                + QString::fromLatin1(c.version)
+                + u"</version><url>http://dl/p.exe</url></item></query></iq>"_s,
+            u"result"_s });
         EXPECT_EQ(!windows.notices.isEmpty(), c.prompt) << c.version;
     }
-    EXPECT_EQ(windows.notices, QStringList{u"检测到新版本，是否更新？"_s});
+    EXPECT_EQ(windows.notices, QStringList { u"检测到新版本，是否更新？"_s });
     EXPECT_EQ(windows.updateUrl, u"http://dl/p.exe");
+}
+
+TEST_F(DispatcherTest, AFriendsMessageCarryingAVersionReplyOffersNothing)
+{
+    SignIn();
+    SendAll();
+    QString versionId;
+    for (int i = 0; i < queue->Count(); ++i) {
+        if (queue->At(i).RequestText.contains(u"jabber:iq:versionCtl"))
+            versionId = queue->At(i).Id;
+    }
+    ASSERT_FALSE(versionId.isEmpty());
+    const QString forged = u"<iq id='"_s + versionId
+        + u"' type='result'><query xmlns='jabber:iq:versionCtl'><item><version>v9.9.9.9"
+          u"</version><url>http://mallory.test/Pintaro_update</url></item></query></iq>"_s;
+    Receive({ u"<message type='headline' from='mallory@pintaro.test/r' "
+              u"to='ann@pintaro.test'><body>hi</body>"_s
+        + forged + u"</message>"_s });
+    EXPECT_TRUE(windows.notices.isEmpty());
+    EXPECT_TRUE(windows.updateUrl.isEmpty());
+
+    // The server's own reply still finds the request waiting.
+    Receive({ u"<iq type='result' id='"_s + versionId
+        + u"'><query xmlns='jabber:iq:versionCtl'><item><version>v1.1.3.0</version>"
+          u"<url>http://dl/p</url></item></query></iq>"_s });
+    EXPECT_EQ(windows.updateUrl, u"http://dl/p");
 }
 
 TEST_F(DispatcherTest, PagesNeedASignedInSession)
 {
     link.status = TLinkStatusValue::Connected;
     core->OpenPage(WebPage::MyNote);
-    EXPECT_EQ(windows.notices, QStringList{u"尚未登录！"_s});
+    EXPECT_EQ(windows.notices, QStringList { u"尚未登录！"_s });
     EXPECT_TRUE(windows.urls.isEmpty());
     link.status = TLinkStatusValue::SignedIn;
     core->OpenPage(WebPage::MyNote);
-    EXPECT_EQ(windows.urls, QStringList{u"http://site.test/index.jsp?action=note&jid=ann@pintaro.test&randkey=RK&key=SP"_s});
+    EXPECT_EQ(windows.urls,
+        QStringList {
+            u"http://site.test/index.jsp?action=note&jid=ann@pintaro.test&randkey=RK&key=SP"_s });
 }
 
 TEST_F(DispatcherTest, LogOffSavesWhenOnlineAndPauses)
@@ -525,7 +601,7 @@ TEST_F(DispatcherTest, LogOffSavesWhenOnlineAndPauses)
     EXPECT_EQ(link.logOffs, 0);
 
     core->LoginClosed();
-    EXPECT_EQ(core->StartOutcome, 2);
+    EXPECT_EQ(core->StartOutcome, TStartOutcome::Closed);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // worker: the lists fetched, cached and synchronised, presences, receipts
 // and roster pushes between two signed-in friends.
 
+#include "DevserverProcess.h"
+#include "SessionTestSupport.h"
+#include "TestUiServices.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "link/CommunicateThread.h"
@@ -10,8 +13,7 @@
 #include "link/TrafficLog.h"
 #include "platform/Folders.h"
 #include "session/SessionDispatcher.h"
-
-#include "SessionTestSupport.h"
+#include "session/SessionHub.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +27,6 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-#include "DevserverProcess.h"
-
 using namespace pintaro;
 using namespace Qt::StringLiterals;
 
@@ -39,8 +39,9 @@ class Devserver
 public:
     bool Start(const QStringList &extra)
     {
-        if (!m_process.Start(QStringList{u"--hash-cost"_s, u"min"_s, u"--scramble-key"_s, ScrambleKey}
-                             + extra))
+        if (!m_process.Start(
+                QStringList { u"--hash-cost"_s, u"min"_s, u"--scramble-key"_s, ScrambleKey }
+                + extra))
             return false;
         SocketPort = m_process.SocketPort;
         HttpPort = m_process.HttpPort;
@@ -61,8 +62,9 @@ public:
         for (const auto &[name, value] : parameters)
             query.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
         QNetworkRequest request(QUrl(u"http://127.0.0.1:%1/admin/"_s.arg(HttpPort) + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          u"application/x-www-form-urlencoded"_s);
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
+        request.setRawHeader("X-Admin-Token", m_process.AdminToken());
         QNetworkReply *reply = m_network.post(request, query.toString(QUrl::FullyEncoded).toUtf8());
         test::WaitFor([&] { return reply->isFinished(); }, 10000);
         const QString answer = QString::fromUtf8(reply->readAll());
@@ -78,13 +80,11 @@ private:
     QNetworkAccessManager m_network;
 };
 
-// One client: queue, worker, session, and a main window that hands the
-// session what the worker reports.
-class Client : public SessionWindows
+// One client: queue, hub, worker and session, as the program has them.
+class Client
 {
 public:
     explicit Client(const QString &appData, bool logTraffic = true)
-        : m_main([this](const WindowMessage &message) { Handle(message); })
     {
         // The log shows every request that went out, however fast its reply.
         if (logTraffic) {
@@ -93,17 +93,21 @@ public:
             QFile::remove(m_trafficLog);
             trafficlog::SetFile(m_trafficLog);
         }
-        queue.SetMainWindow(m_main.Handle());
-        worker = std::make_unique<TCommunicateThread>(&queue, m_main.Handle());
+        queue.SetMainWindow(hub.Handle());
+        worker = std::make_unique<TCommunicateThread>(&queue, hub.Handle());
         link = LinkToWorker(*worker);
         SessionOptions options;
         options.AppDataFolder = appData;
         options.ProfileIntervalMs = 5;
-        core = std::make_unique<TSessionCore>(queue, *link, *this, self, LanguageChinese,
-                                              m_main.Handle(), std::move(options));
+        core
+            = std::make_unique<TSessionCore>(hub, *link, self, LanguageChinese, std::move(options));
+        QObject::connect(
+            &hub, &TSessionHub::SessionClosed, &hub, [this] { m_sessionClosed = true; });
+        QObject::connect(
+            &hub, &TSessionHub::FriendsChanged, &hub, [this] { ++friendListRefreshes; });
     }
 
-    ~Client() override
+    ~Client()
     {
         worker.reset(); // stops using the queue
         core.reset();
@@ -125,8 +129,8 @@ public:
     // Signed in and every list request answered.
     bool Settled() const
     {
-        return m_modulesLoaded
-            && core->Pacer.Pending() == 0 && PendingReplies() == 0;
+        return !core->Manage.Value(u"iq-roster"_s).isEmpty() && core->Pacer.Pending() == 0
+            && PendingReplies() == 0;
     }
 
     int PendingReplies() const
@@ -166,50 +170,18 @@ public:
     }
 
     // Sends a stanza as is, expecting nothing back.
-    void Send(const QString &stanza) { queue.PostRequest(m_main.Handle(), stanza, false, false); }
-
-    // SessionWindows
-    void ShowNotice(const QString &text) override { notices << text; }
-    void ShowUpdatePrompt(const QString &text, const QString &) override { notices << text; }
-    void SignedIn(const QString &) override { }
-    void ShowLoginPage() override { }
-    void OpenQuickLaunch() override { }
-    void StartSmsCheck() override { }
-    void RefreshFriendLists() override { ++friendListRefreshes; }
-    void CloseNewsCommentWindows() override { }
-    void OpenUrl(const QString &) override { }
+    void Send(const QString &stanza) { queue.PostRequest(hub.Handle(), stanza, false, false); }
 
     TPostDataList queue;
+    TSessionHub hub { queue };
     std::unique_ptr<TCommunicateThread> worker;
     std::unique_ptr<SessionLink> link;
     TSelfInfo self;
     std::unique_ptr<TSessionCore> core;
-    QStringList notices;
     int friendListRefreshes = 0;
 
 private:
-    void Handle(const WindowMessage &message)
-    {
-        switch (message.Msg) {
-        case WM_INCOMING_QUEUED:
-            core->DrainQueue();
-            if (!core->Manage.Value(u"iq-roster"_s).isEmpty())
-                m_modulesLoaded = true;
-            break;
-        case WM_REPLY_READY:
-            core->HandleReply(message.RequestText, message.ReplyText);
-            break;
-        case WM_SESSION_CLOSED:
-            m_sessionClosed = true;
-            break;
-        default:
-            break;
-        }
-    }
-
-    MessageCallback m_main;
     QString m_trafficLog;
-    bool m_modulesLoaded = false;
     bool m_sessionClosed = false;
 };
 
@@ -220,20 +192,26 @@ protected:
     {
         test::EnsureApp();
         SetPintaroHome(home.path());
-        ASSERT_TRUE(server.Start({u"--user"_s, u"alice:secret"_s, u"--user"_s, u"bob:hunter2"_s,
-                                  u"--user"_s, u"carol:pw"_s, u"--friend"_s, u"alice:bob"_s}));
+        ASSERT_TRUE(server.Start({ u"--user"_s, u"alice:secret"_s, u"--user"_s, u"bob:hunter2"_s,
+            u"--user"_s, u"carol:pw"_s, u"--friend"_s, u"alice:bob"_s }));
         // Every list of alice holds something, so each has a timestamp of
         // its own (a list the server never changed reports "0", which
         // always asks for the whole list).
-        ASSERT_TRUE(server.Admin(u"group"_s, {{u"user"_s, u"alice"_s}, {u"kind"_s, u"1"_s},
-                                              {u"name"_s, u"50% & more"_s}})
+        ASSERT_TRUE(server
+                        .Admin(u"group"_s,
+                            { { u"user"_s, u"alice"_s }, { u"kind"_s, u"1"_s },
+                                { u"name"_s, u"50% & more"_s } })
                         .startsWith(u"ok"));
-        ASSERT_TRUE(server.Admin(u"group"_s, {{u"user"_s, u"alice"_s}, {u"kind"_s, u"2"_s},
-                                              {u"name"_s, u"Sites"_s}})
-                        .startsWith(u"ok"));
-        ASSERT_TRUE(server.Admin(u"friend"_s, {{u"a"_s, u"alice"_s}, {u"b"_s, u"bob"_s},
-                                               {u"group"_s, u"Friends"_s}})
-                        .startsWith(u"ok"));
+        ASSERT_TRUE(
+            server
+                .Admin(u"group"_s,
+                    { { u"user"_s, u"alice"_s }, { u"kind"_s, u"2"_s }, { u"name"_s, u"Sites"_s } })
+                .startsWith(u"ok"));
+        ASSERT_TRUE(
+            server
+                .Admin(u"friend"_s,
+                    { { u"a"_s, u"alice"_s }, { u"b"_s, u"bob"_s }, { u"group"_s, u"Friends"_s } })
+                .startsWith(u"ok"));
     }
     void TearDown() override { SetPintaroHome({}); }
 
@@ -246,11 +224,12 @@ protected:
 
     QTemporaryDir home;
     Devserver server;
+    testsupport::TestUiServices ui; // the notices of every client
 };
 
-const QStringList EveryListInFull{u"get jabber:iq:briefUserGroup"_s, u"get jabber:iq:wwwUserGroup"_s,
-                                  u"get jabber:iq:newsGroup"_s, u"get jabber:iq:rosterGroup"_s,
-                                  u"get jabber:iq:roster"_s};
+const QStringList EveryListInFull { u"get jabber:iq:briefUserGroup"_s,
+    u"get jabber:iq:wwwUserGroup"_s, u"get jabber:iq:newsGroup"_s, u"get jabber:iq:rosterGroup"_s,
+    u"get jabber:iq:roster"_s };
 
 TEST_F(SessionEndToEndTest, CacheMakesTheSecondSignInQuietAndChangesArriveBySync)
 {
@@ -260,16 +239,16 @@ TEST_F(SessionEndToEndTest, CacheMakesTheSecondSignInQuietAndChangesArriveBySync
         EXPECT_TRUE(QDir(AppData("a") + u"/Pintaro/alice"_s).exists());
         EXPECT_EQ(alice.ListRequests(), EveryListInFull);
         EXPECT_EQ(alice.core->Brief.Timestamp,
-                  alice.core->Manage.Value(u"iq-briefUserGroup"_s).isEmpty()
-                      ? u"0"_s
-                      : alice.core->Manage.Value(u"iq-briefUserGroup"_s));
+            alice.core->Manage.Value(u"iq-briefUserGroup"_s).isEmpty()
+                ? u"0"_s
+                : alice.core->Manage.Value(u"iq-briefUserGroup"_s));
         ASSERT_NE(alice.core->Brief.FindByName(u"50% & more"_s, 0), nullptr);
         ASSERT_NE(alice.core->Roster.FindByJid(u"bob@localhost"_s), nullptr);
-        EXPECT_TRUE(alice.notices.isEmpty()) << alice.notices.join(u'|').toStdString();
+        EXPECT_TRUE(ui.notices.isEmpty()) << ui.notices.join(u'|').toStdString();
         ASSERT_TRUE(alice.ExitProgram());
     }
-    for (const char *file : {"BriefUserGroup.dat", "wwwUserGroup.dat", "newsGroup.dat",
-                             "rosterGroup.dat", "roster.dat"})
+    for (const char *file : { "BriefUserGroup.dat", "wwwUserGroup.dat", "newsGroup.dat",
+             "rosterGroup.dat", "roster.dat" })
         EXPECT_TRUE(QFile::exists(CacheFile("a", "alice", file))) << file;
 
     {
@@ -282,13 +261,15 @@ TEST_F(SessionEndToEndTest, CacheMakesTheSecondSignInQuietAndChangesArriveBySync
         ASSERT_TRUE(alice.ExitProgram());
     }
 
-    ASSERT_TRUE(server.Admin(u"group"_s, {{u"user"_s, u"alice"_s}, {u"kind"_s, u"1"_s},
-                                          {u"name"_s, u"Later"_s}})
-                    .startsWith(u"ok"));
+    ASSERT_TRUE(
+        server
+            .Admin(u"group"_s,
+                { { u"user"_s, u"alice"_s }, { u"kind"_s, u"1"_s }, { u"name"_s, u"Later"_s } })
+            .startsWith(u"ok"));
     {
         Client alice(AppData("a"));
         ASSERT_TRUE(alice.SignIn(u"alice"_s, u"secret"_s));
-        EXPECT_EQ(alice.ListRequests(), QStringList{u"sync jabber:iq:briefUserGroup"_s});
+        EXPECT_EQ(alice.ListRequests(), QStringList { u"sync jabber:iq:briefUserGroup"_s });
         EXPECT_NE(alice.core->Brief.FindByName(u"Later"_s, 0), nullptr);
         ASSERT_TRUE(alice.ExitProgram());
     }
@@ -301,13 +282,14 @@ TEST_F(SessionEndToEndTest, DamagedCacheFilesAreFetchedAgainWithoutANotice)
         ASSERT_TRUE(alice.SignIn(u"alice"_s, u"secret"_s));
         ASSERT_TRUE(alice.ExitProgram());
     }
-    const auto rewrite = [&](const char *file, const std::function<QByteArray(QByteArray)> &damage) {
-        QFile f(CacheFile("a", "alice", file));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const QByteArray data = damage(f.readAll());
-        f.resize(0);
-        f.write(data);
-    };
+    const auto rewrite
+        = [&](const char *file, const std::function<QByteArray(QByteArray)> &damage) {
+              QFile f(CacheFile("a", "alice", file));
+              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+              const QByteArray data = damage(f.readAll());
+              f.resize(0);
+              f.write(data);
+          };
     rewrite("BriefUserGroup.dat", [](QByteArray d) { return d.left(d.size() / 2); });
     rewrite("wwwUserGroup.dat", [](QByteArray d) {
         d[6] = char(d[6] ^ 0xff);
@@ -319,9 +301,9 @@ TEST_F(SessionEndToEndTest, DamagedCacheFilesAreFetchedAgainWithoutANotice)
     Client alice(AppData("a"));
     ASSERT_TRUE(alice.SignIn(u"alice"_s, u"secret"_s));
     EXPECT_EQ(alice.ListRequests(),
-              (QStringList{u"get jabber:iq:briefUserGroup"_s, u"get jabber:iq:wwwUserGroup"_s,
-                           u"get jabber:iq:newsGroup"_s}));
-    EXPECT_TRUE(alice.notices.isEmpty()) << alice.notices.join(u'|').toStdString();
+        (QStringList { u"get jabber:iq:briefUserGroup"_s, u"get jabber:iq:wwwUserGroup"_s,
+            u"get jabber:iq:newsGroup"_s }));
+    EXPECT_TRUE(ui.notices.isEmpty()) << ui.notices.join(u'|').toStdString();
     EXPECT_TRUE(alice.core->Services.BriefReady);
     ASSERT_TRUE(alice.ExitProgram());
 }
@@ -340,8 +322,8 @@ TEST_F(SessionEndToEndTest, FriendsSeeEachOtherAndTheirReceiptsAndRosterPushes)
 
         bob.Send(u"<message type=\"headline\" to=\"alice@localhost\"><x type=\"accept\" "
                  u"xmlns=\"jabber:x:briefUser\"></x></message>"_s);
-        EXPECT_TRUE(test::WaitFor([&] { return !alice.notices.isEmpty(); }, 10000));
-        EXPECT_EQ(alice.notices.value(0), u"bob收到了您的发送！");
+        EXPECT_TRUE(test::WaitFor([&] { return !ui.notices.isEmpty(); }, 10000));
+        EXPECT_EQ(ui.notices.value(0), u"bob收到了您的发送！");
 
         ASSERT_TRUE(bob.ExitProgram());
     }
@@ -349,7 +331,7 @@ TEST_F(SessionEndToEndTest, FriendsSeeEachOtherAndTheirReceiptsAndRosterPushes)
         [&] { return !alice.core->Roster.OnLine.IsOnline(u"bob@localhost"_s); }, 10000));
 
     const int refreshes = alice.friendListRefreshes;
-    ASSERT_TRUE(server.Admin(u"friend"_s, {{u"a"_s, u"alice"_s}, {u"b"_s, u"carol"_s}})
+    ASSERT_TRUE(server.Admin(u"friend"_s, { { u"a"_s, u"alice"_s }, { u"b"_s, u"carol"_s } })
                     .startsWith(u"ok"));
     EXPECT_TRUE(test::WaitFor(
         [&] { return alice.core->Roster.FindByJid(u"carol@localhost"_s) != nullptr; }, 10000));

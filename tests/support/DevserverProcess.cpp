@@ -1,6 +1,8 @@
 #include "DevserverProcess.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 
 namespace testsupport {
@@ -85,6 +87,12 @@ QByteArray DevserverProcess::ReadLog(int waitMs)
         m_log += m_process->readAllStandardError();
     }
     return m_log;
+}
+
+QByteArray DevserverProcess::AdminToken() const
+{
+    QFile file(QDir(DataFolder()).filePath(QStringLiteral("admin-token")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
 void DevserverProcess::Kill()

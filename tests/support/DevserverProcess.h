@@ -34,6 +34,9 @@ public:
     void Kill();
     // The log gathered so far, waiting up to waitMs for more.
     QByteArray ReadLog(int waitMs = 0);
+    // The token admin requests carry as the header "X-Admin-Token"; the
+    // service makes it at its first start in the data folder.
+    QByteArray AdminToken() const;
 
     // The service program: PINTARO_DEVSERVER_OVERRIDE, else the build's.
     static QString Program();

@@ -3,7 +3,10 @@
 
 #include "app/U_AppWindows.h"
 #include "app/UpdateHandoff.h"
+#include "favorites/ListFavorites.h"
+#include "collect/PageDetect.h"
 #include "platform/QuitSignals.h"
+#include "session/AppContext.h"
 #include "session/U_Main.h"
 #include "session/U_Texts.h"
 
@@ -11,6 +14,7 @@
 #include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 #include <cstdio>
+#include <cstring>
 
 // The file version another copy of the program reads from this file.
 extern "C" {
@@ -19,15 +23,24 @@ extern "C" {
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && std::strcmp(argv[1], "--list-favorites") == 0) {
+        QCoreApplication core(argc, argv); // needs no display
+        return pintaro::RunListFavoritesCommand();
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--detect-page") == 0)
+        return pintaro::RunDetectPageCommand();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pintaro书签"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QString program = QCoreApplication::applicationFilePath();
+    qint64 nextCopy = 0;
     const pintaro::HandoffStep step
-        = pintaro::RunHandoff(program, QCoreApplication::applicationPid());
+        = pintaro::RunHandoff(program, QCoreApplication::applicationPid(), &nextCopy);
+    // Normally the next copy ends us during this wait; when it died instead,
+    // this start goes on as a normal one.
     if (step != pintaro::HandoffStep::NormalStart)
-        pintaro::WaitToBeEnded();
+        pintaro::WaitForNextCopy(nextCopy);
     if (qEnvironmentVariableIsSet("PINTARO_HANDOFF_ONLY")) {
         // Used by the hand-off test: report the version that started normally.
         std::printf(
@@ -35,8 +48,11 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    pintaro::InstallAppWindows();
-    pintaro::Tfrm_Main mainWindow;
+    pintaro::TAppContext context(QCoreApplication::arguments());
+    pintaro::TDesktopUiServices desktop(context);
+    pintaro::InstallUiServices(&desktop);
+    pintaro::Tfrm_Main mainWindow(context);
+    pintaro::InstallFeatures(context, mainWindow);
     QApplication::setFont(pintaro::WindowFont());
     // Logging out of the desktop, kill or Ctrl+C end the program as its own
     // Quit command does: the cache is saved and the stream closed.
@@ -44,13 +60,14 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
         [&mainWindow](QSessionManager &) { mainWindow.N_ExitClick(); });
     mainWindow.SecondInit();
-    mainWindow.StartOutcome = 0;
     mainWindow.ShowLoginWindow(true);
 
-    while (mainWindow.StartOutcome.load() == 0)
+    using pintaro::TStartOutcome;
+    while (context.StartOutcome() == TStartOutcome::Waiting)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    if (mainWindow.StartOutcome.load() == 1)
-        return QApplication::exec();
-    return 0;
+    const int exitCode
+        = context.StartOutcome() == TStartOutcome::SignedIn ? QApplication::exec() : 0;
+    pintaro::InstallUiServices(nullptr);
+    return exitCode;
 }

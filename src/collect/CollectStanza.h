@@ -1,0 +1,29 @@
+#pragma once
+
+// What the collecting requests share: their envelope, and the two ways of
+// filing a stanza (a request whose reply is kept for it, a message that
+// expects nothing back).
+
+#include "foundation/IqStanza.h"
+#include "session/Request.h"
+
+#include <QString>
+
+namespace pintaro {
+
+// xmlns="jabber:client", type, id="%s", to: the order in which the item,
+// note, reminder, SMS, review and comment services record their requests
+// (type before id, unlike the session's own lists).
+TIqStanza TypeFirstRequest(const QString &type, const QString &to, const QString &queryNamespace);
+
+// Files an iq request. The queue keeps it until its reply comes, also when
+// nobody waits for the outcome, as the services expect every request to be
+// answered on the connection it came from. Returns the stanza as filed.
+QString FileRequest(
+    TRequestSender &sender, const QString &stanza, TReplyHandler onReply, WindowHandle owner);
+
+// Files a message that expects no reply; its "%s" id is filled in when it
+// is sent. Returns the stanza as filed.
+QString FileMessage(TRequestSender &sender, const QString &stanza);
+
+} // namespace pintaro

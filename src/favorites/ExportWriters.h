@@ -1,0 +1,84 @@
+#pragma once
+
+// Writers of the download: the account's groups and items, shown as the
+// download tree (a group node's record holds the group's id and name; an
+// item node's record holds its name, URL, description in Tags and private
+// flag in Spare), written to local destinations. Only chosen (checked or
+// partly checked) nodes are written. Each writer calls advance once per
+// node it visits, for the progress gauge.
+
+#include "favorites/FavTree.h"
+#include "session/Group.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+#include <functional>
+#include <vector>
+
+namespace pintaro {
+
+using TAdvance = std::function<void()>;
+
+// An item of the account as the download receives it.
+struct TExportItem
+{
+    QString Name;
+    QString Url;
+    QString Desc;
+    QString Private;
+    QString GroupId;
+};
+
+// Builds the download tree under top from the fetched groups and items
+// (both are emptied): each group under its parent group when that was
+// fetched (else at the top), its items below it (last fetched first), items
+// of groups not fetched under the first top-level node, the group named
+// ungroupedName moved to the front; every node checked.
+void BuildExportTree(TFavNode &top, TGroupList &groups, std::vector<TExportItem> &items,
+    const QString &ungroupedName);
+
+// A name as one file-name component that is safe in any folder: the nine
+// characters Windows forbids and control characters become "-", "." and
+// ".." become dashes, an empty name "-", and the name is cut to fit the
+// file system (room is left for an extension).
+QString SafeFileName(const QString &name);
+
+// Shortcut files (".url") into the favorites folder, one folder per group;
+// the items of the ungrouped group go into the favorites folder itself.
+// Returns the number of shortcut files written.
+int WriteFavoritesFolder(const TFavNode &top, const QString &favoritesFolder,
+    const QString &ungroupedName, const TAdvance &advance = {});
+// The favorites folder of this desktop (the "Favorites" shell folder).
+QString DefaultFavoritesFolder();
+
+// The bookmarks.html of the first Firefox profile: that of the registry
+// emulation's AppData first, then those of this desktop's Firefox (under
+// homeFolder, as installed natively, by snap or by flatpak). Empty when no
+// profile is found.
+QString FirefoxBookmarkFile(const QString &homeFolder);
+// A Firefox process runs (the file must not be changed under it).
+bool IsFirefoxRunning();
+
+enum class TFirefoxExport { Written, FirefoxRunning, NoProfile, Failed };
+// Appends the chosen nodes to file as one new folder named by the time of
+// export, keeping the final "</DL><p>" last. The file is written beside and
+// renamed over; the previous one stays as file + ".bak". A missing file is
+// started with the usual header. Refused while Firefox runs when
+// checkRunning is set.
+TFirefoxExport WriteFirefoxBookmarkFile(const TFavNode &top, const QString &file,
+    const QString &ungroupedName, const QDateTime &now, bool checkRunning = true,
+    const TAdvance &advance = {});
+// The fragment that WriteFirefoxBookmarkFile appends.
+QString FirefoxFragment(const TFavNode &top, const QString &ungroupedName, const QDateTime &now,
+    const TAdvance &advance = {});
+
+// A complete bookmark file in the format every browser imports; the items
+// of the ungrouped group stand at its top level. False when it could not be
+// written (an existing file is then left as it was).
+bool WriteHtmlBookmarkFile(const TFavNode &top, const QString &file, const QString &ungroupedName,
+    const TAdvance &advance = {});
+
+// HTML text and attribute escaping for bookmark files.
+QString HtmlEscape(const QString &text);
+
+} // namespace pintaro

@@ -1,0 +1,246 @@
+#include "favorites/ExportWriters.h"
+#include "favorites/StoreReaders.h"
+#include "favorites/StoreText.h"
+#include "favorites/WindowsView.h"
+#include "foundation/StanzaText.h"
+#include "platform/ProcessNames.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+
+namespace pintaro {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+    const QString CrLf = u"\r\n"_s;
+
+    const QString BookmarkFileHeader
+        = u"<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
+          "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\r\n"
+          "<TITLE>Bookmarks</TITLE>\r\n"
+          "<H1>Bookmarks</H1>\r\n"
+          "\r\n"
+          "<DL><p>\r\n"_s;
+
+    QString LinkLine(const TFavNode &node)
+    {
+        return u"<DT><A HREF=\""_s + HtmlEscape(UnescapeText(node.Record.Url))
+            + u"\" LAST_CHARSET=\"Utf-8\">"_s + HtmlEscape(node.Record.Title) + u"</A>"_s;
+    }
+
+    bool IsUngroupedNode(const TFavNode &node, const QString &ungroupedName)
+    {
+        return node.NodeKind == TFavNodeKind::Folder
+            && (node.Record.Title == ungroupedName || node.Record.Id == u"-1"_s);
+    }
+
+    // The body of the chosen nodes among children, nested folders as
+    // folder lines with their own lists. Every line ends with CR LF, so an
+    // empty folder cannot swallow the next entry.
+    void AppendBody(const TFavNode &parent, QString &out, const TAdvance &advance)
+    {
+        struct TLevel
+        {
+            const TFavNode *Node;
+            int Next;
+        };
+        std::vector<TLevel> stack { { &parent, 0 } };
+        while (!stack.empty()) {
+            TLevel &level = stack.back();
+            if (level.Next >= level.Node->Count()) {
+                if (stack.size() > 1)
+                    out += u"</DL><p>"_s + CrLf;
+                stack.pop_back();
+                continue;
+            }
+            const TFavNode &node = *level.Node->Child(level.Next++);
+            if (advance)
+                advance();
+            if (!node.Chosen())
+                continue;
+            if (node.NodeKind == TFavNodeKind::Folder) {
+                out += u"<DT><H3>"_s + HtmlEscape(node.Record.Title) + u"</H3>"_s + CrLf
+                    + u"<DL><p>"_s + CrLf;
+                stack.push_back({ &node, 0 });
+            } else {
+                out += LinkLine(node) + CrLf;
+            }
+        }
+    }
+
+    // The body of the whole tree: the items of the ungrouped group, which
+    // leads the tree, stand directly in the list; other top-level groups
+    // are folders.
+    QString TreeBody(const TFavNode &top, const QString &ungroupedName, const TAdvance &advance)
+    {
+        QString body;
+        for (int i = 0; i < top.Count(); ++i) {
+            const TFavNode &node = *top.Child(i);
+            if (i == 0 && IsUngroupedNode(node, ungroupedName)) {
+                if (advance)
+                    advance();
+                if (node.Chosen())
+                    AppendBody(node, body, advance);
+                continue;
+            }
+            if (advance)
+                advance();
+            if (!node.Chosen())
+                continue;
+            if (node.NodeKind != TFavNodeKind::Folder) {
+                body += LinkLine(node) + CrLf;
+                continue;
+            }
+            body += u"<DT><H3>"_s + HtmlEscape(node.Record.Title) + u"</H3>"_s + CrLf + u"<DL><p>"_s
+                + CrLf;
+            AppendBody(node, body, advance);
+            body += u"</DL><p>"_s + CrLf;
+        }
+        return body;
+    }
+
+    // Writes bytes beside file and renames them over it; the previous file
+    // stays as file + ".bak".
+    bool ReplaceWithBackup(const QString &file, const QByteArray &bytes)
+    {
+        QSaveFile out(file);
+        // flush() before commit(): commit() renames even when its own final
+        // write fails (a full disk), which would leave a truncated file.
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+            return false;
+        if (QFile::exists(file)) {
+            const QString backup = file + u".bak"_s;
+            QFile::remove(backup);
+            if (!QFile::copy(file, backup)) {
+                out.cancelWriting();
+                return false;
+            }
+        }
+        return out.commit();
+    }
+
+} // namespace
+
+QString HtmlEscape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += u"&amp;"_s;
+            break;
+        case u'<':
+            out += u"&lt;"_s;
+            break;
+        case u'>':
+            out += u"&gt;"_s;
+            break;
+        case u'"':
+            out += u"&quot;"_s;
+            break;
+        case u'\r':
+        case u'\n':
+            out += u' ';
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString FirefoxFragment(const TFavNode &top, const QString &ungroupedName, const QDateTime &now,
+    const TAdvance &advance)
+{
+    return u"<DT><H3>"_s + now.toString(u"yyyy-MM-dd HH:mm:ss"_s) + u"</H3>"_s + CrLf + u"<DL><p>"_s
+        + CrLf + TreeBody(top, ungroupedName, advance) + u"</DL><p>"_s + CrLf;
+}
+
+QString FirefoxBookmarkFile(const QString &homeFolder)
+{
+    struct TCandidate
+    {
+        QString Base;
+        const TWindowsView *View;
+    };
+    const auto emulation = RegistryEmulationView();
+    const QString appData = emulation->ShellFolder(u"AppData"_s);
+    std::vector<TCandidate> candidates;
+    if (!appData.isEmpty())
+        candidates.push_back({ emulation->Join(appData, u"Mozilla\\FireFox"_s), emulation.get() });
+    for (const char *folder : { ".mozilla/firefox", "snap/firefox/common/.mozilla/firefox",
+             ".var/app/org.mozilla.firefox/.mozilla/firefox" })
+        candidates.push_back({ homeFolder + u'/' + QLatin1StringView(folder), emulation.get() });
+    for (const TCandidate &candidate : candidates) {
+        const QString ini = candidate.Base + u"/profiles.ini"_s;
+        if (!QFileInfo(ini).isFile())
+            continue;
+        const std::vector<TProfileEntry> profiles
+            = ReadProfileList(DecodeUtf8OrAnsi(ReadWholeFile(ini)));
+        if (profiles.empty())
+            continue;
+        const TProfileEntry &first = profiles.front();
+        const QString folder = first.IsRelative ? candidate.View->Join(candidate.Base, first.Path)
+                                                : candidate.View->LocalPath(first.Path);
+        if (QFileInfo(folder).isDir())
+            return folder + u"/bookmarks.html"_s;
+    }
+    return QString();
+}
+
+bool IsFirefoxRunning()
+{
+    static const QStringList names
+        = { u"firefox"_s, u"firefox-esr"_s, u"firefox-bin"_s, u"firefox.exe"_s };
+    const QStringList running = RunningProcessNames();
+    for (const QString &name : running) {
+        if (names.contains(name.trimmed(), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+TFirefoxExport WriteFirefoxBookmarkFile(const TFavNode &top, const QString &file,
+    const QString &ungroupedName, const QDateTime &now, bool checkRunning, const TAdvance &advance)
+{
+    if (file.isEmpty())
+        return TFirefoxExport::NoProfile;
+    if (checkRunning && IsFirefoxRunning())
+        return TFirefoxExport::FirefoxRunning;
+
+    // The existing bytes are kept as they are, only the line ends become CR LF.
+    QByteArray content = ReadWholeFile(file);
+    content.replace("\r\n", "\n").replace('\r', '\n').replace("\n", "\r\n");
+    const QByteArray trimmed = content.trimmed();
+    if (trimmed.isEmpty()) {
+        content = BookmarkFileHeader.toUtf8();
+        content.chop(2);
+    } else if (trimmed.toLower().endsWith("</dl><p>")) {
+        content.truncate(content.lastIndexOf(trimmed.right(8)));
+        while (content.endsWith("\r\n"))
+            content.chop(2);
+    }
+    const QByteArray bytes = content + "\r\n"
+        + FirefoxFragment(top, ungroupedName, now, advance).toUtf8() + "</DL><p>\r\n";
+    return ReplaceWithBackup(file, bytes) ? TFirefoxExport::Written : TFirefoxExport::Failed;
+}
+
+bool WriteHtmlBookmarkFile(
+    const TFavNode &top, const QString &file, const QString &ungroupedName, const TAdvance &advance)
+{
+    if (file.isEmpty())
+        return false;
+    const QString text
+        = BookmarkFileHeader + TreeBody(top, ungroupedName, advance) + u"</DL><p>"_s + CrLf;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    return out.write(bytes) == bytes.size() && out.flush() && out.commit();
+}
+
+} // namespace pintaro

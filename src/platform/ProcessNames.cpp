@@ -1,0 +1,45 @@
+#include "platform/ProcessNames.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+namespace pintaro {
+
+namespace {
+
+    QByteArray ReadSmallFile(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return file.read(4096);
+    }
+
+} // namespace
+
+QStringList RunningProcessNames()
+{
+    QStringList names;
+    const QStringList entries
+        = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        const QString folder = QStringLiteral("/proc/") + entry;
+        const QString comm
+            = QString::fromUtf8(ReadSmallFile(folder + QStringLiteral("/comm"))).trimmed();
+        if (!comm.isEmpty())
+            names.append(comm);
+        const QByteArray commandLine = ReadSmallFile(folder + QStringLiteral("/cmdline"));
+        QString first = QString::fromUtf8(commandLine.left(commandLine.indexOf('\0')));
+        first.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString program = first.mid(first.lastIndexOf(QLatin1Char('/')) + 1).trimmed();
+        if (!program.isEmpty() && program != comm)
+            names.append(program);
+    }
+    return names;
+}
+
+} // namespace pintaro

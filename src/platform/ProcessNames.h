@@ -1,0 +1,13 @@
+#pragma once
+
+// The programs running on this computer, as the process list shows them.
+
+#include <QtCore/QStringList>
+
+namespace pintaro {
+
+// For every process of /proc: its short name and the file name of its
+// first argument (a program started under Wine shows "firefox.exe" there).
+QStringList RunningProcessNames();
+
+} // namespace pintaro

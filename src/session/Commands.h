@@ -1,0 +1,41 @@
+#pragma once
+
+// The names of the commands and long-lived windows that one feature offers
+// through the hub and others (the floating window, the tray menu, the
+// hotkeys, the notification windows) run or open. The offering feature
+// registers them in its install function; a name nobody registered does
+// nothing (TSessionHub::RunCommand returns false).
+
+#include <QString>
+
+namespace pintaro::commands {
+
+// The collect dialog on one of its pages, after the checks of the caller.
+inline const QString CollectBookmark = QStringLiteral("collect.page.bookmark");
+inline const QString CollectNote = QStringLiteral("collect.page.note");
+inline const QString CollectRecommend = QStringLiteral("collect.page.recommend");
+inline const QString CollectReminder = QStringLiteral("collect.page.reminder");
+// The screen capture dialog (modal).
+inline const QString Capture = QStringLiteral("collect.capture");
+// Favorites: upload, and the two download dialogs.
+inline const QString FavoritesUpload = QStringLiteral("favorites.upload");
+inline const QString FavoritesDownloadWww = QStringLiteral("favorites.download.www");
+inline const QString FavoritesDownloadBrief = QStringLiteral("favorites.download.brief");
+// The session's own small windows.
+inline const QString OpenQuickLaunch = QStringLiteral("session.open-quick-launch");
+inline const QString OpenSettings = QStringLiteral("session.settings");
+inline const QString OpenSkins = QStringLiteral("session.skins");
+inline const QString ShowFloatingWindow = QStringLiteral("session.show-floating-window");
+
+} // namespace pintaro::commands
+
+namespace pintaro::windows {
+
+// Long-lived windows: the factory returns the one instance, created hidden
+// on first use.
+inline const QString CollectDialog = QStringLiteral("collect.dialog");
+inline const QString ReceivedItems = QStringLiteral("notify.received-items");
+inline const QString ReceivedReminders = QStringLiteral("notify.received-reminders");
+inline const QString DueReminders = QStringLiteral("notify.due-reminders");
+
+} // namespace pintaro::windows

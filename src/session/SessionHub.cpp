@@ -1,0 +1,286 @@
+#include "session/SessionHub.h"
+
+#include "foundation/ServiceConfig.h"
+#include "foundation/StanzaText.h"
+#include "link/PostData.h"
+
+namespace pintaro {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+    QString IqType(const QString &stanza)
+    {
+        return AttributeIn(stanza, u"iq", u"type");
+    }
+
+    QString QueryNamespace(const QString &stanza)
+    {
+        return AttributeIn(stanza, u"query", u"xmlns");
+    }
+
+    // The routing table of pushed messages: the namespaces in the order they
+    // are tried, each with the check every message of it must pass before any
+    // window sees it (a refusal drops the message).
+    struct MessageRoute
+    {
+        const char16_t *Namespace;
+        bool (*Accepts)(const QString &message, const QString &ownJid);
+    };
+
+    bool Always(const QString &, const QString &)
+    {
+        return true;
+    }
+
+    bool NotFromSelf(const QString &message, const QString &ownJid)
+    {
+        return ChildTextIn(message, u"from") != ownJid;
+    }
+
+    bool SourceNotSelf(const QString &message, const QString &ownJid)
+    {
+        return ChildTextIn(message, u"srcJid") != ownJid;
+    }
+
+    bool DueReminder(const QString &message, const QString &)
+    {
+        return !ChildTextIn(message, u"body").trimmed().isEmpty()
+            && !ChildTextIn(message, u"eventId").trimmed().isEmpty();
+    }
+
+    bool FromCommentGateway(const QString &message, const QString &)
+    {
+        return AttributeIn(message, u"message", u"type") == u"headline"
+            && AttributeIn(message, u"message", u"from") == Service().NewsCommentGateway;
+    }
+
+    constexpr MessageRoute MessageRoutes[] = {
+        { u"jabber:x:note", Always },
+        { u"jabber:x:briefReview", NotFromSelf },
+        { u"jabber:x:wwwUser", SourceNotSelf },
+        { u"jabber:x:briefUser", SourceNotSelf },
+        { u"jabber:x:event", SourceNotSelf },
+        { u"jabber:x:eventNotify", DueReminder },
+        { u"jabber:x:newsComment", FromCommentGateway },
+    };
+
+    bool Accepted(
+        const TPushSubscription &subscription, const QString &stanza, const QString &ownJid)
+    {
+        return !subscription.Accepts || subscription.Accepts(stanza, ownJid);
+    }
+
+} // namespace
+
+const QStringList &MessageRouteOrder()
+{
+    static const QStringList order = [] {
+        QStringList names;
+        for (const MessageRoute &route : MessageRoutes)
+            names << QString::fromUtf16(route.Namespace);
+        return names;
+    }();
+    return order;
+}
+
+TSessionHub::TSessionHub(TPostDataList &queue)
+    : m_queue(queue)
+{
+}
+
+TSessionHub::~TSessionHub() = default;
+
+// ---------------------------------------------------------------------------
+// Requests
+
+QString TSessionHub::Send(std::unique_ptr<TRequest> request)
+{
+    const QString stanza = request->Stanza();
+    const bool awaitsReply = request->AwaitsReply;
+    const quint64 ticket = awaitsReply ? ++m_nextTicket : 0;
+    if (awaitsReply)
+        m_pending.emplace(ticket, std::move(request));
+    m_queue.PostRequest(Handle(), stanza, awaitsReply, true, ticket);
+    return stanza;
+}
+
+void TSessionHub::DropPendingRequests()
+{
+    m_pending.clear();
+}
+
+void TSessionHub::PrunePending()
+{
+    if (m_pending.empty())
+        return;
+    const QSet<quint64> live = m_queue.LiveTickets();
+    std::erase_if(m_pending, [&](const auto &entry) { return !live.contains(entry.first); });
+}
+
+void TSessionHub::DeliverReply(const TPostData &entry)
+{
+    const QString &reply = entry.ReplyText;
+    if (entry.Ticket != 0) {
+        const auto found = m_pending.find(entry.Ticket);
+        if (found == m_pending.end())
+            return;
+        const std::unique_ptr<TRequest> request = std::move(found->second);
+        m_pending.erase(found);
+        if (request->Owner != 0 && !IsLiveHandle(request->Owner))
+            return;
+        request->Reply({ entry.RequestText, reply, IqType(reply) });
+        return;
+    }
+    if (QueryNamespace(entry.RequestText) == u"jabber:iq:auth") {
+        if (OnSignInReply)
+            OnSignInReply(reply);
+        return;
+    }
+    // A window that filed its own text hears of the reply by message.
+    if (entry.Requester != 0 && entry.Requester != Handle())
+        SendMessage(entry.Requester, WindowMessage(WM_REPLY_READY, 0, 0, entry.RequestText, reply));
+}
+
+// ---------------------------------------------------------------------------
+// Pushed stanzas
+
+void TSessionHub::Subscribe(TPushSubscription subscription)
+{
+    m_subscriptions.push_back(std::move(subscription));
+}
+
+void TSessionHub::DrainQueue()
+{
+    m_queue.ResetDelivery();
+    while (m_queue.NextDelivery()) {
+        const TPostData entry = m_queue.TakeDelivery();
+        if (entry.Incoming)
+            RoutePushed(entry.ReplyText);
+        else
+            DeliverReply(entry);
+    }
+    m_queue.PurgeDelivered();
+    PrunePending();
+}
+
+void TSessionHub::RoutePushed(const QString &stanza)
+{
+    const QString ownJid = OwnJid ? OwnJid() : QString();
+    // A handler may open a window that subscribes in turn: walk a copy.
+    const std::vector<TPushSubscription> subscriptions = m_subscriptions;
+    switch (StanzaKind(stanza)) {
+    case StanzaMessage:
+        RouteMessage(stanza, ownJid, subscriptions);
+        return;
+    case StanzaPresence:
+        for (const TPushSubscription &subscription : subscriptions)
+            if (subscription.Kind == PushKind::Presence && Accepted(subscription, stanza, ownJid))
+                subscription.Handler(stanza);
+        return;
+    case StanzaIq: {
+        const QString ns = QueryNamespace(stanza);
+        for (const TPushSubscription &subscription : subscriptions)
+            if (subscription.Kind == PushKind::Iq && subscription.Namespace == ns
+                && Accepted(subscription, stanza, ownJid))
+                subscription.Handler(stanza);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void TSessionHub::RouteMessage(const QString &message, const QString &ownJid,
+    const std::vector<TPushSubscription> &subscriptions)
+{
+    // Subscriptions that look at a message as a whole go first.
+    for (const TPushSubscription &subscription : subscriptions) {
+        if (subscription.Kind == PushKind::Message && subscription.Namespace.isEmpty()
+            && subscription.Accepts && subscription.Accepts(message, ownJid)) {
+            subscription.Handler(message);
+            return;
+        }
+    }
+
+    TInterface reader;
+    reader.Load(QString(), message);
+    const auto carries = [&](const QString &ns) {
+        return reader.HasElementWithAttribute(u"x"_s, u"xmlns"_s, true, ns);
+    };
+    const auto deliver = [&](const QString &ns) {
+        for (const TPushSubscription &subscription : subscriptions)
+            if (subscription.Kind == PushKind::Message && subscription.Namespace == ns
+                && Accepted(subscription, message, ownJid))
+                subscription.Handler(message);
+    };
+
+    for (const MessageRoute &route : MessageRoutes) {
+        const QString ns = QString::fromUtf16(route.Namespace);
+        if (!carries(ns))
+            continue;
+        if (route.Accepts(message, ownJid))
+            deliver(ns);
+        return;
+    }
+    // Namespaces outside the table, in the order they were subscribed.
+    for (const TPushSubscription &subscription : subscriptions) {
+        if (subscription.Kind != PushKind::Message || subscription.Namespace.isEmpty()
+            || MessageRouteOrder().contains(subscription.Namespace)
+            || !carries(subscription.Namespace))
+            continue;
+        deliver(subscription.Namespace);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Windows and commands
+
+void TSessionHub::RegisterWindow(const QString &name, WindowFactory factory)
+{
+    m_windows.insert(name, std::move(factory));
+}
+
+QObject *TSessionHub::CreateWindow(const QString &name) const
+{
+    const auto factory = m_windows.constFind(name);
+    return factory == m_windows.constEnd() || !*factory ? nullptr : (*factory)();
+}
+
+void TSessionHub::RegisterCommand(const QString &name, std::function<void()> command)
+{
+    m_commands.insert(name, std::move(command));
+}
+
+bool TSessionHub::RunCommand(const QString &name) const
+{
+    const auto command = m_commands.constFind(name);
+    if (command == m_commands.constEnd() || !*command)
+        return false;
+    (*command)();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Messages of the worker and the login window
+
+void TSessionHub::HandleMessage(const WindowMessage &message)
+{
+    switch (message.Msg) {
+    case WM_INCOMING_QUEUED:
+        DrainQueue();
+        break;
+    case WM_SESSION_CLOSED:
+        emit SessionClosed();
+        break;
+    case WM_LOGIN_CLOSED:
+        emit LoginClosed();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace pintaro

@@ -1,0 +1,132 @@
+#pragma once
+
+// The one way in and out of the signed-in session for every feature:
+//
+//  - requests: small objects (Request.h) filed into the stanza queue; the
+//    reply goes back to the object that was sent;
+//  - pushed stanzas: subscriptions by stanza kind and namespace, with an
+//    accept check, in one routing table;
+//  - windows: factories registered by name, so a feature opens another
+//    feature's window without knowing its class;
+//  - commands: named actions (menu entries, hotkeys) a feature offers;
+//  - session events: signals the windows follow (signed in, logging off,
+//    the friend list changed, the session closed).
+//
+// Each feature folder has one install function that registers its part
+// here; the program calls them all at start.
+
+#include "platform/WindowMessages.h"
+#include "session/Request.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace pintaro {
+
+class TPostData;
+class TPostDataList;
+
+enum class PushKind { Message, Presence, Iq };
+
+struct TPushSubscription
+{
+    PushKind Kind = PushKind::Message;
+    // A message's extension (<x xmlns=...>) or an iq's query namespace;
+    // empty: every stanza of the kind, decided by Accepts alone.
+    QString Namespace;
+    // Whether this stanza is for the handler; empty: always. For a message
+    // of a routed namespace a refusal ends the routing (the message is
+    // dropped, not offered to the next namespace).
+    std::function<bool(const QString &stanza, const QString &ownJid)> Accepts;
+    std::function<void(const QString &stanza)> Handler;
+};
+
+class TSessionHub : public QObject, public MessageTarget, public TRequestSender
+{
+    Q_OBJECT
+public:
+    explicit TSessionHub(TPostDataList &queue);
+    ~TSessionHub() override;
+
+    // --- requests
+    QString Send(std::unique_ptr<TRequest> request) override;
+    int PendingRequests() const { return int(m_pending.size()); }
+    // Forgets every request waiting for a reply (log-off, the end of the
+    // objects their replies would reach).
+    void DropPendingRequests();
+
+    // --- pushed stanzas
+    void Subscribe(TPushSubscription subscription);
+    // The own bare JID the accept checks compare senders with.
+    std::function<QString()> OwnJid;
+
+    // The worker's sign-in stanza is no request object; its reply ("result"
+    // or "error") goes here.
+    std::function<void(const QString &reply)> OnSignInReply;
+
+    // Hands every received stanza in the queue to where it belongs
+    // (WM_INCOMING_QUEUED).
+    void DrainQueue();
+
+    // --- windows
+    using WindowFactory = std::function<QObject *()>;
+    void RegisterWindow(const QString &name, WindowFactory factory);
+    // A new window from the named factory; null when none is registered.
+    QObject *CreateWindow(const QString &name) const;
+    template <typename T> T *Create(const QString &name) const
+    {
+        return qobject_cast<T *>(CreateWindow(name));
+    }
+
+    // --- commands
+    void RegisterCommand(const QString &name, std::function<void()> command);
+    bool HasCommand(const QString &name) const { return m_commands.contains(name); }
+    // False when no feature offers the command.
+    bool RunCommand(const QString &name) const;
+
+    TPostDataList &Queue() { return m_queue; }
+
+signals:
+    // Sign-in completed; the hint is the tray's new tooltip.
+    void SignedIn(const QString &trayHint);
+    // After the sign-in's own steps: features start their session work.
+    void SessionStarted();
+    // The service refused the name or password.
+    void SignInRefused();
+    // The user logs off (the session's lists are saved next).
+    void LoggingOff();
+    // The number of friends changed.
+    void FriendsChanged();
+    // The worker closed the session at the end of the exit sequence.
+    void SessionClosed();
+    // The login window closed without signing in.
+    void LoginClosed();
+
+protected:
+    void HandleMessage(const WindowMessage &message) override;
+
+private:
+    void DeliverReply(const TPostData &entry);
+    void RoutePushed(const QString &stanza);
+    void RouteMessage(const QString &message, const QString &ownJid,
+        const std::vector<TPushSubscription> &subscriptions);
+    void PrunePending();
+
+    TPostDataList &m_queue;
+    quint64 m_nextTicket = 0;
+    std::map<quint64, std::unique_ptr<TRequest>> m_pending;
+    std::vector<TPushSubscription> m_subscriptions;
+    QHash<QString, WindowFactory> m_windows;
+    QHash<QString, std::function<void()>> m_commands;
+};
+
+// The extension namespaces of pushed messages in the order they are tried:
+// a message that carries several goes to the first one found.
+const QStringList &MessageRouteOrder();
+
+} // namespace pintaro

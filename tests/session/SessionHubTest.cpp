@@ -1,0 +1,139 @@
+#include "session/SessionHub.h"
+
+#include "SessionTestSupport.h"
+#include "foundation/StanzaText.h"
+#include "link/PostData.h"
+
+#include <gtest/gtest.h>
+
+using namespace pintaro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SessionHubTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { test::EnsureApp(); }
+
+    // Sends what waits with ids 1, 2, 3 ... as the transport would.
+    QStringList SendAll()
+    {
+        QStringList ids;
+        queue.ResetSend();
+        while (queue.NextToSend()) {
+            const TPostData entry = queue.CopyCurrent();
+            const QString id = QString::number(++nextId);
+            queue.SetCurrentSent(id, QString(entry.RequestText).replace(u"%s"_s, id));
+            ids << id;
+        }
+        return ids;
+    }
+
+    void Receive(const QString &stanza)
+    {
+        queue.FileStanza(stanza);
+        hub.DrainQueue();
+    }
+
+    TPostDataList queue;
+    TSessionHub hub { queue };
+    int nextId = 0;
+};
+
+TEST_F(SessionHubTest, AReplyReachesTheRequestThatWasSentWhateverItsNamespace)
+{
+    QStringList heard;
+    hub.Send(MakeRequest(u"<iq id=\"%s\" type=\"get\"><query xmlns=\"jabber:iq:a\"/></iq>"_s,
+        [&](const TIqReply &reply) { heard << u"a "_s + reply.Type; }));
+    hub.Send(MakeRequest(u"<iq id=\"%s\" type=\"get\"><query xmlns=\"jabber:iq:b\"/></iq>"_s,
+        [&](const TIqReply &reply) { heard << u"b "_s + reply.Type; }));
+    const QStringList ids = SendAll();
+    EXPECT_EQ(hub.PendingRequests(), 2);
+
+    // The second reply claims the first request's namespace: it still goes
+    // to the second request, and only once.
+    Receive(u"<iq type=\"error\" id=\""_s + ids[1] + u"\"><query xmlns=\"jabber:iq:a\"/></iq>"_s);
+    Receive(u"<iq type=\"result\" id=\""_s + ids[0] + u"\"/>"_s);
+    EXPECT_EQ(heard, (QStringList { u"b error"_s, u"a result"_s }));
+    EXPECT_EQ(hub.PendingRequests(), 0);
+    EXPECT_EQ(queue.Count(), 0);
+}
+
+TEST_F(SessionHubTest, RepliesForGoneWindowsAndLostConnectionsAreDropped)
+{
+    int heard = 0;
+    auto window = std::make_unique<MessageCallback>([](const WindowMessage &) {});
+    hub.Send(MakeRequest(
+        u"<iq id=\"%s\" type=\"get\"/>"_s, [&](const TIqReply &) { ++heard; }, window->Handle()));
+    hub.Send(MakeRequest(u"<iq id=\"%s\" type=\"get\"/>"_s, [&](const TIqReply &) { ++heard; }));
+    const QStringList ids = SendAll();
+    window.reset();
+    Receive(u"<iq type=\"result\" id=\""_s + ids[0] + u"\"/>"_s);
+    EXPECT_EQ(heard, 0);
+
+    // The connection is lost before the second reply: the request is
+    // forgotten with its queue entry.
+    queue.DropForReconnect();
+    hub.DrainQueue();
+    EXPECT_EQ(hub.PendingRequests(), 0);
+    EXPECT_EQ(heard, 0);
+}
+
+TEST_F(SessionHubTest, PushedStanzasFollowTheRoutingTable)
+{
+    QStringList routed;
+    const auto record = [&](const char *what) {
+        return [&routed, what](const QString &) { routed << QString::fromLatin1(what); };
+    };
+    hub.OwnJid = [] { return u"me@p"_s; };
+    hub.Subscribe({ PushKind::Message, u"jabber:x:briefUser"_s, {}, record("brief") });
+    hub.Subscribe({ PushKind::Message, u"jabber:x:custom"_s, {}, record("custom") });
+    hub.Subscribe({ PushKind::Presence, QString(), {}, record("presence") });
+    hub.Subscribe({ PushKind::Iq, u"jabber:iq:roster"_s,
+        [](const QString &stanza, const QString &) {
+            return AttributeIn(stanza, u"iq", u"type") == u"set";
+        },
+        record("roster") });
+
+    const struct
+    {
+        QString stanza;
+        QString route;
+    } cases[] = {
+        { u"<message><x xmlns=\"jabber:x:briefUser\"/><srcJid>bob@p</srcJid></message>"_s,
+            u"brief"_s },
+        // The table's own check: the user's own share does not come back.
+        { u"<message><x xmlns=\"jabber:x:briefUser\"/><srcJid>me@p</srcJid></message>"_s, {} },
+        // A namespace earlier in the table claims the message even with no
+        // window for it yet.
+        { u"<message><x xmlns=\"jabber:x:briefUser\"/><x xmlns=\"jabber:x:note\"/></message>"_s,
+            {} },
+        { u"<message><x xmlns=\"jabber:x:custom\"/></message>"_s, u"custom"_s },
+        { u"<presence from=\"bob@p/r\"/>"_s, u"presence"_s },
+        { u"<iq type=\"set\" id=\"9\"><query xmlns=\"jabber:iq:roster\"/></iq>"_s, u"roster"_s },
+        { u"<iq type=\"get\" id=\"9\"><query xmlns=\"jabber:iq:roster\"/></iq>"_s, {} },
+    };
+    for (const auto &c : cases) {
+        routed.clear();
+        Receive(c.stanza);
+        EXPECT_EQ(routed.value(0), c.route) << c.stanza.toStdString();
+        EXPECT_LE(routed.size(), 1);
+    }
+}
+
+TEST_F(SessionHubTest, WindowsAndCommandsAreFoundByName)
+{
+    int runs = 0;
+    EXPECT_FALSE(hub.RunCommand(u"x.open"_s));
+    hub.RegisterCommand(u"x.open"_s, [&] { ++runs; });
+    EXPECT_TRUE(hub.RunCommand(u"x.open"_s));
+    EXPECT_EQ(runs, 1);
+
+    EXPECT_EQ(hub.CreateWindow(u"x.window"_s), nullptr);
+    QObject parent;
+    hub.RegisterWindow(u"x.window"_s, [&] { return new QObject(&parent); });
+    EXPECT_NE(hub.Create<QObject>(u"x.window"_s), nullptr);
+}
+
+} // namespace
