@@ -29,7 +29,7 @@ TDesktopUiServices::~TDesktopUiServices()
 
 void TDesktopUiServices::ShowNotice(const QString &text, const QString &updateUrl)
 {
-    const TProxyInfo &proxy = m_context.Worker->Proxy;
+    const TProxyInfo proxy = m_context.Worker->Proxy.Get();
     ShowNoticeIn(Notices, Handle(), text, updateUrl,
         DownloadProxy {
             proxy.ProxyType, proxy.Address, proxy.Port, proxy.User, proxy.PasswordText });
