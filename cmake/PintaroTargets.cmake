@@ -11,6 +11,10 @@ if(PINTARO_ASAN)
   target_compile_options(pintaro_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(pintaro_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(PINTARO_TSAN)
+  target_compile_options(pintaro_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(pintaro_options INTERFACE -fsanitize=thread)
+endif()
 
 # pintaro_layer(NAME <lib> DIR <folder> [WINDOWS] [DEPS ...])
 # Builds one static library from the source files of a folder. Without

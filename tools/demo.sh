@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Runs the client against a fresh local devserver with two demo friends.
-#   tools/demo.sh <build-dir>
+#   tools/demo.sh <build-dir> [--both] [client arguments]
+# With --both both friends' clients run on the same display, each with its
+# own settings folder, their floating windows side by side along the top
+# edge: sign in as alice in one login window and as bob in the other.
 # Without a display the client runs on a virtual one (Xvfb) with a window
 # manager and a tray host, so its windows and tray icon behave as usual.
 # Stopping the client (tray menu "Quit", or Ctrl+C here) stops the server.
 set -euo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
 shift || true
+BOTH=0
+if [ "${1:-}" = "--both" ]; then BOTH=1; shift; fi
 SERVER=$BUILD/devserver/pintaro-devserver
 CLIENT=$BUILD/pintaro
 for exe in "$SERVER" "$CLIENT"; do
@@ -121,6 +126,15 @@ echo "        $FRIEND1 / $FRIEND1_PASSWORD"
 echo "        $FRIEND2 / $FRIEND2_PASSWORD"
 
 export PINTARO_CONFIG=$WORK/pintaro.conf
-export PINTARO_HOME=$WORK/home         # the demo's own settings, not yours
 export PINTARO_SECRET_BACKEND=file
-"$CLIENT" "$@" 2>"$WORK/client.log" || true
+if [ "$BOTH" = 1 ]; then
+  # The second client: bob's, started once the first one's window is up so
+  # it counts itself second and lines up beside it.
+  (sleep 2; PINTARO_HOME=$WORK/home-$FRIEND2 exec "$CLIENT" "$@" 2>"$WORK/client-$FRIEND2.log") &
+  PIDS+=($!)
+  echo "demo: two clients: sign in as $FRIEND1 in the first login window, as $FRIEND2 in the second"
+  PINTARO_HOME=$WORK/home-$FRIEND1 "$CLIENT" "$@" 2>"$WORK/client-$FRIEND1.log" || true
+else
+  export PINTARO_HOME=$WORK/home         # the demo's own settings, not yours
+  "$CLIENT" "$@" 2>"$WORK/client.log" || true
+fi

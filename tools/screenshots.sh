@@ -34,6 +34,6 @@ fi
 for lang in zh_CN.UTF-8 en_US.UTF-8; do
   echo "screenshots: $lang"
   LANG=$lang LC_ALL=$lang QT_QPA_PLATFORM=xcb PINTARO_SCREENSHOT_DIR=$OUT HOME=$WORK \
-    "$TESTS" --gtest_filter='Screenshots.*' >"$WORK/run-$lang.log" 2>&1 || { cat "$WORK/run-$lang.log" >&2; exit 1; }
+    "$TESTS" --gtest_filter="${SHOTS_FILTER:-Screenshots.*}" >"$WORK/run-$lang.log" 2>&1 || { cat "$WORK/run-$lang.log" >&2; exit 1; }
 done
 ls -1 "$OUT"/*.png

@@ -5,8 +5,10 @@
 #include "app/UpdateHandoff.h"
 #include "collect/U_CollectFeature.h"
 #include "link/CommunicateThread.h"
+#include "notify/U_NotifyFeature.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
+#include "session/U_SessionWindows.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
@@ -27,7 +29,7 @@ TDesktopUiServices::~TDesktopUiServices()
 
 void TDesktopUiServices::ShowNotice(const QString &text, const QString &updateUrl)
 {
-    const TProxyInfo &proxy = m_context.Worker->Proxy;
+    const TProxyInfo proxy = m_context.Worker->Proxy.Get();
     ShowNoticeIn(Notices, Handle(), text, updateUrl,
         DownloadProxy {
             proxy.ProxyType, proxy.Address, proxy.Port, proxy.User, proxy.PasswordText });
@@ -85,6 +87,9 @@ void InstallFeatures(TAppContext &context, Tfrm_Main &main)
 {
     // The features, each from its own folder, come here.
     InstallCollect(context);
+    InstallNotify(context);
+    // Last: the floating window and the tray menu look up the commands above.
+    InstallSessionWindows(context, main);
 
     context.Hub.RegisterWindow(LoginWindowName, [&context, &main]() -> QObject * {
         return new Tfrm_Login(context.Worker.get(), &context.Settings, &context.Self, &main);

@@ -284,20 +284,24 @@ void Tfrm_Login::BuildControls()
     connect(ComboBox_Type, &QComboBox::currentIndexChanged, this, &Tfrm_Login::ComboBox_TypeChange);
     connect(RadioButton_Browser, &QRadioButton::clicked, this, &Tfrm_Login::RadioButtonClick);
     connect(RadioButton_UserDef, &QRadioButton::clicked, this, &Tfrm_Login::RadioButtonClick);
-    connect(edt_ProxyAddress, &QLineEdit::textChanged, this,
-        [this](const QString &text) { worker_->Proxy.Address = text; });
-    connect(edt_ProxyUserName, &QLineEdit::textChanged, this,
-        [this](const QString &text) { worker_->Proxy.User = text; });
-    connect(edt_ProxyPwd, &QLineEdit::textChanged, this,
-        [this](const QString &text) { worker_->Proxy.PasswordText = text; });
-    connect(edt_ProxyDemain, &QLineEdit::textChanged, this,
-        [this](const QString &text) { worker_->Proxy.Domain = text; });
+    connect(edt_ProxyAddress, &QLineEdit::textChanged, this, [this](const QString &text) {
+        worker_->Proxy.Edit([&](TProxyInfo &proxy) { proxy.Address = text; });
+    });
+    connect(edt_ProxyUserName, &QLineEdit::textChanged, this, [this](const QString &text) {
+        worker_->Proxy.Edit([&](TProxyInfo &proxy) { proxy.User = text; });
+    });
+    connect(edt_ProxyPwd, &QLineEdit::textChanged, this, [this](const QString &text) {
+        worker_->Proxy.Edit([&](TProxyInfo &proxy) { proxy.PasswordText = text; });
+    });
+    connect(edt_ProxyDemain, &QLineEdit::textChanged, this, [this](const QString &text) {
+        worker_->Proxy.Edit([&](TProxyInfo &proxy) { proxy.Domain = text; });
+    });
     connect(edt_ProxyPort, &QLineEdit::textChanged, this, [this](const QString &text) {
         // The box's number becomes the worker's port whenever the box holds one.
         bool ok = false;
         const int port = text.trimmed().toInt(&ok);
         if (ok)
-            worker_->Proxy.Port = port;
+            worker_->Proxy.Edit([&](TProxyInfo &proxy) { proxy.Port = port; });
     });
 }
 
@@ -429,13 +433,15 @@ void Tfrm_Login::ComboBox_TypeChange()
         edt_ProxyPort->clear();
     else
         edt_ProxyPort->setText(type == 1 ? kSocksDefaultPort : kHttpDefaultPort);
-    worker_->Proxy.ProxyType = static_cast<quint8>(qMax(0, type));
+    worker_->Proxy.Edit(
+        [&](TProxyInfo &proxy) { proxy.ProxyType = static_cast<quint8>(qMax(0, type)); });
     EnableProxyFields();
 }
 
 void Tfrm_Login::RadioButtonClick()
 {
-    worker_->Proxy.UseBrowser = RadioButton_Browser->isChecked();
+    const bool useBrowser = RadioButton_Browser->isChecked();
+    worker_->Proxy.Edit([&](TProxyInfo &proxy) { proxy.UseBrowser = useBrowser; });
     EnableProxyFields();
 }
 
@@ -478,25 +484,30 @@ void Tfrm_Login::LoginClick()
     if (main_)
         main_->StartTrayAnimation();
 
-    TProxyInfo &proxy = worker_->Proxy;
     if (RadioButton_Browser->isChecked()) {
-        worker_->ProxyAutodetect();
+        // The worker detects the desktop's proxy before it connects: the
+        // probe and the discovery may take seconds, and this window keeps
+        // painting and can be closed meanwhile.
+        worker_->DetectProxy = true;
     } else {
+        worker_->DetectProxy = false;
         const int type = ComboBox_Type->currentIndex();
-        proxy.ProxyType = static_cast<quint8>(qMax(0, type));
-        if (type <= 0) {
-            proxy.Address.clear();
-            proxy.Port = 0;
-            proxy.User.clear();
-            proxy.PasswordText.clear();
-            proxy.Domain.clear();
-        } else {
-            proxy.Address = edt_ProxyAddress->text().trimmed();
-            proxy.Port = PortFromBox(0);
-            proxy.User = edt_ProxyUserName->text().trimmed();
-            proxy.PasswordText = edt_ProxyPwd->text().trimmed();
-            proxy.Domain = type == 2 ? edt_ProxyDemain->text().trimmed() : QString();
-        }
+        worker_->Proxy.Edit([&](TProxyInfo &proxy) {
+            proxy.ProxyType = static_cast<quint8>(qMax(0, type));
+            if (type <= 0) {
+                proxy.Address.clear();
+                proxy.Port = 0;
+                proxy.User.clear();
+                proxy.PasswordText.clear();
+                proxy.Domain.clear();
+            } else {
+                proxy.Address = edt_ProxyAddress->text().trimmed();
+                proxy.Port = PortFromBox(0);
+                proxy.User = edt_ProxyUserName->text().trimmed();
+                proxy.PasswordText = edt_ProxyPwd->text().trimmed();
+                proxy.Domain = type == 2 ? edt_ProxyDemain->text().trimmed() : QString();
+            }
+        });
     }
 
     ShowConnectingPage(
@@ -562,7 +573,7 @@ void Tfrm_Login::SaveSettings()
         regEdit_->WriteText(QStringLiteral("Password"), QString());
     }
 
-    const TProxyInfo &proxy = worker_->Proxy;
+    const TProxyInfo proxy = worker_->Proxy.Get();
     regEdit_->WriteBool(QStringLiteral("UseBrowserProxyInfo"), RadioButton_Browser->isChecked());
     regEdit_->WriteText(QStringLiteral("ProxyType"), QString::number(proxy.ProxyType));
     regEdit_->WriteText(QStringLiteral("ProxyAddress"), proxy.Address);

@@ -775,24 +775,52 @@ void Tfrm_Collected::OpenForReceivedNote(const QString &noteHtml)
 
 void Tfrm_Collected::OpenForReceivedReminder(const TPending &reminder)
 {
+    const QString alarm = ServerTimeToText(reminder.AlarmTime);
+    FillReminderPage(reminder.Content, reminder.SDesc, reminder.ExpireTime == NoDueDate,
+                     QDate::fromString(ServerTimeToText(reminder.ExpireTime).left(10),
+                                       u"yyyy-MM-dd"_s),
+                     QDate::fromString(alarm.left(10), u"yyyy-MM-dd"_s), alarm.mid(11, 2).toInt(),
+                     alarm.mid(14, 2).toInt(), reminder.AlarmType.contains(u'1'),
+                     reminder.AlarmType.contains(u'2'));
+}
+
+void Tfrm_Collected::FillReminderPage(const QString &content, const QString &keywords,
+                                      bool noDueDate, const QDate &endDate,
+                                      const QDate &remindDate, int hour, int minute, bool chat,
+                                      bool sms)
+{
     ShowSequence();
     SelectPage(PageWaitDeal, false);
     ResetReminderOnShow = false;
-    memo_WD_Content->setPlainText(reminder.Content);
-    edt_Keyword->setText(reminder.SDesc);
-    const bool none = reminder.ExpireTime == NoDueDate;
-    chkbx_None->setChecked(none);
-    if (!none)
-        dtp_EndDate->setDate(
-            QDate::fromString(ServerTimeToText(reminder.ExpireTime).left(10), u"yyyy-MM-dd"_s));
-    const QString alarm = ServerTimeToText(reminder.AlarmTime);
-    dtp_Remind->setDate(QDate::fromString(alarm.left(10), u"yyyy-MM-dd"_s));
-    cmbx_Hour->setCurrentIndex(alarm.mid(11, 2).toInt());
-    cmbx_Min->setCurrentIndex(alarm.mid(14, 2).toInt());
-    chk_WD_Chat->setChecked(reminder.AlarmType.contains(u'1'));
-    if (reminder.AlarmType.contains(u'2')) {
+    memo_WD_Content->setPlainText(content);
+    edt_Keyword->setText(keywords);
+    chkbx_None->setChecked(noDueDate);
+    if (!noDueDate)
+        dtp_EndDate->setDate(endDate);
+    dtp_Remind->setDate(remindDate);
+    cmbx_Hour->setCurrentIndex(hour);
+    cmbx_Min->setCurrentIndex(minute);
+    chk_WD_Chat->setChecked(chat);
+    if (sms) {
         chk_WD_SortMessage->setEnabled(true);
         chk_WD_SortMessage->setChecked(true);
+    }
+}
+
+void Tfrm_Collected::OpenReceived(const QVariantMap &fill)
+{
+    const QString page = fill.value(u"page"_s).toString();
+    if (page == u"brief" || page == u"www") {
+        OpenForReceivedItem(fill.value(u"title"_s).toString(), fill.value(u"url"_s).toString(),
+                            fill.value(u"sourceJid"_s).toString(), page == u"brief");
+    } else if (page == u"note") {
+        OpenForReceivedNote(fill.value(u"noteText"_s).toString());
+    } else if (page == u"reminder") {
+        FillReminderPage(fill.value(u"content"_s).toString(), fill.value(u"keywords"_s).toString(),
+                         fill.value(u"noDueDate"_s).toBool(), fill.value(u"endDate"_s).toDate(),
+                         fill.value(u"remindDate"_s).toDate(), fill.value(u"hour"_s).toInt(),
+                         fill.value(u"minute"_s).toInt(), fill.value(u"checkChat"_s).toBool(),
+                         fill.value(u"checkSms"_s).toBool());
     }
 }
 

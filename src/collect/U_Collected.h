@@ -9,6 +9,7 @@
 #include "platform/WindowMessages.h"
 #include "session/SessionTexts.h"
 
+#include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
 #include <functional>
 
@@ -85,6 +86,11 @@ public:
     void OpenForReceivedNote(const QString &noteHtml);
     // kept from a received reminder: content, keywords, expire, alarm, type
     void OpenForReceivedReminder(const TPending &reminder);
+    // The notification windows' way in, by the hub's window name: "page"
+    // (brief, www, note, reminder) and the fields of that page ("title",
+    // "url", "sourceJid"; "noteText"; "content", "keywords", "noDueDate",
+    // "endDate", "remindDate", "hour", "minute", "checkChat", "checkSms").
+    Q_INVOKABLE void OpenReceived(const QVariantMap &fill);
     // The capture tool's picture.
     bool OpenWithPicture(const QString &file);
     void RefreshFriendLists();
@@ -92,6 +98,9 @@ public:
     void StartSmsCheck();
 
     void ShowSequence();
+    void FillReminderPage(const QString &content, const QString &keywords, bool noDueDate,
+                          const QDate &endDate, const QDate &remindDate, int hour, int minute,
+                          bool chat, bool sms);
     void SelectPage(int page, bool runSwitch);
     void CloseDialog();
     int CurrentPage() const;

@@ -3,18 +3,19 @@
 #include "foundation/RegEdit.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
+#include "link/Base.h"
 #include "link/LinkTimings.h"
-#include "link/MirvexHttp.h"
-#include "link/MirvexSocket.h"
 #include "link/PostData.h"
 #include "link/TcpClient.h"
 #include "link/TrafficLog.h"
+#include "link/Transport.h"
 #include "platform/ProxyDiscovery.h"
 
+#include <QDebug>
 #include <QMutexLocker>
 #include <QTimer>
-#include <QUrl>
 #include <chrono>
+#include <exception>
 #include <time.h>
 
 namespace pintaro {
@@ -47,6 +48,11 @@ THeartbeat::THeartbeat(TCommunicateThread *owner)
 
 THeartbeat::~THeartbeat()
 {
+    Stop();
+}
+
+void THeartbeat::Stop()
+{
     m_stop = true;
     Nudge();
     if (m_thread.joinable())
@@ -59,9 +65,13 @@ void THeartbeat::SetEnabled(bool enabled)
     Nudge();
 }
 
-void THeartbeat::SetInterval(int ms)
+void THeartbeat::SetKeepAlive(int intervalMs, const QString &text)
 {
-    m_interval = ms;
+    {
+        std::lock_guard guard(m_lock);
+        m_text = text;
+    }
+    m_interval = intervalMs;
     Nudge();
 }
 
@@ -90,9 +100,9 @@ void THeartbeat::Loop()
             if (now >= due) {
                 if (m_owner->SentSinceKeepAlive && m_owner->State == Online) {
                     m_owner->SentSinceKeepAlive = false;
-                    const bool http = m_owner->UseHttp;
+                    const QString text = m_text;
                     lock.unlock();
-                    m_owner->QueueText(http ? QString() : QStringLiteral(" "), QString(), false);
+                    m_owner->QueueText(text, QString(), false);
                     m_owner->Wake();
                     lock.lock();
                     continue;
@@ -106,10 +116,10 @@ void THeartbeat::Loop()
         }
         if (!m_nudged) {
             if (waitMs < 0)
-                m_wake.wait(lock, [this] { return m_nudged || m_stop; });
+                m_wake.wait(lock, [this] { return Woken(); });
             else
                 m_wake.wait_for(
-                    lock, std::chrono::milliseconds(waitMs), [this] { return m_nudged || m_stop; });
+                    lock, std::chrono::milliseconds(waitMs), [this] { return Woken(); });
         }
         m_nudged = false;
     }
@@ -137,14 +147,18 @@ TCommunicateThread::~TCommunicateThread()
         trafficlog::Write(QStringLiteral("TCommunicateThread.Destroy[") + trafficlog::Timestamp()
                 + QStringLiteral("]Fatal error!The main therad was destroy.\r\n"),
             trafficlog::Traffic);
+    Heartbeat.Stop();
     m_queue->SetWakeHook({});
     m_stop = true;
     {
         QMutexLocker locker(&m_transportLock);
-        if (m_http)
-            m_http->Abort();
-        if (m_socket)
-            m_socket->Abort();
+        if (m_transport)
+            m_transport->Abort();
+    }
+    {
+        std::lock_guard guard(m_probeLock);
+        if (m_probe)
+            m_probe->Abort();
     }
     Wake();
     if (m_thread.joinable())
@@ -165,7 +179,7 @@ void TCommunicateThread::Wake()
 void TCommunicateThread::WaitForWork(int maxMs)
 {
     std::unique_lock lock(m_wakeLock);
-    const auto ready = [this] { return m_wakePending || m_stop; };
+    const auto ready = [this] { return WakePending(); };
     if (maxMs < 0)
         m_wakeCondition.wait(lock, ready);
     else
@@ -187,11 +201,30 @@ void TCommunicateThread::SleepInState(quint8 state, int ms)
 void TCommunicateThread::SetState(quint8 state)
 {
     State = state;
-    NotOnline = state != Online;
+    ApplyState();
+}
+
+// The worker's own moves go from the state it acted on, so a state set by
+// another thread meanwhile (the login window's Cancel) is never overwritten.
+bool TCommunicateThread::MoveState(quint8 from, quint8 to)
+{
+    quint8 expected = from;
+    if (!State.compare_exchange_strong(expected, to))
+        return false;
+    ApplyState();
+    return true;
+}
+
+// Every store of State is followed by this; under the lock, the last one
+// to run reads the last state stored, so the transport's pause flag ends
+// up matching it even when two threads change the state at once.
+void TCommunicateThread::ApplyState()
+{
     {
         QMutexLocker locker(&m_transportLock);
-        if (m_socket)
-            m_socket->SetPaused(NotOnline);
+        NotOnline = State != Online;
+        if (m_transport)
+            m_transport->SetPaused(NotOnline);
     }
     Heartbeat.Nudge();
     Wake();
@@ -210,8 +243,10 @@ void TCommunicateThread::FileIncoming(const QString &text)
 
 void TCommunicateThread::ConnectionLost()
 {
-    if (State != Paused)
-        SetState(Retry);
+    quint8 current = State;
+    while (current != Paused && !State.compare_exchange_weak(current, Retry)) { }
+    if (current != Paused)
+        ApplyState();
     LinkStatus = Disconnected;
 }
 
@@ -232,13 +267,12 @@ void TCommunicateThread::SendOfflinePresence()
     Wake();
 }
 
+// Runs on the worker thread (log-off and pause states).
 void TCommunicateThread::CloseSession(bool notify)
 {
     try {
-        if (UseHttp && m_http)
-            m_http->CloseStream();
-        else if (!UseHttp && m_socket)
-            m_socket->CloseStream();
+        if (m_transport)
+            m_transport->CloseStream();
     } catch (...) {
     }
     if (notify)
@@ -250,36 +284,30 @@ void TCommunicateThread::LogOff()
     SetState(TLinkState::LogOff);
 }
 
-QString TCommunicateThread::ReadSession(
-    QString (*read)(const TMirvexSocket &), QString (*readHttp)(const TMirvexHttp &)) const
+TCommunicateThread::SessionKeys TCommunicateThread::ReadSessionKeys() const
 {
     QMutexLocker locker(&m_transportLock);
-    if (UseHttp)
-        return m_http ? readHttp(*m_http) : QString();
-    return m_socket ? read(*m_socket) : QString();
+    return m_keys;
 }
 
 QString TCommunicateThread::GetRandKey() const
 {
-    return ReadSession([](const TMirvexSocket &s) { return s.GetRandKey(); },
-        [](const TMirvexHttp &h) { return h.GetRandKey(); });
+    return ReadSessionKeys().RandKey;
 }
 
 QString TCommunicateThread::GetScrambledPassword() const
 {
-    return ReadSession([](const TMirvexSocket &s) { return s.GetScrambledPassword(); },
-        [](const TMirvexHttp &h) { return h.GetScrambledPassword(); });
+    return ReadSessionKeys().ScrambledPassword;
 }
 
 QString TCommunicateThread::GetResource() const
 {
-    return ReadSession([](const TMirvexSocket &s) { return s.GetResource(); },
-        [](const TMirvexHttp &h) { return h.GetResource(); });
+    return ReadSessionKeys().Resource;
 }
 
 QString TCommunicateThread::TransportName() const
 {
-    return UseHttp ? QStringLiteral("ctHttp") : QStringLiteral("ctSocket");
+    return TransportNameFor(UseHttp);
 }
 
 void TCommunicateThread::HandleMessage(const WindowMessage &message)
@@ -290,22 +318,37 @@ void TCommunicateThread::HandleMessage(const WindowMessage &message)
 
 // ------------------------------------------------------------ proxy set-up
 
+bool TCommunicateThread::ProbeDirectPath()
+{
+    TTcpClient probe;
+    {
+        std::lock_guard guard(m_probeLock);
+        if (m_stop)
+            return false;
+        m_probe = &probe;
+    }
+    QString error;
+    const bool reached = probe.Connect(
+        Service().ServerDomain, Service().SocketPort, LinkTimings().ProbeTimeout, error);
+    std::lock_guard guard(m_probeLock);
+    m_probe = nullptr;
+    return reached;
+}
+
 void TCommunicateThread::ProxyAutodetect()
 {
     QString host;
     int port = 0;
-    {
-        TTcpClient probe;
-        QString error;
-        if (probe.Connect(
-                Service().ServerDomain, Service().SocketPort, LinkTimings().ProbeTimeout, error)) {
-            QMutexLocker locker(&m_proxyLock);
-            Proxy.Address.clear();
-            Proxy.Port = 0;
-            Proxy.ProxyType = 0;
-            return;
-        }
+    if (ProbeDirectPath()) {
+        Proxy.Edit([](TProxyInfo &proxy) {
+            proxy.Address.clear();
+            proxy.Port = 0;
+            proxy.ProxyType = 0;
+        });
+        return;
     }
+    if (m_stop)
+        return;
     // The desktop's proxy: environment, desktop settings, a configuration
     // script or one found by discovery.
     if (LinkTimings().BrowserProxyLookup) {
@@ -313,15 +356,13 @@ void TCommunicateThread::ProxyAutodetect()
         host = system.Host;
         port = system.Port;
     }
-    bool found;
-    {
-        QMutexLocker locker(&m_proxyLock);
-        Proxy.Address = host;
-        Proxy.Port = port;
-        found = !host.isEmpty() || port != 0;
-        Proxy.UseBrowser = found ? true : Proxy.UseBrowser;
-        Proxy.ProxyType = found ? 2 : 0;
-    }
+    const bool found = !host.isEmpty() || port != 0;
+    Proxy.Edit([&](TProxyInfo &proxy) {
+        proxy.Address = host;
+        proxy.Port = port;
+        proxy.UseBrowser = found ? true : proxy.UseBrowser;
+        proxy.ProxyType = found ? 2 : 0;
+    });
     TRegEdit settings;
     settings.WriteBool(QStringLiteral("UseBrowserProxyInfo"), found);
     SaveProxySettings();
@@ -329,13 +370,9 @@ void TCommunicateThread::ProxyAutodetect()
 
 void TCommunicateThread::SaveProxySettings()
 {
-    QString address;
-    int port;
-    {
-        QMutexLocker locker(&m_proxyLock);
-        address = Proxy.Address;
-        port = Proxy.Port;
-    }
+    const TProxyInfo proxy = Proxy.Get();
+    const QString address = proxy.Address;
+    const int port = proxy.Port;
     TRegEdit settings;
     settings.WriteText(QStringLiteral("ProxyType"), QStringLiteral("2"));
     settings.WriteText(QStringLiteral("ProxyAddress"), address);
@@ -361,120 +398,133 @@ void TCommunicateThread::Run()
     // window before this thread ran is kept.
     if (State == Paused)
         LinkStatus = Disconnected;
-    RunFirstRun();
-    while (!m_stop) {
-        try {
-            switch (State.load()) {
-            case Idle:
-                WaitForWork(-1);
-                break;
-            case Start:
-                // The login window may set FirstRun after the worker started.
-                RunFirstRun();
-                if (State == Start)
-                    SetState(Connecting);
-                AuthWatchdog();
-                break;
-            case TLinkState::LogOff:
-                CloseSession(true);
-                m_queue->ClearAll();
-                SetState(Idle);
-                AuthWatchdog();
-                break;
-            case SendFailed:
-                SetState(Connecting);
-                AuthWatchdog();
-                break;
-            case Paused:
-                Heartbeat.SetEnabled(false);
-                if (CloseOnPause.exchange(false))
-                    CloseSession(false);
-                if (State == Paused)
-                    WaitForWork(-1);
-                break;
-            case Retry:
-                SleepInState(Retry, LinkTimings().RetryPause);
-                if (State == Retry)
-                    SetState(Connecting);
-                break;
-            case Connecting:
-                ConnectAttempt();
-                break;
-            case Online:
-                OnlinePass();
-                AuthWatchdog();
-                break;
-            default:
-                WaitForWork(-1);
-                break;
-            }
-        } catch (...) {
-        }
+    RunGuarded([this] { RunFirstRun(); });
+    while (!m_stop)
+        RunGuarded([this] { RunState(); });
+}
+
+void TCommunicateThread::RunGuarded(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const std::exception &error) {
+        BackOffAfterError(error.what());
+    } catch (...) {
+        BackOffAfterError("unknown exception");
     }
+}
+
+void TCommunicateThread::RunState()
+{
+    switch (State.load()) {
+    case Idle:
+        WaitForWork(-1);
+        break;
+    case Start:
+        // The login window may set FirstRun and DetectProxy after the
+        // worker started.
+        if (DetectProxy.exchange(false))
+            ProxyAutodetect();
+        RunFirstRun();
+        MoveState(Start, Connecting);
+        AuthWatchdog();
+        break;
+    case TLinkState::LogOff:
+        // The main window hears of the closed session last, when the queue
+        // is empty and the worker idle, so it finds nothing of the session.
+        m_queue->ClearAll();
+        CloseSession(false);
+        MoveState(TLinkState::LogOff, Idle);
+        PostMessage(MainWindow, WindowMessage { WM_SESSION_CLOSED });
+        AuthWatchdog();
+        break;
+    case SendFailed:
+        MoveState(SendFailed, Connecting);
+        AuthWatchdog();
+        break;
+    case Paused:
+        Heartbeat.SetEnabled(false);
+        if (CloseOnPause.exchange(false))
+            CloseSession(false);
+        if (State == Paused)
+            WaitForWork(-1);
+        break;
+    case Retry:
+        SleepInState(Retry, LinkTimings().RetryPause);
+        MoveState(Retry, Connecting);
+        break;
+    case Connecting:
+        ConnectAttempt();
+        break;
+    case Online:
+        OnlinePass();
+        AuthWatchdog();
+        break;
+    default:
+        WaitForWork(-1);
+        break;
+    }
+}
+
+// The state is kept: the next pass tries the same step again. The pause
+// keeps a step that fails every time from spinning, and ends early when
+// the state changes.
+void TCommunicateThread::BackOffAfterError(const char *what)
+{
+    const quint8 state = State;
+    const QString line = QStringLiteral("TCommunicateThread[") + trafficlog::Timestamp()
+        + QStringLiteral("]State ") + QString::number(state) + QStringLiteral(" raised: ")
+        + QString::fromLocal8Bit(what) + QStringLiteral("\r\n");
+    qWarning().noquote() << line.trimmed();
+    trafficlog::Write(line, trafficlog::Errors);
+    SleepInState(state, LinkTimings().ErrorPause);
 }
 
 void TCommunicateThread::AuthWatchdog()
 {
-    if (State == Online && LinkStatus == Connected
-        && LinkNow() - m_connectedAt > LinkTimings().AuthWatchdog) {
+    if (LinkStatus == Connected && LinkNow() - m_connectedAt > LinkTimings().AuthWatchdog
+        && State == Online) {
         Heartbeat.SetEnabled(false);
-        SetState(Connecting);
-        LinkStatus = Disconnected;
+        if (MoveState(Online, Connecting))
+            LinkStatus = Disconnected;
     }
 }
 
 void TCommunicateThread::ReleaseTransport()
 {
-    std::unique_ptr<TMirvexSocket> socket;
-    std::unique_ptr<TMirvexHttp> http;
+    std::unique_ptr<TTransport> transport;
     {
         QMutexLocker locker(&m_transportLock);
-        socket = std::move(m_socket);
-        http = std::move(m_http);
+        transport = std::move(m_transport);
+        m_keys = {};
     }
-    if (socket)
-        socket->Terminate();
+    // Destroyed outside the lock: a socket's reader thread may be waiting
+    // for it (ConnectionLost sets the state) while its end is awaited.
+    transport.reset();
 }
 
-bool TCommunicateThread::OpenTransport()
+bool TCommunicateThread::OpenTransport(const TProxyInfo &proxy)
 {
     ReleaseTransport();
-    TProxyInfo proxy;
-    {
-        QMutexLocker locker(&m_proxyLock);
-        proxy = Proxy;
-    }
-    if (!UseHttp) {
-        Heartbeat.SetInterval(LinkTimings().SocketKeepAlive);
-        auto socket = std::make_unique<TMirvexSocket>(this);
-        TMirvexSocket *raw = socket.get();
-        {
-            QMutexLocker locker(&m_transportLock);
-            m_socket = std::move(socket);
-        }
-        raw->Connect(UserName, Password, Service().SocketPort, ServerHost);
-        if (m_stop || !raw->OpenStream())
-            return false;
-        m_queue->QueueFirst(raw->BuildAuthStanza(), QString(), true);
-        return true;
-    }
-    Heartbeat.SetInterval(LinkTimings().HttpKeepAlive);
-    auto http = std::make_unique<TMirvexHttp>(this);
-    TMirvexHttp *raw = http.get();
+    std::unique_ptr<TTransport> created = MakeTransport(UseHttp, this);
+    TTransport *transport = created.get();
+    Heartbeat.SetKeepAlive(transport->KeepAliveInterval(), transport->KeepAliveText());
     {
         QMutexLocker locker(&m_transportLock);
-        m_http = std::move(http);
+        m_transport = std::move(created);
     }
-    if (proxy.ProxyType == 2 && proxy.Configured())
-        raw->Configure(Service().HttpBindUrl, UserName, proxy.Port, proxy.Address, Password);
-    else
-        raw->Configure(QStringLiteral("/JHB/"), UserName, Service().HttpBindPort,
-            QUrl(Service().HttpBindUrl).host(), Password);
+    // Published before it connects, so the destructor can end its waits.
     if (m_stop)
         return false;
-    if (!raw->CreateSession())
+    if (!transport->Open(TConnectTarget { UserName, Password, ServerHost, proxy }) || m_stop)
         return false;
-    m_queue->QueueFirst(raw->BuildAuthStanza(), QString(), true);
+    const QString authStanza = transport->BuildAuthStanza();
+    {
+        const TBase &session = transport->SessionRecord();
+        QMutexLocker locker(&m_transportLock);
+        m_keys = SessionKeys { session.RandKey, session.ScrambledPassword, session.Resource };
+    }
+    m_queue->QueueFirst(authStanza, QString(), true);
     return true;
 }
 
@@ -483,18 +533,15 @@ void TCommunicateThread::ConnectAttempt()
     // Requests that never went out stay, in order, behind the new sign-in
     // stanza; those already sent on the old connection are dropped.
     m_queue->DropForReconnect();
-    bool proxyConfigured;
-    quint8 proxyType;
-    {
-        QMutexLocker locker(&m_proxyLock);
-        proxyConfigured = Proxy.Configured();
-        proxyType = Proxy.ProxyType;
-    }
+    // One copy for the whole attempt: the login window may change the
+    // record meanwhile.
+    const TProxyInfo proxy = Proxy.Get();
+    const bool proxyConfigured = proxy.Configured();
     if (proxyConfigured || TryOther) {
         UseHttp = true;
-        if (proxyType == 1)
+        if (proxy.ProxyType == 1)
             UseHttp = false;
-        else if (proxyType == 2)
+        else if (proxy.ProxyType == 2)
             UseHttp = true;
     } else {
         UseHttp = false;
@@ -504,11 +551,10 @@ void TCommunicateThread::ConnectAttempt()
         std::lock_guard guard(m_directLock);
         m_directText.clear(); // belongs to the session that ended
     }
-    if (OpenTransport()) {
+    if (OpenTransport(proxy)) {
         m_connectedAt = LinkNow();
         LinkStatus = Connected;
-        if (State == Connecting)
-            SetState(Online);
+        MoveState(Connecting, Online);
         AuthWatchdog();
         return;
     }
@@ -542,18 +588,9 @@ void TCommunicateThread::WatchTimerTick()
     LastTick = TickCount();
 }
 
-// The transports are replaced only by this thread, so it uses them without
-// the transport lock, which guards them against readers on other threads.
 bool TCommunicateThread::IsSignInStanza(const QString &text)
 {
     return text.contains(QStringLiteral("<query xmlns=\"jabber:iq:auth\">"));
-}
-
-bool TCommunicateThread::SendCurrent()
-{
-    if (UseHttp)
-        return m_http && m_http->SendCurrent(*m_queue);
-    return m_socket && m_socket->SendCurrent(*m_queue);
 }
 
 void TCommunicateThread::SendPendingDirect()
@@ -563,13 +600,11 @@ void TCommunicateThread::SendPendingDirect()
         std::lock_guard guard(m_directLock);
         text.swap(m_directText);
     }
-    if (text.isEmpty())
+    if (text.isEmpty() || !m_transport)
         return;
     TPostData direct;
     direct.RequestText = text;
-    const bool sent
-        = UseHttp ? m_http && m_http->SendEntry(&direct) : m_socket && m_socket->SendEntry(&direct);
-    if (sent)
+    if (m_transport->SendEntry(&direct))
         Heartbeat.Touch();
     if (!direct.ReplyText.trimmed().isEmpty())
         FileIncoming(direct.ReplyText);
@@ -594,13 +629,13 @@ void TCommunicateThread::OnlinePass()
             continue;
         }
         const bool awaitsReply = next.AwaitsReply;
-        const bool sent = SendCurrent();
-        const QString reply = UseHttp && m_http ? m_http->LastReplyText() : QString();
+        const bool sent = m_transport && m_transport->SendCurrent(*m_queue);
+        const QString reply = m_transport ? m_transport->LastReplyText() : QString();
         if (!sent) {
             if (!reply.trimmed().isEmpty())
                 FileIncoming(reply);
-            if (State == Online || State == Retry)
-                SetState(SendFailed);
+            if (!MoveState(Online, SendFailed))
+                MoveState(Retry, SendFailed);
             Heartbeat.SetEnabled(false);
             TryOther = false;
             break;

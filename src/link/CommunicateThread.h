@@ -1,12 +1,14 @@
 #pragma once
 
 #include "link/LinkHost.h"
+#include "link/ProxyInfo.h"
 #include "platform/WindowMessages.h"
 
 #include <QMutex>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,10 +17,10 @@ class QTimer;
 
 namespace pintaro {
 
-class TMirvexHttp;
-class TMirvexSocket;
 class TPostData;
 class TPostDataList;
+class TTcpClient;
+class TTransport;
 
 enum TLinkState : quint8 {
     Idle = 0,
@@ -33,24 +35,9 @@ enum TLinkState : quint8 {
 
 enum TLinkStatusValue : quint8 { SignedIn = 0, Connected = 1, Disconnected = 2 };
 
-// Proxy settings shared by the worker and the login window.
-struct TProxyInfo
-{
-    bool UseBrowser = false;
-    quint8 ProxyType = 0; // 0 none, 1 SOCKS5, 2 HTTP proxy
-    QString Address;
-    qint32 Port = 0;
-    QString User;
-    QString PasswordText;
-    QString Domain;
-
-    bool Configured() const { return !Address.isEmpty() || Port != 0; }
-};
-
-// Queues a keep-alive after a silence. On a socket that is a blank; on HTTP
-// binding an empty body, which is also the poll that collects pushed
-// stanzas. Sleeps on a condition until the silence is over, so an idle
-// connection costs no processor time.
+// Queues a keep-alive after a silence; the transport says how long a
+// silence and what text (TTransport). Sleeps on a condition until the
+// silence is over, so an idle connection costs no processor time.
 class THeartbeat
 {
 public:
@@ -59,16 +46,21 @@ public:
 
     void SetEnabled(bool enabled);
     bool Enabled() const { return m_enabled; }
-    void SetInterval(int ms);
+    // The current transport's interval and keep-alive text.
+    void SetKeepAlive(int intervalMs, const QString &text);
     int Interval() const { return m_interval; }
     // Marks activity: the silence starts again from now.
     void Touch();
     qint64 LastActivity() const { return m_lastActivity; }
     // Wakes the thread to look again (state of the worker changed).
     void Nudge();
+    // Ends the thread and waits for it; the worker calls it first when it
+    // is destroyed, so no keep-alive reaches a worker half taken down.
+    void Stop();
 
 private:
     void Loop();
+    bool Woken() const { return m_nudged || m_stop; } // under m_lock
 
     TCommunicateThread *m_owner;
     std::atomic_bool m_enabled { false };
@@ -78,6 +70,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_nudged = false;
+    QString m_text; // guarded by m_lock
     std::thread m_thread;
 };
 
@@ -103,10 +96,14 @@ public:
     std::atomic_bool CloseOnPause { false };
     std::atomic_bool UseHttp { false };
     std::atomic_bool FirstRun { false };
+    // Set by the login window when the proxy comes from the desktop: the
+    // worker detects it when it leaves Start, so the probe and the
+    // discovery never hold up the user-interface thread.
+    std::atomic_bool DetectProxy { false };
     std::atomic_bool TryOther { false };
     std::atomic<WindowHandle> LoginWindow { 0 };
     WindowHandle MainWindow;
-    TProxyInfo Proxy;
+    TProxyRecord Proxy;
     std::atomic<quint8> State { Paused };
     std::atomic_bool NotOnline { true };
     std::atomic<quint32> LastTick { 0 };
@@ -143,28 +140,46 @@ protected:
     void HandleMessage(const WindowMessage &message) override;
 
 private:
+    // What other threads may read of the session record (GetRandKey and
+    // its kin), copied once the sign-in stanza is built.
+    struct SessionKeys
+    {
+        QString RandKey;
+        QString ScrambledPassword;
+        QString Resource;
+    };
+
+    bool MoveState(quint8 from, quint8 to);
+    void ApplyState();
     void Run();
+    void RunGuarded(const std::function<void()> &step);
+    void RunState();
+    void BackOffAfterError(const char *what);
     void RunFirstRun();
     void ConnectAttempt();
-    bool OpenTransport();
+    bool OpenTransport(const TProxyInfo &proxy);
     void OnlinePass();
-    bool SendCurrent();
     static bool IsSignInStanza(const QString &text);
     void SendPendingDirect();
     void AuthWatchdog();
     void ReleaseTransport();
+    bool ProbeDirectPath();
     void WaitForWork(int maxMs);
+    bool WakePending() const { return m_wakePending || m_stop; } // under m_wakeLock
     void SleepInState(quint8 state, int ms);
     void EnableWatchTimer();
     void WatchTimerTick();
-    QString ReadSession(
-        QString (*read)(const TMirvexSocket &), QString (*readHttp)(const TMirvexHttp &)) const;
+    SessionKeys ReadSessionKeys() const;
 
     TPostDataList *m_queue;
-    mutable QMutex m_transportLock; // guards the two transport pointers
-    std::unique_ptr<TMirvexSocket> m_socket;
-    std::unique_ptr<TMirvexHttp> m_http;
-    QMutex m_proxyLock;
+    // Guards m_transport against the other threads (Abort, SetPaused) and
+    // the session keys. Only the worker thread replaces the transport, so
+    // it uses it without the lock.
+    mutable QMutex m_transportLock;
+    std::unique_ptr<TTransport> m_transport;
+    SessionKeys m_keys;
+    std::mutex m_probeLock;
+    TTcpClient *m_probe = nullptr; // the reachability probe in progress, for the destructor
     std::atomic<qint64> m_connectedAt { 0 };
     std::atomic_bool m_authSent { false };
     std::atomic_bool m_watchEnabled { false };

@@ -19,6 +19,7 @@ struct TLinkTimings
     int SocketKeepAlive = 59600; // keep-alive after this much silence on a socket
     int HttpKeepAlive = 2900; // poll after this much silence on HTTP binding
     int ProbeTimeout = 5000; // direct reachability probe of the proxy detection
+    int ErrorPause = 1000; // after an error inside a state of the worker, before trying it again
     bool BrowserProxyLookup = true; // proxy detection asks the desktop's proxy settings
     // Not a time: the most received text, in characters, that may wait for
     // its stanza to end. The service itself sends no stanza over 1 MiB; a

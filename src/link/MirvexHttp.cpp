@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+#include <QUrl>
 
 namespace pintaro {
 
@@ -43,6 +44,23 @@ TMirvexHttp::TMirvexHttp(TLinkHost *host)
     , m_host(host)
 {
     Alias = QStringLiteral("Http_") + QString::number(QRandomGenerator::global()->bounded(9999));
+}
+
+int TMirvexHttp::KeepAliveInterval() const
+{
+    return LinkTimings().HttpKeepAlive;
+}
+
+bool TMirvexHttp::Open(const TConnectTarget &target)
+{
+    const TProxyInfo &proxy = target.Proxy;
+    if (proxy.ProxyType == 2 && proxy.Configured())
+        Configure(
+            Service().HttpBindUrl, target.UserName, proxy.Port, proxy.Address, target.Password);
+    else
+        Configure(QStringLiteral("/JHB/"), target.UserName, Service().HttpBindPort,
+            QUrl(Service().HttpBindUrl).host(), target.Password);
+    return !m_aborted && CreateSession();
 }
 
 void TMirvexHttp::Configure(const QString &path, const QString &userName, int port,
@@ -144,7 +162,12 @@ bool TMirvexHttp::Deliver(const QString &text, bool terminate, bool &exchanged)
     return true;
 }
 
-bool TMirvexHttp::SendEntry(TPostData *entry, bool terminate)
+bool TMirvexHttp::SendEntry(TPostData *entry)
+{
+    return SendOwnEntry(entry, false);
+}
+
+bool TMirvexHttp::SendOwnEntry(TPostData *entry, bool terminate)
 {
     m_lastReply.clear();
     const TOutgoing claim = ClaimEntry(*entry, Session);
@@ -156,14 +179,14 @@ bool TMirvexHttp::SendEntry(TPostData *entry, bool terminate)
     return delivered;
 }
 
-bool TMirvexHttp::SendCurrent(TPostDataList &queue, bool terminate)
+bool TMirvexHttp::SendCurrent(TPostDataList &queue)
 {
     m_lastReply.clear();
     const TOutgoing claim = ClaimCurrent(queue, Session);
     if (claim.Skip)
         return true;
     bool exchanged = false;
-    const bool delivered = Deliver(claim.Text, terminate, exchanged);
+    const bool delivered = Deliver(claim.Text, false, exchanged);
     if (!exchanged)
         ReleaseCurrent(queue, claim);
     return delivered;
@@ -174,7 +197,7 @@ void TMirvexHttp::CloseStream()
     TPostData closing;
     closing.RequestText
         = QStringLiteral("<presence type=\"unavailable\" xmlns=\"jabber:client\"/>");
-    SendEntry(&closing, true);
+    SendOwnEntry(&closing, true);
 }
 
 void TMirvexHttp::WriteConnectError(const QString &message) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/Base.h"
+#include "link/Transport.h"
 
 #include <QString>
 #include <atomic>
@@ -22,8 +23,8 @@ struct TMirvexRequest
 
 // The session over HTTP binding: every exchange is one POST written by hand
 // over a fresh TCP connection, directly to the binding host or through an
-// HTTP proxy. Used from the worker thread only.
-class TMirvexHttp
+// HTTP proxy. Used from the worker thread only, except Abort.
+class TMirvexHttp : public TTransport
 {
 public:
     TBase Session;
@@ -40,26 +41,39 @@ public:
 
     explicit TMirvexHttp(TLinkHost *host);
 
+    // TTransport
+    QString Name() const override { return QStringLiteral("ctHttp"); }
+    int KeepAliveInterval() const override;
+    QString KeepAliveText() const override { return QString(); }
+    // Configure, then CreateSession. With an HTTP proxy set, every
+    // exchange goes to the proxy with the binding URL in full as its path;
+    // otherwise straight to the binding host.
+    bool Open(const TConnectTarget &target) override;
+    QString BuildAuthStanza() override;
+    // Sends an entry the caller owns; its ReplyText receives the stanzas
+    // of the response.
+    bool SendEntry(TPostData *entry) override;
+    // Sends the queue's entry at its send cursor; the response's stanzas
+    // are in LastReplyText().
+    bool SendCurrent(TPostDataList &queue) override;
+    // The unavailable presence in a body that ends the binding session.
+    void CloseStream() override;
+    const TBase &SessionRecord() const override { return Session; }
+    // The binding reads only inside its own exchanges.
+    void SetPaused(bool) override { }
+
     void Configure(const QString &path, const QString &userName, int port, const QString &host,
         const QString &password);
     bool CreateSession();
-    QString BuildAuthStanza();
-    // Sends an entry the caller owns; its ReplyText receives the stanzas
-    // of the response.
-    bool SendEntry(TPostData *entry, bool terminate = false);
-    // Sends the queue's entry at its send cursor; the response's stanzas
-    // are in LastReplyText().
-    bool SendCurrent(TPostDataList &queue, bool terminate = false);
-    void CloseStream();
 
     QString BuildHttpRequest(const QString &body, bool countCharacters) const;
     QString WrapBody(const QString &stanzas, bool terminate);
     static QString BodyContent(const QString &response);
     bool Exchange(const QString &request, QString &response);
 
-    // The body content of the last successful SendEntry: the stanzas the
+    // The body content of the last successful send: the stanzas the
     // server sent back, for the worker to file.
-    QString LastReplyText() const { return m_lastReply; }
+    QString LastReplyText() const override { return m_lastReply; }
 
     QString GetUserName() const { return Session.UserName; }
     QString GetResource() const { return Session.Resource; }
@@ -67,9 +81,10 @@ public:
     QString GetScrambledPassword() const { return Session.ScrambledPassword; }
 
     // Ends a running exchange and every later one at once (shutdown).
-    void Abort();
+    void Abort() override;
 
 private:
+    bool SendOwnEntry(TPostData *entry, bool terminate);
     bool Deliver(const QString &text, bool terminate, bool &exchanged);
     bool PauseBetweenTries(int ms);
     void WriteConnectError(const QString &message) const;

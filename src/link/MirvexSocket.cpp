@@ -52,6 +52,17 @@ TMirvexSocket::~TMirvexSocket()
     Terminate();
 }
 
+int TMirvexSocket::KeepAliveInterval() const
+{
+    return LinkTimings().SocketKeepAlive;
+}
+
+bool TMirvexSocket::Open(const TConnectTarget &target)
+{
+    Connect(target.UserName, target.Password, Service().SocketPort, target.ServerHost);
+    return !m_stop && OpenStream();
+}
+
 void TMirvexSocket::Abort()
 {
     m_stop = true;

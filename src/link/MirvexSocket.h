@@ -4,6 +4,7 @@
 
 #include "link/Base.h"
 #include "link/TcpClient.h"
+#include "link/Transport.h"
 
 #include <QString>
 #include <QStringDecoder>
@@ -21,7 +22,7 @@ class TPostDataList;
 // One session over a direct TCP connection: opens the stream, sends queued
 // entries and runs a reader thread that cuts the received text into
 // stanzas for the worker. Text on the wire is UTF-8.
-class TMirvexSocket
+class TMirvexSocket : public TTransport
 {
 public:
     TTcpClient Client;
@@ -36,28 +37,37 @@ public:
 
     // Starts the reader thread at once; it idles until the stream is open.
     explicit TMirvexSocket(TLinkHost *host);
-    ~TMirvexSocket(); // ends the reader thread and closes the connection
+    ~TMirvexSocket() override; // ends the reader thread and closes the connection
+
+    // TTransport
+    QString Name() const override { return QStringLiteral("ctSocket"); }
+    int KeepAliveInterval() const override;
+    QString KeepAliveText() const override { return QStringLiteral(" "); }
+    // Connect to the service's socket port on the target's host, then
+    // OpenStream. A SOCKS5 choice connects directly as well: the proxy is
+    // not applied to the socket.
+    bool Open(const TConnectTarget &target) override;
+    QString BuildAuthStanza() override;
+    bool SendEntry(TPostData *entry) override;
+    bool SendCurrent(TPostDataList &queue) override;
+    QString LastReplyText() const override { return {}; }
+    void CloseStream() override;
+    const TBase &SessionRecord() const override { return Session; }
 
     bool Connect(const QString &userName, const QString &password, int port, const QString &host);
     bool SendAndWait(const QString &text, QString &reply);
     bool OpenStream();
-    QString BuildAuthStanza();
-    // Sends an entry the caller owns.
-    bool SendEntry(TPostData *entry);
-    // Sends the queue's entry at its send cursor.
-    bool SendCurrent(TPostDataList &queue);
     bool SendRaw(const QString &text);
-    void CloseStream();
 
     QString GetUserName() const { return Session.UserName; }
     QString GetResource() const { return Session.Resource; }
     QString GetRandKey() const { return Session.RandKey; }
     QString GetScrambledPassword() const { return Session.ScrambledPassword; }
 
-    void SetPaused(bool paused);
+    void SetPaused(bool paused) override;
     // Ends every wait of this connection at once (any thread); the worker
     // calls it when it is being destroyed.
-    void Abort();
+    void Abort() override;
     // Asks the reader thread to end and waits for it.
     void Terminate();
 

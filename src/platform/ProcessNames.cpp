@@ -2,6 +2,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 namespace pintaro {
 
@@ -40,6 +41,28 @@ QStringList RunningProcessNames()
             names.append(program);
     }
     return names;
+}
+
+int CountRunningCopies(const QString &programPath)
+{
+    const QString program = QFileInfo(programPath).canonicalFilePath();
+    if (program.isEmpty())
+        return 1;
+    int count = 0;
+    const QStringList entries
+        = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        // Unreadable for other users' processes: those are not ours to count.
+        const QString exe
+            = QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")).symLinkTarget();
+        if (exe == program)
+            ++count;
+    }
+    return qMax(count, 1);
 }
 
 } // namespace pintaro

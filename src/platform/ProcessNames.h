@@ -10,4 +10,8 @@ namespace pintaro {
 // first argument (a program started under Wine shows "firefox.exe" there).
 QStringList RunningProcessNames();
 
+// How many processes of this user run the program file (the caller's own
+// process included): the copies of the program that are up.
+int CountRunningCopies(const QString &programPath);
+
 } // namespace pintaro

@@ -1,14 +1,25 @@
 #include "session/U_Main.h"
 
+#include "foundation/Settings.h"
 #include "link/CommunicateThread.h"
+#include "platform/ProcessNames.h"
 #include "session/AppContext.h"
+#include "session/Commands.h"
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
 #include "session/UiServices.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QScreen>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
+#include <QtWidgets/QToolButton>
 
 namespace pintaro {
 
@@ -16,17 +27,156 @@ namespace {
 
     constexpr int kTrayAnimationMs = 500;
     constexpr int kStatusTickMs = 1000;
+    constexpr int kPositionTickMs = 300;
+    constexpr int kFrontTickMs = 300000;
+
+    // Menu captions.
+    constexpr TBiText NewCollectCaption { u"添加新收藏", u"Add New BookMark" };
+    constexpr TBiText OpenMainFormCaption { u"恢复浮动窗口", u"Show Main Window" };
+    constexpr TBiText ImportCaption { u"上传本地收藏夹", u"Import Local Favorites" };
+    constexpr TBiText DownWwwCaption { u"下载导航到本地", u"Export navigation" };
+    constexpr TBiText DownBriefCaption { u"下载收藏到本地", u"Export bookmark" };
+    constexpr TBiText MyWwwCaption { u"查看我的导航", u"View My Navigation" };
+    constexpr TBiText MyPintaroCaption { u"打开我的Pintaro", u"Open My Pintaro" };
+    constexpr TBiText MyNoteCaption { u"查看我的便签", u"View My Note" };
+    constexpr TBiText MyPendingCaption { u"查看我的提醒", u"View My Remind" };
+    constexpr TBiText ChatCaption { u"聊天", u"Chat" };
+    constexpr TBiText CaptureCaption { u"截屏", u"Capture" };
+    constexpr TBiText UploadHistoryCaption { u"上传URL历史记录", u"Upload Url History" };
+    constexpr TBiText DownloadHistoryCaption { u"下载URL历史记录", u"Download Url History" };
+    constexpr TBiText ClearHistoryCaption { u"清除本地URL历史记录", u"Clear Local Url History" };
+    constexpr TBiText FriendCaption { u"邀请朋友", u"Invite Friends" };
+    constexpr TBiText AdviceCaption { u"意见与建议", u"Idea And Advice" };
+    constexpr TBiText ChangeSkinCaption { u"换肤", u"ChangeSkin" };
+    constexpr TBiText SetCaption { u"设置", u"Setting" };
+    constexpr TBiText MenuButtonHint { u"菜单", u"Menu" };
+
+    // The words under skin 1's pictures.
+    constexpr TBiText CollectWord { u"收藏", u"Collect" };
+    constexpr TBiText RecommendWord { u"推荐", u"Commend" };
+    constexpr TBiText NoteWord { u"便签", u"Note" };
+    constexpr TBiText ReminderWord { u"提醒", u"Remind" };
+
+    // The menu's look: a grey face with an icon column, a blue selection.
+    const char *const kMenuStyle = R"(
+QMenu { background: #D4D0C8; border: 1px solid #808080; padding: 1px; }
+QMenu::item { padding: 3px 20px 3px 31px; color: black; background: transparent; }
+QMenu::item:disabled { color: grey; }
+QMenu::item:selected { background: #C1CFEC; border: 1px solid #5F84AA; }
+QMenu::icon { left: 2px; }
+QMenu::separator { height: 2px; margin: 3px 0 3px 26px;
+    border-top: 1px solid #B3B3B3; border-bottom: 1px solid white; }
+)";
+
+    // Where the menu button sits on desktops without a tray, per skin.
+    QPoint MenuButtonPlace(int skin)
+    {
+        switch (skin) {
+        case 2:
+            return { 84, 60 };
+        case 3:
+            return { 162, 6 };
+        default:
+            return { 252, 16 };
+        }
+    }
 
 } // namespace
 
-Tfrm_Main::Tfrm_Main(TAppContext &context)
+// ---------------------------------------------------------------------------
+// TPictureButton
+
+TPictureButton::TPictureButton(QWidget *parent)
+    : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TPictureButton::SetPictures(const QPixmap &normal, const QPixmap &hover)
+{
+    m_normal = normal;
+    m_hover = hover;
+    setFixedSize(normal.deviceIndependentSize().toSize());
+    ShowHover(underMouse());
+}
+
+void TPictureButton::ShowHover(bool hover)
+{
+    setPixmap(hover ? m_hover : m_normal);
+}
+
+void TPictureButton::enterEvent(QEnterEvent *)
+{
+    ShowHover(true);
+    if (OnHover)
+        OnHover(true);
+}
+
+void TPictureButton::leaveEvent(QEvent *)
+{
+    ShowHover(false);
+    if (OnHover)
+        OnHover(false);
+}
+
+void TPictureButton::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+}
+
+void TPictureButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool inside = rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && m_pressed && inside && OnClick)
+        OnClick();
+    else if (event->button() == Qt::RightButton && inside && OnRightRelease)
+        OnRightRelease();
+    m_pressed = false;
+}
+
+// ---------------------------------------------------------------------------
+// Tfrm_Main
+
+Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkeys)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , Context(context)
+    , hotkeys_(std::move(hotkeys))
 {
     setObjectName(QStringLiteral("frm_Main"));
+    setMouseTracking(true);
     SetWindowLanguage(&context.Language);
     setWindowTitle(TitleText());
+
+    if (!hotkeys_)
+        hotkeys_
+            = QGuiApplication::platformName() == u"xcb" ? OpenGlobalHotkeys() : StubGlobalHotkeys();
+    hotkeys_->Pressed = [this](int id) { HotkeyPressed(id); };
+    SetHotkeys(DefaultCollectHotkey, DefaultCaptureHotkey);
+    hotkeysChosen_ = false;
+
+    InstanceCount = CountRunningCopies(QCoreApplication::applicationFilePath());
+    BuildButtons();
+    BuildMenu();
     BuildTray();
+    SkinNumber = SkinFromSetting(context.Settings.ReadSetting(settings::Skins));
+    ApplySkin(SkinNumber);
+    SetAlpha(DefaultAlpha);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+
+    Timer_FormPosition.setInterval(kPositionTickMs);
+    connect(&Timer_FormPosition, &QTimer::timeout, this, [this] { PositionTick(QCursor::pos()); });
+    Timer_Hide.setSingleShot(true);
+    Timer_Hide.setInterval(EntryDelayMs);
+    connect(&Timer_Hide, &QTimer::timeout, this, [this] {
+        entryStep_ = 0;
+        Timer_Entry.start();
+    });
+    Timer_Entry.setInterval(EntryStepMs);
+    connect(&Timer_Entry, &QTimer::timeout, this, &Tfrm_Main::EntryStep);
+    Timer_Front.setInterval(kFrontTickMs);
+    connect(&Timer_Front, &QTimer::timeout, this, [this] { raise(); });
+    Timer_Front.start();
 
     TSessionHub &hub = context.Hub;
     connect(&hub, &TSessionHub::SignedIn, this, &Tfrm_Main::SignedIn);
@@ -41,6 +191,8 @@ Tfrm_Main::~Tfrm_Main()
 {
     Timer_Status.stop();
     Timer_TrayAnimation.stop();
+    hotkeys_->Unregister(CollectHotkeyId);
+    hotkeys_->Unregister(CaptureHotkeyId);
     FreeLoginWindow();
     if (RzTrayIcon)
         RzTrayIcon->hide();
@@ -57,21 +209,448 @@ QString Tfrm_Main::TitleText() const
     return Text(TitleCaption);
 }
 
-void Tfrm_Main::BuildTray()
+// ---------------------------------------------------------------------------
+// The floating window
+
+void Tfrm_Main::BuildButtons()
+{
+    struct Entry
+    {
+        TPictureButton *&button;
+        const char *name;
+        TBiText hint;
+        void (Tfrm_Main::*click)();
+        void (Tfrm_Main::*right)();
+    };
+    const Entry entries[] = {
+        { img_Collected, "img_Collected", CollectHint, &Tfrm_Main::img_CollectedClick,
+            &Tfrm_Main::img_CollectedRightRelease },
+        { img_Up, "img_Up", RecommendHint, &Tfrm_Main::img_UpClick,
+            &Tfrm_Main::img_UpRightRelease },
+        { img_Note, "img_Note", NoteHint, &Tfrm_Main::img_NoteClick,
+            &Tfrm_Main::img_NoteRightRelease },
+        { img_Pending, "img_Pending", ReminderHint, &Tfrm_Main::img_PendingClick, nullptr },
+        { img_Min, "img_Min", { u"", u"" }, &Tfrm_Main::img_MinClick, nullptr },
+    };
+    for (const Entry &entry : entries) {
+        entry.button = new TPictureButton(this);
+        entry.button->setObjectName(QLatin1StringView(entry.name));
+        entry.button->setToolTip(Text(entry.hint));
+        entry.button->OnClick = [this, click = entry.click] { (this->*click)(); };
+        if (entry.right)
+            entry.button->OnRightRelease = [this, right = entry.right] { (this->*right)(); };
+    }
+    lbl_Collected = new QLabel(Text(CollectLabelText), this);
+    lbl_Collected->setObjectName(QStringLiteral("lbl_Collected"));
+    lbl_Collected->setAttribute(Qt::WA_TransparentForMouseEvents);
+    img_Collected->OnHover = [this](bool over) {
+        if (SkinNumber != 2)
+            return;
+        const quint32 rgb = over ? CollectLabelHoverColor : 0x336699;
+        lbl_Collected->setStyleSheet(
+            QStringLiteral("color: #%1;").arg(rgb, 6, 16, QLatin1Char('0')));
+    };
+    for (QLabel **handle : { &Skin1_Drag1, &Skin1_Drag2 }) {
+        *handle = new QLabel(this);
+        (*handle)->setAttribute(Qt::WA_TransparentForMouseEvents); // the window drags
+    }
+    Skin1_Drag1->setObjectName(QStringLiteral("Skin1_Drag1"));
+    Skin1_Drag2->setObjectName(QStringLiteral("Skin1_Drag2"));
+
+    btn_Menu = new QToolButton(this);
+    btn_Menu->setObjectName(QStringLiteral("btn_Menu"));
+    btn_Menu->setAutoRaise(true);
+    btn_Menu->setArrowType(Qt::DownArrow);
+    btn_Menu->setFixedSize(12, 12);
+    btn_Menu->setToolTip(Text(MenuButtonHint));
+    btn_Menu->hide();
+    connect(btn_Menu, &QToolButton::clicked, this, [this] {
+        UpdateMenuStates();
+        PopupMenu->popup(btn_Menu->mapToGlobal(QPoint(0, btn_Menu->height())));
+    });
+}
+
+void Tfrm_Main::ApplySkin(int skin)
+{
+    TSkinLayout layout;
+    if (!SkinLayout(skin, layout))
+        return;
+    SkinNumber = skin;
+    const qreal ratio = devicePixelRatioF();
+    setFixedSize(layout.Window);
+    background_ = SkinBackground(skin, layout.Window, ratio);
+
+    struct Place
+    {
+        TPictureButton *button;
+        TSkinButton kind;
+        QPoint at;
+        QSize size;
+        TBiText word;
+    };
+    const Place places[] = {
+        { img_Collected, TSkinButton::Collect, layout.Collect, layout.BigButton, CollectWord },
+        { img_Up, TSkinButton::Recommend, layout.Recommend, layout.SmallButton, RecommendWord },
+        { img_Note, TSkinButton::Note, layout.Note, layout.SmallButton, NoteWord },
+        { img_Pending, TSkinButton::Reminder, layout.Reminder, layout.SmallButton, ReminderWord },
+        { img_Min, TSkinButton::Minimise, layout.Minimise, layout.MinimiseButton, { u"", u"" } },
+    };
+    for (const Place &place : places) {
+        const QString word = Text(place.word);
+        place.button->SetPictures(
+            SkinButtonPicture(skin, place.kind, false, place.size, word, ratio),
+            SkinButtonPicture(skin, place.kind, true, place.size, word, ratio));
+        place.button->move(place.at);
+    }
+
+    const QPixmap handle = DragHandlePicture(QSize(5, 14), ratio);
+    Skin1_Drag1->setPixmap(handle);
+    Skin1_Drag2->setPixmap(handle);
+    Skin1_Drag1->setGeometry(251, 1, 5, 14);
+    Skin1_Drag2->setGeometry(257, 1, 5, 14);
+    Skin1_Drag1->setVisible(layout.DragHandles);
+    Skin1_Drag2->setVisible(layout.DragHandles);
+
+    lbl_Collected->move(layout.CollectLabel);
+    lbl_Collected->setStyleSheet(
+        QStringLiteral("color: #%1;").arg(layout.CollectLabelColor, 6, 16, QLatin1Char('0')));
+    lbl_Collected->adjustSize();
+    lbl_Collected->setVisible(layout.CollectLabelShown);
+    btn_Menu->move(MenuButtonPlace(skin));
+
+    if (layout.Corner > 0) {
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()), layout.Corner, layout.Corner);
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    } else {
+        clearMask();
+    }
+    update();
+}
+
+void Tfrm_Main::SetAlpha(int alpha)
+{
+    setWindowOpacity(qBound(1, alpha, 255) / 255.0);
+}
+
+void Tfrm_Main::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, background_);
+}
+
+void Tfrm_Main::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    raise();
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        Timer_Hide.start();
+    }
+}
+
+void Tfrm_Main::ShowFloatingWindow()
+{
+    show();
+    raise();
+}
+
+TScreenMetrics Tfrm_Main::ScreenMetrics() const
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect full = screen->geometry();
+    return { full.width(), full.height(), screen->availableGeometry().width() };
+}
+
+void Tfrm_Main::DetectEdge(const QPoint &cursor)
+{
+    if (!geometry().contains(cursor, true))
+        return;
+    DockEdge = DetectDockEdge(geometry(), ScreenMetrics());
+    if (DockEdge != TDockEdge::None && !Timer_FormPosition.isActive())
+        Timer_FormPosition.start();
+}
+
+void Tfrm_Main::PositionTick(const QPoint &cursor)
+{
+    if (DockEdge == TDockEdge::None)
+        return;
+    const bool inside = geometry().contains(cursor, true);
+    const QPoint place = DockedPosition(DockEdge, geometry(), ScreenMetrics(), inside);
+    if (place != pos())
+        move(place);
+    ClickEnabled = true;
+    // Hidden with the mouse away, the window waits for the mouse to come
+    // onto its strip (enterEvent) instead of asking where it is three
+    // times a second.
+    if (!inside && isVisible())
+        Timer_FormPosition.stop();
+}
+
+void Tfrm_Main::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (DockEdge == TDockEdge::None)
+        return;
+    PositionTick(QCursor::pos());
+    Timer_FormPosition.start();
+}
+
+void Tfrm_Main::EntryStep()
+{
+    const QList<QPoint> &steps = EntryAnimationSteps();
+    if (entryStep_ < steps.size()) {
+        move(pos() + steps[entryStep_++]);
+        return;
+    }
+    if (y() > 0) {
+        move(pos() + EntryClimbStep);
+        return;
+    }
+    Timer_Entry.stop();
+    DockEdge = TDockEdge::Top;
+    move(x() + InstanceOffset(InstanceCount, width()), y());
+    Timer_FormPosition.start();
+}
+
+void Tfrm_Main::DockAtNearestEdge()
+{
+    const TScreenMetrics screen = ScreenMetrics();
+    const int distances[]
+        = { x(), screen.MaxClientWidth - (x() + width()), y(), screen.Height - (y() + height()) };
+    int nearest = 0;
+    for (int i = 1; i < 4; ++i)
+        if (distances[i] < distances[nearest])
+            nearest = i;
+    DockEdge = TDockEdge(nearest + 1);
+    PositionTick(QPoint(-1000000, -1000000)); // hides at once
+}
+
+void Tfrm_Main::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragging_ = true;
+    dragStart_ = event->position().toPoint();
+}
+
+void Tfrm_Main::mouseMoveEvent(QMouseEvent *event)
+{
+    DetectEdge(event->globalPosition().toPoint());
+    if (dragging_)
+        move(pos() + event->position().toPoint() - dragStart_);
+}
+
+void Tfrm_Main::mouseReleaseEvent(QMouseEvent *)
+{
+    dragging_ = false;
+}
+
+void Tfrm_Main::contextMenuEvent(QContextMenuEvent *event)
+{
+    UpdateMenuStates();
+    PopupMenu->popup(event->globalPos());
+}
+
+// ---------------------------------------------------------------------------
+// Checks and buttons
+
+bool Tfrm_Main::RequireSignedIn()
+{
+    if (Context.Session->SignedIn())
+        return true;
+    Ui().ShowNotice(Text(NotSignedInText));
+    return false;
+}
+
+bool Tfrm_Main::RequireCollectReady()
+{
+    if (!RequireSignedIn())
+        return false;
+    const TComponentServiceTable &services = Context.Session->Services;
+    if (services.BriefReady || services.WwwReady)
+        return true;
+    Ui().ShowNotice(Text(InitializingText));
+    return false;
+}
+
+bool Tfrm_Main::RequireWwwReady()
+{
+    if (!RequireSignedIn())
+        return false;
+    if (Context.Session->Services.WwwReady)
+        return true;
+    Ui().ShowNotice(Text(InitializingText));
+    return false;
+}
+
+void Tfrm_Main::OpenCollectPage(const QString &command)
+{
+    if (!ClickEnabled || !RequireCollectReady())
+        return;
+    try {
+        Context.Hub.RunCommand(command);
+    } catch (...) {
+        // a failure while the dialog opens leaves the program as it was
+    }
+}
+
+void Tfrm_Main::OpenPageChecked(int page)
+{
+    if (RequireCollectReady())
+        Context.Session->OpenPage(WebPage(page));
+}
+
+void Tfrm_Main::img_CollectedClick()
+{
+    OpenCollectPage(commands::CollectBookmark);
+}
+
+void Tfrm_Main::img_UpClick()
+{
+    OpenCollectPage(commands::CollectRecommend);
+}
+
+void Tfrm_Main::img_NoteClick()
+{
+    OpenCollectPage(commands::CollectNote);
+}
+
+void Tfrm_Main::img_PendingClick()
+{
+    OpenCollectPage(commands::CollectReminder);
+}
+
+void Tfrm_Main::img_MinClick()
+{
+    // Without a tray nothing would bring a hidden window back.
+    if (HasTray)
+        hide();
+    else
+        DockAtNearestEdge();
+}
+
+void Tfrm_Main::img_CollectedRightRelease()
+{
+    OpenPageChecked(int(WebPage::MyBrief));
+}
+
+void Tfrm_Main::img_UpRightRelease()
+{
+    OpenPageChecked(int(WebPage::Dig));
+}
+
+void Tfrm_Main::img_NoteRightRelease()
+{
+    OpenPageChecked(int(WebPage::MyNote));
+}
+
+// ---------------------------------------------------------------------------
+// Menu and tray
+
+QAction *Tfrm_Main::AddEntry(const char *name, const TBiText &caption, int image,
+    std::function<void()> command, bool visible)
+{
+    QAction *action = PopupMenu->addAction(Text(caption));
+    action->setObjectName(QLatin1StringView(name));
+    if (image >= 0)
+        action->setIcon(MenuIcon(image));
+    action->setVisible(visible);
+    connect(action, &QAction::triggered, this, std::move(command));
+    return action;
+}
+
+QAction *Tfrm_Main::AddHubEntry(const char *name, const TBiText &caption, int image,
+    const QString &command, bool (Tfrm_Main::*check)())
+{
+    QAction *action = AddEntry(name, caption, image, [this, command, check] {
+        if (check && !(this->*check)())
+            return;
+        Context.Hub.RunCommand(command);
+    });
+    hubCommands_.insert(action, command);
+    return action;
+}
+
+void Tfrm_Main::BuildMenu()
 {
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    N_Logout = PopupMenu->addAction(QString());
-    N_Logout->setObjectName(QStringLiteral("N_Logout"));
-    N_Exit = PopupMenu->addAction(QString());
-    N_Exit->setObjectName(QStringLiteral("N_Exit"));
-    connect(N_Logout, &QAction::triggered, this, &Tfrm_Main::N_LogoutClick);
-    connect(N_Exit, &QAction::triggered, this, &Tfrm_Main::N_ExitClick);
+    PopupMenu->setStyleSheet(QLatin1StringView(kMenuStyle));
+    TSessionCore &session = *Context.Session;
 
+    N_CreateNewCollect
+        = AddEntry("N_CreateNewCollect", NewCollectCaption, 11, [this] { img_CollectedClick(); });
+    N_OpenMainForm
+        = AddEntry("N_OpenMainForm", OpenMainFormCaption, -1, [this] { ShowFloatingWindow(); });
+    PopupMenu->addSeparator();
+    N_Import = AddHubEntry(
+        "N_Import", ImportCaption, 0, commands::FavoritesUpload, &Tfrm_Main::RequireWwwReady);
+    N_DowntoLocalWWW = AddHubEntry("N_DowntoLocalWWW", DownWwwCaption, 7,
+        commands::FavoritesDownloadWww, &Tfrm_Main::RequireWwwReady);
+    N_DowntoLocalBrief = AddHubEntry("N_DowntoLocalBrief", DownBriefCaption, -1,
+        commands::FavoritesDownloadBrief, &Tfrm_Main::RequireWwwReady);
+    PopupMenu->addSeparator();
+    auto page
+        = [&session](WebPage which) { return [&session, which] { session.OpenPage(which); }; };
+    N_MyWWW = AddEntry("N_MyWWW", MyWwwCaption, 1, page(WebPage::MyWWW), false);
+    N_MyPintaro
+        = AddEntry("N_MyPintaro", MyPintaroCaption, 2, [&session] { session.OpenMyPintaro(); });
+    N_MyBrief = AddEntry("N_MyBrief", MyPintaroCaption, 2, page(WebPage::MyBrief), false);
+    N_MyNote = AddEntry("N_MyNote", MyNoteCaption, 6, page(WebPage::MyNote), false);
+    N_MyPending = AddEntry("N_MyPending", MyPendingCaption, 9, page(WebPage::MyPending), false);
+    N_Chat = AddEntry("N_Chat", ChatCaption, 3, page(WebPage::Chat), false);
+    N_CaptureScreen = AddHubEntry("N_CaptureScreen", CaptureCaption, 8, commands::Capture, nullptr);
+    N_UploadUrlHistory = AddEntry(
+        "N_UploadUrlHistory", UploadHistoryCaption, -1,
+        [this, &session] {
+            if (RequireSignedIn())
+                session.UrlHistory.Upload(session.Link.Jid());
+        },
+        false);
+    N_DownloadUrlHistory = AddEntry(
+        "N_DownloadUrlHistory", DownloadHistoryCaption, -1,
+        [this, &session] {
+            if (RequireSignedIn())
+                session.UrlHistory.Download();
+        },
+        false);
+    N_ClearUrlHistory = AddEntry(
+        "N_ClearUrlHistory", ClearHistoryCaption, -1,
+        [&session] { session.UrlHistory.ClearTypedUrls(); }, false);
+    PopupMenu->addSeparator();
+    N_Friend = AddEntry("N_Friend", FriendCaption, 4, page(WebPage::Friend));
+    N_Advice = AddEntry("N_Advice", AdviceCaption, 5, page(WebPage::Advice));
+    PopupMenu->addSeparator();
+    N_ChangeSkin = AddHubEntry("N_ChangeSkin", ChangeSkinCaption, 10, commands::OpenSkins, nullptr);
+    N_Set = AddHubEntry("N_Set", SetCaption, -1, commands::OpenSettings, nullptr);
+    N_Logout = AddEntry("N_Logout", LoginCaption, -1, [this] { N_LogoutClick(); });
+    N_Exit = AddEntry("N_Exit", QuitCaption, -1, [this] { N_ExitClick(); });
+    connect(PopupMenu, &QMenu::aboutToShow, this, &Tfrm_Main::UpdateMenuStates);
+}
+
+void Tfrm_Main::UpdateMenuStates()
+{
+    for (auto it = hubCommands_.cbegin(); it != hubCommands_.cend(); ++it)
+        it.key()->setEnabled(Context.Hub.HasCommand(it.value()));
+    N_CreateNewCollect->setEnabled(Context.Hub.HasCommand(commands::CollectBookmark));
+}
+
+void Tfrm_Main::BuildTray()
+{
     RzTrayIcon = new QSystemTrayIcon(StatusIcon(0), this);
     RzTrayIcon->setContextMenu(PopupMenu);
     RzTrayIcon->setToolTip(TitleText());
+    setToolTip(TitleText());
+    shownTrayIcon_ = 0;
     UpdateCaptions();
+    connect(RzTrayIcon, &QSystemTrayIcon::activated, this,
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick)
+                img_CollectedClick();
+        });
 
     Timer_Status.setInterval(kStatusTickMs);
     connect(&Timer_Status, &QTimer::timeout, this, &Tfrm_Main::Timer_StatusTimer);
@@ -84,12 +663,17 @@ void Tfrm_Main::BuildTray()
 
 void Tfrm_Main::UpdateCaptions()
 {
-    N_Logout->setText(Text(IsSignedIn() ? LogoutCaption : LoginCaption));
-    N_Exit->setText(Text(QuitCaption));
+    const int signedIn = IsSignedIn() ? 1 : 0;
+    if (signedIn == shownCaptionSignedIn_)
+        return;
+    shownCaptionSignedIn_ = signedIn;
+    N_Logout->setText(Text(signedIn ? LogoutCaption : LoginCaption));
 }
 
 void Tfrm_Main::SecondInit()
 {
+    HasTray = QSystemTrayIcon::isSystemTrayAvailable();
+    btn_Menu->setVisible(!HasTray);
     RzTrayIcon->show();
     Timer_Status.start();
 }
@@ -99,14 +683,25 @@ bool Tfrm_Main::IsSignedIn() const
     return Context.Worker && Context.Worker->LinkStatus.load() == TLinkStatusValue::SignedIn;
 }
 
+void Tfrm_Main::SetTrayIcon(int index)
+{
+    if (shownTrayIcon_ == index)
+        return;
+    shownTrayIcon_ = index;
+    ++trayIconChanges_;
+    RzTrayIcon->setIcon(StatusIcon(index));
+}
+
 void Tfrm_Main::Timer_StatusTimer()
 {
+    // Setting the icon costs a round of the tray protocol; only a change of
+    // the sign-in state is worth it.
     if (!IsSignedIn()) {
         if (!TrayAnimating())
-            RzTrayIcon->setIcon(StatusIcon(0));
+            SetTrayIcon(0);
     } else {
         StopTrayAnimation();
-        RzTrayIcon->setIcon(StatusIcon(1));
+        SetTrayIcon(1);
     }
     UpdateCaptions();
 }
@@ -114,6 +709,7 @@ void Tfrm_Main::Timer_StatusTimer()
 void Tfrm_Main::StartTrayAnimation()
 {
     trayFrame_ = 0;
+    shownTrayIcon_ = -1;
     RzTrayIcon->setIcon(ConnectingIcon(0));
     Timer_TrayAnimation.start();
 }
@@ -123,7 +719,7 @@ void Tfrm_Main::StopTrayAnimation()
     if (!Timer_TrayAnimation.isActive())
         return;
     Timer_TrayAnimation.stop();
-    RzTrayIcon->setIcon(StatusIcon(IsSignedIn() ? 1 : 0));
+    SetTrayIcon(IsSignedIn() ? 1 : 0);
 }
 
 void Tfrm_Main::SetTrayHint(const QString &hint)
@@ -136,6 +732,31 @@ QString Tfrm_Main::TrayHint() const
 {
     return RzTrayIcon->toolTip();
 }
+
+// ---------------------------------------------------------------------------
+// Hotkeys
+
+void Tfrm_Main::SetHotkeys(const THotkey &collect, const THotkey &capture)
+{
+    hotkeys_->Unregister(CollectHotkeyId);
+    hotkeys_->Unregister(CaptureHotkeyId);
+    collectHotkey_ = collect;
+    captureHotkey_ = capture;
+    hotkeysChosen_ = true;
+    hotkeys_->Register(CollectHotkeyId, collect);
+    hotkeys_->Register(CaptureHotkeyId, capture);
+}
+
+void Tfrm_Main::HotkeyPressed(int id)
+{
+    if (id == CollectHotkeyId)
+        img_CollectedClick();
+    else if (id == CaptureHotkeyId)
+        Context.Hub.RunCommand(commands::Capture);
+}
+
+// ---------------------------------------------------------------------------
+// Login windows and the session's steps
 
 void Tfrm_Main::ShowLoginWindow(bool firstOfRun)
 {
@@ -154,7 +775,10 @@ void Tfrm_Main::FreeLoginWindow()
     TLoginWindow *window = loginWindow_;
     loginWindow_ = nullptr;
     window->hide();
-    window->deleteLater();
+    // Not deleteLater: the first sign-in happens in the start's own event
+    // processing, outside any event loop, where a deferred delete waits
+    // forever and the hidden window's animation kept waking the program.
+    QTimer::singleShot(0, window, [window] { delete window; });
 }
 
 void Tfrm_Main::N_LogoutClick()
@@ -181,11 +805,13 @@ void Tfrm_Main::SignedIn(const QString &trayHint)
 {
     SetTrayHint(trayHint);
     StopTrayAnimation();
-    RzTrayIcon->setIcon(StatusIcon(1));
+    SetTrayIcon(1);
     UpdateCaptions();
     if (loginWindow_)
         loginWindow_->SaveSettings();
     FreeLoginWindow();
+    if (!shownOnce_)
+        ShowFloatingWindow();
 }
 
 void Tfrm_Main::ShowLoginPage()

@@ -1,18 +1,30 @@
 #pragma once
 
-// The main window of the signed-in program: the tray icon with its menu and
-// the login windows. The session objects it works with belong to the
-// application context; the worker's messages go to the session hub.
+// The main window of the signed-in program: the floating toolbar with its
+// four buttons, docking and skins, the tray icon with the menu that reaches
+// every command, the global hotkeys and the login windows. The session
+// objects it works with belong to the application context; the worker's
+// messages go to the session hub; the commands of other features are run by
+// name through the hub.
 
+#include "platform/GlobalHotkeys.h"
 #include "platform/WindowMessages.h"
+#include "session/FloatingWindow.h"
 #include "session/SessionTexts.h"
+#include "session/U_SkinPictures.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QTimer>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
+#include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QToolButton;
 
 namespace pintaro {
 
@@ -42,11 +54,42 @@ inline constexpr TBiText LoginCaption { u"登录", u"Login" };
 inline constexpr TBiText QuitCaption { u"退出", u"Quit" };
 inline constexpr TBiText LoginAlreadyOpenText { u"已经打开登录窗体", u"already open" };
 
+// A picture that acts as a button: its hover picture while the mouse is
+// over it, a click on the left button, and the right button's release.
+class TPictureButton : public QLabel
+{
+public:
+    explicit TPictureButton(QWidget *parent);
+    void SetPictures(const QPixmap &normal, const QPixmap &hover);
+    void ShowHover(bool hover);
+    std::function<void()> OnClick;
+    std::function<void()> OnRightRelease;
+    std::function<void(bool)> OnHover;
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QPixmap m_normal, m_hover;
+    bool m_pressed = false;
+};
+
+// The global hotkeys' ids.
+inline constexpr int CollectHotkeyId = 0x4000 + 0x0C01;
+inline constexpr int CaptureHotkeyId = 0x4000 + 0x0C02;
+inline constexpr THotkey DefaultCollectHotkey { Qt::Key_F2, true, false };
+inline constexpr THotkey DefaultCaptureHotkey { Qt::Key_F3, true, false };
+inline constexpr int DefaultAlpha = 220;
+
 class Tfrm_Main : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Tfrm_Main(TAppContext &context);
+    // hotkeys: null for the desktop's own (X11 grabs on an X11 display).
+    explicit Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkeys = {});
     ~Tfrm_Main() override;
 
     TAppContext &Context;
@@ -60,13 +103,76 @@ public:
     TLoginWindow *LoginWindow() const { return loginWindow_; }
     void FreeLoginWindow();
 
-    // Tray.
+    // --- the floating window
+    TPictureButton *img_Collected = nullptr;
+    TPictureButton *img_Up = nullptr;
+    TPictureButton *img_Note = nullptr;
+    TPictureButton *img_Pending = nullptr;
+    TPictureButton *img_Min = nullptr;
+    QLabel *lbl_Collected = nullptr;
+    QLabel *Skin1_Drag1 = nullptr;
+    QLabel *Skin1_Drag2 = nullptr;
+    QToolButton *btn_Menu = nullptr; // only on desktops without a tray
+
+    TDockEdge DockEdge = TDockEdge::None;
+    bool ClickEnabled = false;
+    int InstanceCount = 1;
+    int SkinNumber = 1;
+    bool HasTray = false;
+
+    void ApplySkin(int skin);
+    void ShowFloatingWindow();
+    bool EntryAnimationRunning() const { return Timer_Entry.isActive() || Timer_Hide.isActive(); }
+    void SetAlpha(int alpha);
+    TScreenMetrics ScreenMetrics() const;
+    // The docking rules as a mouse move over the window and the auto-hide
+    // tick apply them (the cursor position in screen coordinates).
+    void DetectEdge(const QPoint &cursor);
+    void PositionTick(const QPoint &cursor);
+
+    // --- buttons
+    void img_CollectedClick();
+    void img_UpClick();
+    void img_NoteClick();
+    void img_PendingClick();
+    void img_MinClick();
+    void img_CollectedRightRelease();
+    void img_UpRightRelease();
+    void img_NoteRightRelease();
+
+    // --- tray and menu
     QSystemTrayIcon *RzTrayIcon = nullptr;
     QMenu *PopupMenu = nullptr;
+    QAction *N_CreateNewCollect = nullptr;
+    QAction *N_OpenMainForm = nullptr;
+    QAction *N_Import = nullptr;
+    QAction *N_DowntoLocalWWW = nullptr;
+    QAction *N_DowntoLocalBrief = nullptr;
+    QAction *N_MyWWW = nullptr;
+    QAction *N_MyPintaro = nullptr;
+    QAction *N_MyBrief = nullptr;
+    QAction *N_MyNote = nullptr;
+    QAction *N_MyPending = nullptr;
+    QAction *N_Chat = nullptr;
+    QAction *N_CaptureScreen = nullptr;
+    QAction *N_UploadUrlHistory = nullptr;
+    QAction *N_DownloadUrlHistory = nullptr;
+    QAction *N_ClearUrlHistory = nullptr;
+    QAction *N_Friend = nullptr;
+    QAction *N_Advice = nullptr;
+    QAction *N_ChangeSkin = nullptr;
+    QAction *N_Set = nullptr;
     QAction *N_Logout = nullptr;
     QAction *N_Exit = nullptr;
+    // Entries of commands no feature offers yet are disabled.
+    void UpdateMenuStates();
+
     QTimer Timer_Status;
     QTimer Timer_TrayAnimation;
+    QTimer Timer_FormPosition;
+    QTimer Timer_Hide;
+    QTimer Timer_Entry; // the entry animation's steps
+    QTimer Timer_Front;
     void StartTrayAnimation();
     void StopTrayAnimation();
     bool TrayAnimating() const { return Timer_TrayAnimation.isActive(); }
@@ -74,23 +180,71 @@ public:
     QString TrayHint() const;
     bool IsSignedIn() const;
     void Timer_StatusTimer();
+    // How often the status tick changed the tray icon.
+    int TrayIconChanges() const { return trayIconChanges_; }
 
-    // Menu commands.
+    // --- hotkeys
+    GlobalHotkeys &Hotkeys() { return *hotkeys_; }
+    // Replaces both hotkeys for the rest of the run; a key another program
+    // holds stays unregistered, silently.
+    void SetHotkeys(const THotkey &collect, const THotkey &capture);
+    THotkey CollectHotkey() const { return collectHotkey_; }
+    THotkey CaptureHotkey() const { return captureHotkey_; }
+    bool HotkeysChosen() const { return hotkeysChosen_; }
+    void HotkeyPressed(int id);
+
+    // --- menu commands
     void N_LogoutClick();
     void N_ExitClick();
 
     // The title the windows share, in the current language.
     QString TitleText() const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+
 private:
+    void BuildButtons();
+    void BuildMenu();
     void BuildTray();
+    QAction *AddEntry(const char *name, const TBiText &caption, int image,
+        std::function<void()> command, bool visible = true);
+    QAction *AddHubEntry(const char *name, const TBiText &caption, int image,
+        const QString &command, bool (Tfrm_Main::*check)());
     void UpdateCaptions();
     void SignedIn(const QString &trayHint);
     void ShowLoginPage();
     QString Text(const TBiText &text) const;
+    bool RequireSignedIn();
+    bool RequireCollectReady();
+    bool RequireWwwReady();
+    void OpenCollectPage(const QString &command);
+    void OpenPageChecked(int page);
+    void EntryStep();
+    void DockAtNearestEdge();
+    void SetTrayIcon(int index);
 
+    std::unique_ptr<GlobalHotkeys> hotkeys_;
+    THotkey collectHotkey_ = DefaultCollectHotkey;
+    THotkey captureHotkey_ = DefaultCaptureHotkey;
+    bool hotkeysChosen_ = false;
     TLoginWindow *loginWindow_ = nullptr;
     int trayFrame_ = 0;
+    int shownTrayIcon_ = -1; // -1: an animation frame
+    int trayIconChanges_ = 0;
+    int shownCaptionSignedIn_ = -1;
+    int entryStep_ = 0;
+    bool shownOnce_ = false;
+    bool dragging_ = false;
+    QPoint dragStart_;
+    QPixmap background_;
+    QHash<QAction *, QString> hubCommands_;
 };
 
 } // namespace pintaro

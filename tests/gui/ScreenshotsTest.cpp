@@ -12,7 +12,10 @@
 #include "link/PostData.h"
 #include "link/SelfInfo.h"
 #include "platform/Folders.h"
+#include "session/U_ChangeSkin.h"
 #include "session/U_Main.h"
+#include "session/U_QuickLaunch.h"
+#include "session/U_Set.h"
 #include "session/U_Texts.h"
 
 #include <QtCore/QDir>
@@ -119,4 +122,48 @@ TEST_F(Screenshots, TrayIconAndMenu)
     main.PopupMenu->popup(area.bottomRight() - QPoint(160, 80));
     Take(QStringLiteral("tray-menu"));
     main.PopupMenu->hide();
+}
+
+TEST_F(Screenshots, FloatingWindowSkinsAndDialogs)
+{
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    main.SecondInit();
+    main.show();
+    main.Timer_Hide.stop(); // no entry animation for the pictures
+    main.Timer_FormPosition.stop();
+    for (int skin : { 1, 2, 3 }) {
+        main.ApplySkin(skin);
+        main.move(300, 200);
+        main.img_Note->ShowHover(true);
+        Take(QStringLiteral("floating-skin%1").arg(skin));
+        main.img_Note->ShowHover(false);
+    }
+    main.ApplySkin(1);
+    main.move(400, 0);
+    main.DockEdge = TDockEdge::Top;
+    main.PositionTick(QPoint(5000, 5000));
+    Take(QStringLiteral("floating-docked"));
+    main.PositionTick(main.geometry().center() + QPoint(0, 10));
+    main.UpdateMenuStates();
+    main.PopupMenu->popup(main.geometry().bottomLeft() + QPoint(0, 8));
+    Take(QStringLiteral("floating-revealed-menu"));
+    main.PopupMenu->hide();
+
+    Tfrm_QuickLaunch panel(main);
+    panel.show();
+    panel.lbl_Brief->ShowHover(true);
+    Take(QStringLiteral("quick-launch"));
+    panel.hide();
+
+    Tfrm_Set settings(main);
+    settings.show();
+    Take(QStringLiteral("settings"));
+    settings.hide();
+
+    Tfrm_ChangeSkin skins(main);
+    skins.FillControls();
+    skins.show();
+    Take(QStringLiteral("skins"));
+    skins.hide();
 }

@@ -1,3 +1,4 @@
+#include "BlackHole.h"
 #include "LinkTestSupport.h"
 #include "MovedHome.h"
 #include "foundation/RegEdit.h"
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 #include <time.h>
 
 using namespace pintaro;
@@ -249,6 +251,63 @@ TEST_F(WorkerTest, DestroyingTheWorkerEndsAWaitingAttemptAtOnce)
     EXPECT_LT(clock.elapsed(), 2000);
 }
 
+TEST_F(WorkerTest, DestroyingTheWorkerEndsAProxyProbeAtOnce)
+{
+    LinkTimings().ProbeTimeout = 5000;
+    testsupport::BlackHole hole;
+    ASSERT_NE(hole.Port(), 0);
+    UseServer(hole.Port(), UnusedPort());
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    alice.Worker->DetectProxy = true; // as the login window with the desktop's proxy
+    alice.Worker->SetState(Start);
+    Pump(300);
+    // The probe runs on the worker, ahead of the first attempt.
+    EXPECT_EQ(alice.Worker->State.load(), Start);
+    QElapsedTimer clock;
+    clock.start();
+    alice.Worker.reset();
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+// The login window writes the proxy record while the worker copies it for
+// every attempt and detection rewrites it after every failure. Under
+// ThreadSanitizer this is the check for the race; in any build no copy may
+// mix two writes.
+TEST_F(WorkerTest, ProxyRecordStaysWholeWhileEditedDuringAttempts)
+{
+    UseServer(UnusedPort(), UnusedPort());
+    LinkTimings().FailedAttemptPause = 20;
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    alice.Worker->SetState(Start);
+    std::atomic_bool done { false };
+    std::atomic_int torn { 0 };
+    std::thread reader([&] {
+        while (!done) {
+            const TProxyInfo proxy = alice.Worker->Proxy.Get();
+            const bool whole = proxy.Address.isEmpty()
+                ? proxy.Port == 0
+                : proxy.Address == QStringLiteral("127.0.0.%1").arg(proxy.Port - 41000);
+            if (!whole)
+                ++torn;
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        const int n = 1 + i % 200;
+        alice.Worker->Proxy.Edit([&](TProxyInfo &proxy) {
+            proxy.ProxyType = 2;
+            proxy.Address = QStringLiteral("127.0.0.%1").arg(n);
+            proxy.Port = 41000 + n;
+        });
+        Pump(5);
+    }
+    done = true;
+    reader.join();
+    alice.Worker->SetState(Paused);
+    EXPECT_EQ(torn.load(), 0);
+    // The worker went on trying (and detecting) all along.
+    EXPECT_GE(traffic.Text().count(QStringLiteral("Socket connect error")), 2);
+}
+
 // ------------------------------------------------------- with the server
 
 // The ids of the iq stanzas written to the server, in order, over either
@@ -464,9 +523,11 @@ TEST_F(WorkerTest, EveryAttemptGoesThroughTheConfiguredHttpProxy)
     ASSERT_TRUE(proxy.Start());
     REQUIRE_SERVER();
     Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
-    alice.Worker->Proxy.ProxyType = 2;
-    alice.Worker->Proxy.Address = QStringLiteral("127.0.0.1");
-    alice.Worker->Proxy.Port = proxy.Port;
+    TProxyInfo record;
+    record.ProxyType = 2;
+    record.Address = QStringLiteral("127.0.0.1");
+    record.Port = proxy.Port;
+    alice.Worker->Proxy.Set(record);
     ASSERT_TRUE(alice.SignIn());
     alice.Worker->SetState(Connecting); // a second attempt
     ASSERT_TRUE(alice.SignIn(2));

@@ -1,0 +1,212 @@
+#include "notify/NewsCommentHistory.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace pintaro {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+    const QString FirstLine = u"<newsCommentHistroy>"_s;
+    const QString LastLine = u"</newsCommentHistroy>"_s;
+
+    QString Escaped(const QString &text)
+    {
+        QString out;
+        out.reserve(text.size());
+        for (const QChar c : text) {
+            switch (c.unicode()) {
+            case u'&':
+                out += u"&amp;"_s;
+                break;
+            case u'<':
+                out += u"&lt;"_s;
+                break;
+            case u'>':
+                out += u"&gt;"_s;
+                break;
+            case u'"':
+                out += u"&quot;"_s;
+                break;
+            case u'\'':
+                out += u"&apos;"_s;
+                break;
+            case u'\n':
+                out += u"&#10;"_s;
+                break;
+            case u'\r':
+                out += u"&#13;"_s;
+                break;
+            default:
+                out += c;
+            }
+        }
+        return out;
+    }
+
+    QString Unescaped(QStringView text)
+    {
+        static const std::pair<QStringView, QChar> entities[] = {
+            { u"&amp;", u'&' },
+            { u"&lt;", u'<' },
+            { u"&gt;", u'>' },
+            { u"&quot;", u'"' },
+            { u"&apos;", u'\'' },
+            { u"&#10;", u'\n' },
+            { u"&#13;", u'\r' },
+        };
+        QString out;
+        out.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            bool matched = false;
+            if (text[i] == u'&') {
+                for (const auto &[entity, character] : entities) {
+                    if (text.mid(i).startsWith(entity)) {
+                        out += character;
+                        i += entity.size() - 1;
+                        matched = true;
+                        break;
+                    }
+                }
+            }
+            if (!matched)
+                out += text[i];
+        }
+        return out;
+    }
+
+    const QRegularExpression &LinePattern()
+    {
+        static const QRegularExpression pattern(
+            u"^<newsComment url=\"([^\"]*)\" title=\"([^\"]*)\">(.*)</newsComment>$"_s);
+        return pattern;
+    }
+
+    const QRegularExpression &ItemPattern()
+    {
+        static const QRegularExpression pattern(
+            u"<item><jid>([^<]*)</jid><content>([^<]*)</content><timestamp>([^<]*)</timestamp></item>"_s);
+        return pattern;
+    }
+
+} // namespace
+
+QString HistoryLine(const THistoryEntry &entry)
+{
+    QString items;
+    const size_t first = entry.Rows.size() > size_t(HistoryRowsKept)
+        ? entry.Rows.size() - size_t(HistoryRowsKept)
+        : 0;
+    for (size_t i = first; i < entry.Rows.size(); ++i) {
+        const TCommentRow &row = entry.Rows[i];
+        items += u"<item><jid>"_s + Escaped(row.Jid) + u"</jid><content>"_s + Escaped(row.Content)
+            + u"</content><timestamp>"_s + Escaped(row.TimeText) + u"</timestamp></item>"_s;
+    }
+    return u"<newsComment url=\""_s + Escaped(entry.Url) + u"\" title=\""_s + Escaped(entry.Title)
+        + u"\">"_s + items + u"</newsComment>"_s;
+}
+
+std::optional<THistoryEntry> ParseHistoryLine(const QString &line)
+{
+    const QRegularExpressionMatch match = LinePattern().match(line);
+    if (!match.hasMatch())
+        return std::nullopt;
+    THistoryEntry entry;
+    entry.Url = Unescaped(match.capturedView(1));
+    entry.Title = Unescaped(match.capturedView(2));
+    const QString items = match.captured(3);
+    for (auto it = ItemPattern().globalMatch(items); it.hasNext();) {
+        const QRegularExpressionMatch item = it.next();
+        entry.Rows.push_back({ Unescaped(item.capturedView(1)), Unescaped(item.capturedView(2)),
+            Unescaped(item.capturedView(3)) });
+    }
+    return entry;
+}
+
+bool TnewsCommentHistroyFile::Load(const QString &path)
+{
+    New(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    // Line by line, so one damaged line costs that item only.
+    for (QByteArray raw : content.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString line = decoder.decode(raw);
+        if (decoder.hasError())
+            continue;
+        std::optional<THistoryEntry> entry = ParseHistoryLine(line);
+        if (entry && IndexOf(entry->Url) < 0)
+            m_items.push_back(std::move(*entry));
+    }
+    return true;
+}
+
+void TnewsCommentHistroyFile::New(const QString &path)
+{
+    m_path = path;
+    m_items.clear();
+}
+
+void TnewsCommentHistroyFile::Clear()
+{
+    m_path.clear();
+    m_items.clear();
+}
+
+int TnewsCommentHistroyFile::IndexOf(const QString &url) const
+{
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].Url == url)
+            return int(i);
+    return -1;
+}
+
+std::optional<THistoryEntry> TnewsCommentHistroyFile::Find(const QString &url) const
+{
+    const int index = IndexOf(url);
+    if (index < 0)
+        return std::nullopt;
+    return m_items[size_t(index)];
+}
+
+void TnewsCommentHistroyFile::Store(const THistoryEntry &entry)
+{
+    THistoryEntry kept = entry;
+    if (kept.Rows.size() > size_t(HistoryRowsKept))
+        kept.Rows.erase(kept.Rows.begin(), kept.Rows.end() - HistoryRowsKept);
+    const int index = IndexOf(entry.Url);
+    if (index >= 0)
+        m_items[size_t(index)] = std::move(kept);
+    else
+        m_items.insert(m_items.begin(), std::move(kept));
+}
+
+QStringList TnewsCommentHistroyFile::Lines() const
+{
+    QStringList lines { FirstLine };
+    for (const THistoryEntry &entry : m_items)
+        lines << HistoryLine(entry);
+    lines << LastLine;
+    return lines;
+}
+
+bool TnewsCommentHistroyFile::Save() const
+{
+    if (m_path.isEmpty())
+        return false;
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(Lines().join(u"\r\n"_s).toUtf8() + "\r\n");
+    return file.commit();
+}
+
+} // namespace pintaro

@@ -1,0 +1,63 @@
+#pragma once
+
+// The rows of the received-items window without their widgets: names in
+// order of arrival, the read and collected flags, and the 200 ms tick that
+// counts the unread rows and removes the collected ones.
+
+#include "notify/ReceivedStanzas.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace pintaro {
+
+class TReceivedRows
+{
+public:
+    struct Row
+    {
+        QString Name; // "Frame" + counter
+        TUrlInfo Info;
+        bool Read = false;
+        bool Collected = false;
+    };
+
+    // Appends a row and returns its name. The counter never goes back, so
+    // names stay unique for the run.
+    QString Add(TUrlInfo info);
+    const Row *Find(const QString &name) const;
+    void MarkRead(const QString &name);
+    // The collect click: true the first time (the row goes to the collect
+    // dialog), false when it was collected already.
+    bool Collect(const QString &name);
+
+    struct Tick
+    {
+        int Unread = 0;
+        QStringList Removed; // the collected rows, gone now
+        bool Empty = false; // close the window
+    };
+    Tick RunTick();
+
+    void Clear()
+    {
+        m_rows.clear();
+        m_unread = m_collected = 0;
+    }
+    int Count() const { return int(m_rows.size()); }
+    const std::vector<Row> &Rows() const { return m_rows; }
+
+private:
+    Row *FindRow(const QString &name);
+
+    std::vector<Row> m_rows;
+    int m_counter = 0;
+    int m_unread = 0;
+    int m_collected = 0;
+};
+
+// The counter of a notification window: the number, then the suffix.
+QString CounterText(int count, const QString &suffix);
+
+} // namespace pintaro

@@ -1,0 +1,94 @@
+#pragma once
+
+// Reading what friends and the service push: shared items, notes, reviews,
+// reminders, due-reminder announcements and news comments. Texts are
+// returned ready to show (entities of the stanza resolved).
+
+#include "collect/Pending.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace pintaro {
+
+// The address before the first "/"; an address without one whole.
+QString BareJid(const QString &from);
+
+// A shared brief or www item, as its row keeps it.
+struct TUrlInfo
+{
+    QString Sender; // bare JID of the message's from
+    QString SourceJid; // srcJid: whose item it was
+    QString Title;
+    QString Url;
+    QString TimeText; // the share's time, as shown
+};
+
+// Only a message whose x has type "send" and whose srcJid is not ownJid.
+std::optional<TUrlInfo> ReadReceivedItem(const QString &stanza, const QString &ownJid);
+// 1 for a brief, 0 for anything else (a www item).
+int ReceivedItemKind(const QString &stanza);
+
+struct TReceivedNote
+{
+    QString Sender;
+    QString TimeText;
+    QString Content;
+};
+std::optional<TReceivedNote> ReadReceivedNote(const QString &stanza);
+
+struct TReceivedReview
+{
+    QString Author; // text of the from element
+    QString ReviewId;
+    QString Content;
+};
+// Only a message of type "headline".
+std::optional<TReceivedReview> ReadReview(const QString &stanza);
+
+// Answers longer than this are refused.
+inline constexpr int MaxAnswerLength = 4000;
+
+struct TReceivedReminder
+{
+    TPending Pending;
+    QString SourceJid;
+};
+// Only a message whose first x has type "send" and whose srcJid is not
+// ownJid.
+std::optional<TReceivedReminder> ReadReceivedReminder(const QString &stanza, const QString &ownJid);
+
+// What accepting a received reminder puts on the collect dialog's reminder
+// page.
+struct TReminderPageFill
+{
+    QString Content;
+    QString Keywords;
+    bool NoDueDate = false;
+    QDate EndDate; // when NoDueDate is false
+    QDate RemindDate;
+    int Hour = 0;
+    int Minute = 0;
+    bool CheckChat = false; // false: the box keeps its state
+    bool CheckSms = false; // true: enable and check the box
+};
+TReminderPageFill ReminderPageFillFor(const TPending &pending);
+
+struct TDueReminder
+{
+    QString Body;
+    QString EventId;
+};
+std::optional<TDueReminder> ReadDueReminder(const QString &stanza);
+
+struct TPushedComment
+{
+    QString From;
+    QString Content;
+    QString NewsUrl;
+    QString NewsName;
+};
+TPushedComment ReadPushedComment(const QString &stanza);
+
+} // namespace pintaro

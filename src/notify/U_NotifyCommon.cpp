@@ -1,0 +1,133 @@
+#include "notify/U_NotifyCommon.h"
+
+#include "session/AppContext.h"
+#include "session/Commands.h"
+#include "session/U_Icons.h"
+#include "session/U_Texts.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QHBoxLayout>
+
+namespace pintaro {
+
+using namespace Qt::StringLiterals;
+
+TRowLink::TRowLink(const QString &text, Look look, QWidget *parent)
+    : QLabel(text, parent)
+    , m_look(std::move(look))
+{
+    setCursor(Qt::PointingHandCursor);
+    SetColour(m_look.Normal);
+}
+
+// Palette and font rather than style sheets: a window may hold hundreds of
+// rows, and style sheets make each label slow to create.
+void SetTextColour(QWidget *widget, const QString &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, QColor(colour));
+    widget->setPalette(palette);
+}
+
+void TRowLink::SetColour(const QString &colour, bool bold, bool underline)
+{
+    SetTextColour(this, colour);
+    QFont changed = font();
+    changed.setBold(bold);
+    changed.setUnderline(underline);
+    setFont(changed);
+}
+
+void TRowLink::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void TRowLink::enterEvent(QEnterEvent *event)
+{
+    SetColour(m_look.Hover, m_look.HoverBold, m_look.HoverUnderline);
+    QLabel::enterEvent(event);
+}
+
+void TRowLink::leaveEvent(QEvent *event)
+{
+    SetColour(m_look.Left.isEmpty() ? m_look.Normal : m_look.Left);
+    QLabel::leaveEvent(event);
+}
+
+QLabel *ColouredLabel(const QString &text, const QString &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    SetTextColour(label, colour);
+    return label;
+}
+
+QWidget *TitleStrip(QLabel *mark, int height, QWidget *parent)
+{
+    auto *strip = new QWidget(parent);
+    strip->setObjectName(u"Panel1"_s);
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setStyleSheet(u"#Panel1{background:#EFF5FF;}"_s);
+    strip->setFixedHeight(height);
+    auto *icon = new QLabel(strip);
+    icon->setObjectName(u"Image1"_s);
+    icon->setPixmap(InfoPicture(16));
+    auto *layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(16, 0, 8, 0);
+    layout->setSpacing(10);
+    layout->addWidget(icon);
+    layout->addWidget(mark, 1);
+    return strip;
+}
+
+void MakePopup(QWidget *window, bool topmost)
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    if (topmost)
+        flags |= Qt::WindowStaysOnTopHint;
+    window->setWindowFlags(flags);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setFont(WindowFont());
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window->setPalette(palette);
+}
+
+void ShowPopup(QWidget *window)
+{
+    if (!window->isVisible())
+        window->show();
+    window->raise();
+}
+
+QString OwnJid(const TAppContext &context)
+{
+    if (context.Hub.OwnJid)
+        return context.Hub.OwnJid();
+    return context.Link ? context.Link->Jid() : QString();
+}
+
+QString FriendName(const TAppContext &context, const QString &jid)
+{
+    const QString name = context.Session ? context.Session->Roster.DisplayName(jid) : QString();
+    return name.isEmpty() ? jid : name;
+}
+
+bool OpenCollectDialog(TSessionHub &hub, const TCollectFill &fill)
+{
+    try {
+        QObject *dialog = hub.CreateWindow(windows::CollectDialog);
+        if (!dialog)
+            return false;
+        return QMetaObject::invokeMethod(
+            dialog, "OpenReceived", Qt::DirectConnection, Q_ARG(QVariantMap, fill.ToMap()));
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace pintaro

@@ -1,0 +1,65 @@
+#pragma once
+
+// Reminders friends sent: one row per reminder with the friend, the time of
+// arrival and an accept link that opens the collect dialog's reminder page
+// filled from it. Closing only hides the window; its rows stay.
+
+#include "notify/ReceivedStanzas.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+namespace pintaro {
+
+class TAppContext;
+class TRowLink;
+
+class TFrame_Pending : public QWidget
+{
+    Q_OBJECT
+public:
+    TFrame_Pending(const QString &name, TReceivedReminder reminder, const QString &friendName,
+        int languageType, QWidget *parent = nullptr);
+
+    TReceivedReminder Reminder;
+    QLabel *lbl_ComeFrom;
+    TRowLink *lbl_JId;
+    QLabel *lbl_TimeStamp;
+    TRowLink *lbl_Collect;
+    QPlainTextEdit *Memo_Content;
+
+signals:
+    void Accept(const QString &name);
+};
+
+class Tfrm_Pending : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Tfrm_Pending(TAppContext &context);
+
+    void Receive(const QString &stanza);
+    void AcceptRow(const QString &name);
+    int RowCount() const { return m_rowCount; }
+    void RunTick() { TimerDataCountTimer(); }
+
+    QLabel *lbl_Mark;
+    QTimer TimerDataCount;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void TimerDataCountTimer();
+
+    TAppContext &m_context;
+    QVBoxLayout *m_rowLayout;
+    int m_counter = 0;
+    int m_rowCount = 0;
+};
+
+} // namespace pintaro

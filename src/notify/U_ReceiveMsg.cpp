@@ -1,0 +1,180 @@
+#include "notify/U_ReceiveMsg.h"
+
+#include "foundation/ServiceConfig.h"
+#include "notify/NotifyTexts.h"
+#include "notify/U_NotifyCommon.h"
+#include "session/AppContext.h"
+#include "session/UiServices.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace pintaro {
+
+using namespace Qt::StringLiterals;
+
+TFrameUrl::TFrameUrl(
+    const QString &name, const TUrlInfo &info, const QString &friendName, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(name);
+    setAutoFillBackground(true);
+    lbl_Title = new TRowLink(info.Title, { u"black"_s, u"#336699"_s, u"#336699"_s, true, true });
+    QFont titleFont = lbl_Title->font();
+    titleFont.setPointSize(11);
+    lbl_Title->setFont(titleFont);
+    lbl_Title->setWordWrap(true);
+    Label2 = ColouredLabel(QString(), u"#999999"_s);
+    lbl_JId = new TRowLink(friendName, { u"#9999CC"_s, u"#9999CC"_s, {}, false, false });
+    lbl_TimeStamp = ColouredLabel(u"  "_s + info.TimeText + u" "_s, u"#999999"_s);
+    lbl_Collect
+        = new TRowLink(QString(), { u"#339966"_s, u"#669933"_s, u"#669933"_s, true, false });
+
+    auto *line = new QHBoxLayout;
+    line->setSpacing(5);
+    for (QWidget *w :
+        std::initializer_list<QWidget *> { Label2, lbl_JId, lbl_TimeStamp, lbl_Collect })
+        line->addWidget(w);
+    line->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 6);
+    layout->setSpacing(6);
+    layout->addWidget(lbl_Title);
+    layout->addLayout(line);
+
+    connect(lbl_Title, &TRowLink::clicked, this, [this] { emit TitleClicked(objectName()); });
+    connect(lbl_JId, &TRowLink::clicked, this, [this] { emit FriendClicked(objectName()); });
+    connect(lbl_Collect, &TRowLink::clicked, this, [this] { emit CollectClicked(objectName()); });
+}
+
+void TFrameUrl::SetTexts(int languageType)
+{
+    Label2->setText(FromFriendText.For(languageType));
+    lbl_Collect->setText(CollectLinkText.For(languageType));
+}
+
+Tfrm_ReceiveMsg::Tfrm_ReceiveMsg(TAppContext &context)
+    : m_context(context)
+{
+    setObjectName(u"frm_ReceiveMsg"_s);
+    MakePopup(this, true);
+    resize(500, 375);
+    lbl_Mark = new QLabel(this);
+    lbl_Mark->setObjectName(u"lbl_Mark"_s);
+
+    auto *rows = new QWidget;
+    rows->setAutoFillBackground(true);
+    m_rowLayout = new QVBoxLayout(rows);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(1);
+    m_rowLayout->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(rows);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(TitleStrip(lbl_Mark, 35));
+    layout->addWidget(scroll, 1);
+
+    TimerDataCount.setInterval(200);
+    connect(&TimerDataCount, &QTimer::timeout, this, &Tfrm_ReceiveMsg::TimerDataCountTimer);
+    AssignTexts();
+}
+
+void Tfrm_ReceiveMsg::AssignTexts()
+{
+    const int language = m_context.Language.Type;
+    setWindowTitle(BookmarksCaption.For(language));
+    for (TFrameUrl *frame : std::as_const(m_frames))
+        frame->SetTexts(language);
+    lbl_Mark->setText(CounterText(m_rows.RunTick().Unread, UnreadSuffixText.For(language)));
+}
+
+void Tfrm_ReceiveMsg::Receive(const QString &stanza)
+{
+    std::optional<TUrlInfo> info = ReadReceivedItem(stanza, OwnJid(m_context));
+    if (!info)
+        return;
+    const QString name = m_rows.Add(*info);
+    auto *frame = new TFrameUrl(name, *info, FriendName(m_context, info->Sender));
+    frame->SetTexts(m_context.Language.Type);
+    connect(frame, &TFrameUrl::TitleClicked, this, &Tfrm_ReceiveMsg::TitleClick);
+    connect(frame, &TFrameUrl::FriendClicked, this, &Tfrm_ReceiveMsg::FriendClick);
+    connect(frame, &TFrameUrl::CollectClicked, this, &Tfrm_ReceiveMsg::CollectClick);
+    m_frames.insert(name, frame);
+    // Newest last, above the stretch that keeps the rows at the top.
+    m_rowLayout->insertWidget(m_rowLayout->count() - 1, frame);
+}
+
+void Tfrm_ReceiveMsg::showEvent(QShowEvent *event)
+{
+    AssignTexts();
+    TimerDataCount.start();
+    QWidget::showEvent(event);
+}
+
+void Tfrm_ReceiveMsg::closeEvent(QCloseEvent *event)
+{
+    // Closing discards the rows: the items are kept nowhere else.
+    RemoveAllRows();
+    TimerDataCount.stop();
+    QWidget::closeEvent(event);
+}
+
+void Tfrm_ReceiveMsg::RemoveAllRows()
+{
+    for (TFrameUrl *frame : std::as_const(m_frames))
+        delete frame;
+    m_frames.clear();
+    m_rows.Clear();
+}
+
+void Tfrm_ReceiveMsg::TimerDataCountTimer()
+{
+    const TReceivedRows::Tick tick = m_rows.RunTick();
+    lbl_Mark->setText(CounterText(tick.Unread, UnreadSuffixText.For(m_context.Language.Type)));
+    for (const QString &name : tick.Removed)
+        delete m_frames.take(name);
+    if (tick.Empty && isVisible())
+        close();
+}
+
+void Tfrm_ReceiveMsg::TitleClick(const QString &name)
+{
+    const TReceivedRows::Row *row = m_rows.Find(name);
+    if (!row)
+        return;
+    if (TFrameUrl *frame = m_frames.value(name))
+        frame->lbl_Title->SetColour(u"#993300"_s);
+    Ui().OpenUrl(row->Info.Url);
+    m_rows.MarkRead(name);
+}
+
+void Tfrm_ReceiveMsg::FriendClick(const QString &name)
+{
+    if (const TReceivedRows::Row *row = m_rows.Find(name))
+        Ui().OpenUrl(Service().WebSiteUrl + row->Info.Sender);
+}
+
+void Tfrm_ReceiveMsg::CollectClick(const QString &name)
+{
+    if (!m_rows.Collect(name)) {
+        Ui().ShowNotice(m_context.Text(AlreadyCollectedText));
+        return;
+    }
+    const TReceivedRows::Row *row = m_rows.Find(name);
+    TCollectFill fill;
+    // The page follows the kind of the item delivered last.
+    fill.Target = LastKind == 1 ? TCollectFill::Page::Brief : TCollectFill::Page::Www;
+    fill.Title = row->Info.Title;
+    fill.Url = row->Info.Url;
+    fill.SourceJid = row->Info.SourceJid;
+    OpenCollectDialog(m_context.Hub, fill);
+}
+
+} // namespace pintaro

@@ -1,0 +1,78 @@
+#pragma once
+
+// The received-items window: one row per brief or www item a friend sent,
+// in order of arrival, with the unread counter; collecting a row opens the
+// collect dialog for it and the row goes at the next tick.
+
+#include "notify/ReceivedRows.h"
+#include "platform/WindowMessages.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace pintaro {
+
+class TAppContext;
+class TRowLink;
+
+class TFrameUrl : public QWidget
+{
+    Q_OBJECT
+public:
+    TFrameUrl(const QString &name, const TUrlInfo &info, const QString &friendName,
+        QWidget *parent = nullptr);
+
+    TRowLink *lbl_Title;
+    QLabel *Label2;
+    TRowLink *lbl_JId;
+    QLabel *lbl_TimeStamp;
+    TRowLink *lbl_Collect;
+
+    void SetTexts(int languageType);
+
+signals:
+    void TitleClicked(const QString &name);
+    void FriendClicked(const QString &name);
+    void CollectClicked(const QString &name);
+};
+
+class Tfrm_ReceiveMsg : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Tfrm_ReceiveMsg(TAppContext &context);
+
+    // A pushed brief or www share; shows the window with the new row.
+    void Receive(const QString &stanza);
+    int LastKind = 1; // 1: the last item was a brief, 0: a www item
+
+    QLabel *lbl_Mark;
+    QTimer TimerDataCount;
+
+    const TReceivedRows &Rows() const { return m_rows; }
+    TFrameUrl *Frame(const QString &name) const { return m_frames.value(name); }
+    void RunTick() { TimerDataCountTimer(); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void AssignTexts();
+    void TimerDataCountTimer();
+    void TitleClick(const QString &name);
+    void FriendClick(const QString &name);
+    void CollectClick(const QString &name);
+    void RemoveAllRows();
+
+    TAppContext &m_context;
+    TReceivedRows m_rows;
+    QHash<QString, TFrameUrl *> m_frames;
+    QVBoxLayout *m_rowLayout;
+};
+
+} // namespace pintaro

@@ -1,0 +1,153 @@
+#include "notify/U_ReceiveNote.h"
+
+#include "collect/BriefReview.h"
+#include "foundation/ServiceConfig.h"
+#include "foundation/StanzaText.h"
+#include "notify/CommentRules.h"
+#include "notify/NotifyTexts.h"
+#include "notify/ReceivedStanzas.h"
+#include "notify/U_NotifyCommon.h"
+#include "session/AppContext.h"
+#include "session/UiServices.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTextEdit>
+#include <QtWidgets/QVBoxLayout>
+
+namespace pintaro {
+
+using namespace Qt::StringLiterals;
+
+bool IsAnswerKey(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && !(key->modifiers() & Qt::ShiftModifier);
+}
+
+void SendAnswer(
+    TAppContext &context, const QString &destJid, const QString &parentId, const QString &content)
+{
+    TBriefReview answer { destJid, parentId, content };
+    const int language = context.Language.Type;
+    answer.SendAnswer(context.Hub, OwnJid(context), [destJid, language](const TIqReply &reply) {
+        // The user's own copy is not worth a second notice.
+        if (ChildTextIn(reply.Request, u"destJid") != destJid)
+            return;
+        if (reply.Ok())
+            Ui().ShowNotice(AnswerAcceptedText.For(language));
+        else if (reply.Failed())
+            Ui().ShowNotice(AnswerRefusedText.For(language));
+    });
+}
+
+Tfrm_ReceiveNote::Tfrm_ReceiveNote(TAppContext &context)
+    : m_context(context)
+{
+    setObjectName(u"frm_ReceiveNote"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    MakePopup(this, true);
+    resize(492, 348);
+    const int language = context.Language.Type;
+    setWindowTitle(NoteCaption.For(language));
+
+    lbl_Mark = new QLabel(NewNoteText.For(language));
+    lbl_JId = new TRowLink(QString(), { u"#9999CC"_s, u"#9999CC"_s, {}, false, false });
+    lbl_TimeStamp = ColouredLabel(QString(), u"#999999"_s);
+    lbl_Collect = new TRowLink(
+        NoteCollectText.For(language), { u"#669933"_s, u"#669933"_s, {}, true, false });
+    RichEdit_Content = new QTextEdit;
+    RichEdit_Content->setReadOnly(true);
+    RichEdit_Content->setFrameShape(QFrame::NoFrame);
+    Label1 = ColouredLabel(NoteAnswerLabel.For(language), u"#787878"_s);
+    Label1->setStyleSheet(u"color:#787878;font-weight:bold;"_s);
+    mmo_Message = new QPlainTextEdit;
+    mmo_Message->setStyleSheet(u"color:#333333;"_s);
+    mmo_Message->installEventFilter(this);
+    Label2 = new TRowLink(
+        NoteAnswerButton.For(language), { u"#336699"_s, u"#336699"_s, {}, false, false });
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setObjectName(u"Label2"_s);
+    // The drawn button: a light box inside a darker frame.
+    Label2->setStyleSheet(u"#Label2{color:#336699;background:#C5F0F9;border:2px solid #6FAABA;"
+                          "padding:3px 12px;}"_s);
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(lbl_JId);
+    head->addWidget(lbl_TimeStamp);
+    head->addStretch(1);
+    head->addWidget(lbl_Collect);
+    auto *button = new QHBoxLayout;
+    button->addStretch(1);
+    button->addWidget(Label2);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(10, 8, 10, 8);
+    body->addLayout(head);
+    body->addWidget(RichEdit_Content, 1);
+    body->addWidget(Label1);
+    body->addWidget(mmo_Message);
+    body->addLayout(button);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(TitleStrip(lbl_Mark, 30));
+    layout->addLayout(body, 1);
+
+    connect(Label2, &TRowLink::clicked, this, &Tfrm_ReceiveNote::Answer);
+    connect(lbl_Collect, &TRowLink::clicked, this, &Tfrm_ReceiveNote::Collect);
+    connect(lbl_JId, &TRowLink::clicked, this,
+        [this] { Ui().OpenUrl(PersonPageUrl(Service().WebSiteUrl, lbl_destJid)); });
+}
+
+void Tfrm_ReceiveNote::Receive(const QString &stanza)
+{
+    const std::optional<TReceivedNote> note = ReadReceivedNote(stanza);
+    if (!note)
+        return;
+    lbl_JId->setText(note->Sender);
+    lbl_destJid = note->Sender;
+    lbl_TimeStamp->setText(note->TimeText);
+    RichEdit_Content->setPlainText(note->Content);
+    SendNicknameQuery(
+        m_context.Hub, note->Sender,
+        [this](const TIqReply &reply) {
+            const QString nickname = NicknameFromReply(reply);
+            if (!nickname.isEmpty())
+                lbl_JId->setText(nickname + u":"_s);
+        },
+        Handle());
+}
+
+void Tfrm_ReceiveNote::Answer()
+{
+    const QString text = mmo_Message->toPlainText();
+    if (text.size() > MaxAnswerLength) {
+        Ui().ShowNotice(m_context.Text(AnswerTooLongText));
+        return;
+    }
+    SendAnswer(m_context, lbl_destJid, u"0"_s, text);
+    mmo_Message->clear();
+    close();
+}
+
+void Tfrm_ReceiveNote::Collect()
+{
+    TCollectFill fill;
+    fill.Target = TCollectFill::Page::Note;
+    fill.NoteText = RichEdit_Content->toPlainText();
+    OpenCollectDialog(m_context.Hub, fill);
+}
+
+bool Tfrm_ReceiveNote::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mmo_Message && IsAnswerKey(event)) {
+        Answer();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace pintaro

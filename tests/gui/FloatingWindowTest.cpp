@@ -1,0 +1,372 @@
+#include "GuiApp.h"
+#include "TestProgram.h"
+#include "TestUiServices.h"
+#include "foundation/Settings.h"
+#include "link/CommunicateThread.h"
+#include "platform/Autostart.h"
+#include "platform/Folders.h"
+#include "platform/SecretStore.h"
+#include "session/Commands.h"
+#include "session/U_ChangeSkin.h"
+#include "session/U_Main.h"
+#include "session/U_QuickLaunch.h"
+#include "session/U_Set.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+using namespace pintaro;
+
+namespace {
+
+class FloatingWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GuiApp();
+        qputenv("PINTARO_SECRET_BACKEND", "file");
+        SetPintaroHome(home.path());
+        ResetSecretBackendChoice();
+        qputenv("LC_ALL", "en_US.UTF-8");
+    }
+    void TearDown() override { SetPintaroHome(QString()); }
+
+    static void SetSignedIn(testsupport::TestProgram &program, bool signedIn)
+    {
+        program.context.Worker->State = signedIn ? Online : Paused;
+        program.context.Worker->LinkStatus = signedIn ? SignedIn : Disconnected;
+    }
+    // Counts the runs of a command offered by another feature.
+    static void CountRuns(testsupport::TestProgram &program, const QString &name, int &runs)
+    {
+        program.context.Hub.RegisterCommand(name, [&runs] { ++runs; });
+    }
+
+    QTemporaryDir home;
+    testsupport::TestUiServices ui;
+};
+
+} // namespace
+
+TEST_F(FloatingWindowTest, CollectButtonWaitsForTheEntryAnimationThenChecksReadiness)
+{
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    main.SecondInit();
+    int collects = 0;
+    CountRuns(program, commands::CollectBookmark, collects);
+    SetSignedIn(program, true);
+    program.context.Session->Services.BriefReady = true;
+
+    main.ShowFloatingWindow();
+    EXPECT_TRUE(main.EntryAnimationRunning());
+    main.img_CollectedClick();
+    EXPECT_EQ(collects, 0); // ClickEnabled is still false
+    ASSERT_TRUE(WaitFor([&] { return !main.EntryAnimationRunning(); }));
+    EXPECT_EQ(main.DockEdge, TDockEdge::Top);
+    EXPECT_LE(main.y(), 0);
+    main.PositionTick(QPoint(5000, 5000)); // the mouse is away: hidden behind the top edge
+    EXPECT_EQ(main.y(), 5 - main.height());
+    EXPECT_TRUE(main.ClickEnabled);
+
+    struct Case
+    {
+        bool signedIn, brief, www;
+        int collects;
+        QString notice;
+    };
+    const Case cases[] = {
+        { false, true, true, 0, QStringLiteral("Not yet login") },
+        { true, false, false, 0, QStringLiteral("Initializing...") },
+        { true, false, true, 1, {} },
+        { true, true, false, 1, {} },
+    };
+    for (const Case &c : cases) {
+        SetSignedIn(program, c.signedIn);
+        program.context.Session->Services = { c.brief, c.www };
+        collects = 0;
+        ui.notices.clear();
+        main.img_CollectedClick();
+        EXPECT_EQ(collects, c.collects);
+        EXPECT_EQ(ui.notices.value(0), c.notice);
+    }
+}
+
+TEST_F(FloatingWindowTest, ButtonsMenuAndHotkeysReachTheirCommands)
+{
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    main.SecondInit();
+    main.ClickEnabled = true;
+    SetSignedIn(program, true);
+    program.context.Session->Services = { true, true };
+    QHash<QString, int> runs;
+    for (const QString &name :
+        { commands::CollectBookmark, commands::CollectNote, commands::CollectRecommend,
+            commands::CollectReminder, commands::Capture, commands::FavoritesUpload,
+            commands::FavoritesDownloadWww, commands::FavoritesDownloadBrief })
+        program.context.Hub.RegisterCommand(name, [&runs, name] { ++runs[name]; });
+
+    main.img_CollectedClick();
+    main.img_UpClick();
+    main.img_NoteClick();
+    main.img_PendingClick();
+    main.N_CreateNewCollect->trigger();
+    main.N_Import->trigger();
+    main.N_DowntoLocalWWW->trigger();
+    main.N_DowntoLocalBrief->trigger();
+    main.N_CaptureScreen->trigger();
+    main.HotkeyPressed(CollectHotkeyId);
+    main.HotkeyPressed(CaptureHotkeyId);
+    EXPECT_EQ(runs.value(commands::CollectBookmark), 3);
+    EXPECT_EQ(runs.value(commands::CollectRecommend), 1);
+    EXPECT_EQ(runs.value(commands::CollectNote), 1);
+    EXPECT_EQ(runs.value(commands::CollectReminder), 1);
+    EXPECT_EQ(runs.value(commands::FavoritesUpload), 1);
+    EXPECT_EQ(runs.value(commands::FavoritesDownloadWww), 1);
+    EXPECT_EQ(runs.value(commands::FavoritesDownloadBrief), 1);
+    EXPECT_EQ(runs.value(commands::Capture), 2);
+
+    // The favorites need the www list, the brief list is not enough.
+    program.context.Session->Services = { true, false };
+    main.N_Import->trigger();
+    EXPECT_EQ(runs.value(commands::FavoritesUpload), 1);
+    EXPECT_EQ(ui.notices, QStringList { QStringLiteral("Initializing...") });
+
+    // Right buttons and the page entries open web pages in the browser.
+    main.img_CollectedRightRelease();
+    main.img_NoteRightRelease();
+    main.img_UpRightRelease();
+    main.N_Friend->trigger();
+    main.N_Advice->trigger();
+    main.N_MyPintaro->trigger();
+    EXPECT_EQ(ui.urls.size(), 6);
+}
+
+TEST_F(FloatingWindowTest, MenuEntriesAndTheirStatesSignedInAndOut)
+{
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    main.SecondInit();
+
+    // Entries of the session's own windows are there; those of features
+    // that are not installed are disabled.
+    main.UpdateMenuStates();
+    EXPECT_TRUE(main.N_ChangeSkin->isEnabled());
+    EXPECT_TRUE(main.N_Set->isEnabled());
+    for (QAction *entry : { main.N_Import, main.N_DowntoLocalWWW, main.N_DowntoLocalBrief,
+             main.N_CaptureScreen, main.N_CreateNewCollect }) {
+        const bool offered = program.context.Hub.HasCommand(entry == main.N_CreateNewCollect
+                ? commands::CollectBookmark
+                : entry == main.N_CaptureScreen  ? commands::Capture
+                : entry == main.N_Import         ? commands::FavoritesUpload
+                : entry == main.N_DowntoLocalWWW ? commands::FavoritesDownloadWww
+                                                 : commands::FavoritesDownloadBrief);
+        EXPECT_EQ(entry->isEnabled(), offered) << entry->objectName().toStdString();
+    }
+    for (QAction *hidden :
+        { main.N_MyWWW, main.N_MyBrief, main.N_MyNote, main.N_MyPending, main.N_Chat,
+            main.N_UploadUrlHistory, main.N_DownloadUrlHistory, main.N_ClearUrlHistory })
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+
+    // Signed out: "Login", and the pages show the notice instead.
+    main.Timer_StatusTimer();
+    EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Login"));
+    main.N_Friend->trigger();
+    EXPECT_EQ(ui.notices, QStringList { QStringLiteral("Not yet login") });
+    EXPECT_TRUE(ui.urls.isEmpty());
+
+    SetSignedIn(program, true);
+    main.Timer_StatusTimer();
+    EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Logout"));
+    main.N_Friend->trigger();
+    EXPECT_EQ(ui.urls.size(), 1);
+}
+
+TEST_F(FloatingWindowTest, StatusTickSetsTheTrayIconOnlyWhenTheStateChanges)
+{
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    main.SecondInit();
+    const int before = main.TrayIconChanges();
+    for (int i = 0; i < 5; ++i)
+        main.Timer_StatusTimer();
+    EXPECT_EQ(main.TrayIconChanges(), before);
+    SetSignedIn(program, true);
+    for (int i = 0; i < 5; ++i)
+        main.Timer_StatusTimer();
+    EXPECT_EQ(main.TrayIconChanges(), before + 1);
+    SetSignedIn(program, false);
+    main.Timer_StatusTimer();
+    EXPECT_EQ(main.TrayIconChanges(), before + 2);
+}
+
+TEST_F(FloatingWindowTest, WithoutATrayTheWindowCarriesTheMenuAndOnlyDocks)
+{
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    main.SecondInit(); // the offscreen platform has no tray
+    ASSERT_FALSE(main.HasTray);
+    main.show();
+    EXPECT_TRUE(main.btn_Menu->isVisible());
+    main.btn_Menu->click();
+    EXPECT_TRUE(WaitFor([&] { return main.PopupMenu->isVisible(); }));
+    EXPECT_TRUE(main.PopupMenu->actions().contains(main.N_Exit));
+    main.PopupMenu->hide();
+    main.N_Exit->trigger();
+    EXPECT_EQ(ui.quits, 1);
+
+    main.move(300, 30); // nearest the top
+    main.img_MinClick();
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(main.DockEdge, TDockEdge::Top);
+    EXPECT_EQ(main.y(), 5 - main.height());
+}
+
+TEST_F(FloatingWindowTest, DocksWhereAMouseMoveFindsItAndHidesWhenTheMouseLeaves)
+{
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    main.show();
+    main.move(0, 300);
+    const QPoint over = main.geometry().center();
+    main.DetectEdge(over);
+    EXPECT_EQ(main.DockEdge, TDockEdge::Left);
+    main.PositionTick(QPoint(900, 700));
+    EXPECT_EQ(main.x(), 5 - main.width());
+    main.PositionTick(QPoint(2, 310)); // onto the strip
+    EXPECT_EQ(main.x(), -5);
+    // away from every edge: no longer docked
+    main.move(300, 300);
+    main.DetectEdge(main.geometry().center());
+    EXPECT_EQ(main.DockEdge, TDockEdge::None);
+    main.PositionTick(QPoint(900, 700));
+    EXPECT_EQ(main.pos(), QPoint(300, 300));
+}
+
+TEST_F(FloatingWindowTest, SettingsDialogStoresTheChoicesAndTheSliderActsAtOnce)
+{
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    Tfrm_Set dialog(main);
+    EXPECT_EQ(dialog.hk_Collect->Hotkey(), DefaultCollectHotkey);
+    EXPECT_EQ(dialog.hk_Capture->Hotkey(), DefaultCaptureHotkey);
+    EXPECT_EQ(dialog.tb_Alpha->value(), 235);
+
+    struct Press
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool taken;
+    };
+    const Press presses[] = {
+        { Qt::Key_F5, Qt::NoModifier, false },
+        { Qt::Key_F5, Qt::AltModifier | Qt::ShiftModifier, false },
+        { Qt::Key_Shift, Qt::ShiftModifier | Qt::ControlModifier, false },
+        { Qt::Key_Alt, Qt::AltModifier, false },
+        { Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, true },
+        { Qt::Key_F6, Qt::ControlModifier, true },
+    };
+    for (const Press &press : presses) {
+        const THotkey before = dialog.hk_Collect->Hotkey();
+        QKeyEvent event(QEvent::KeyPress, press.key, press.modifiers);
+        QApplication::sendEvent(dialog.hk_Collect, &event);
+        if (press.taken)
+            EXPECT_EQ(dialog.hk_Collect->Hotkey().Key, press.key);
+        else
+            EXPECT_EQ(dialog.hk_Collect->Hotkey(), before) << press.key;
+    }
+
+    dialog.tb_Alpha->setValue(100);
+    EXPECT_NEAR(main.windowOpacity(), 100 / 255.0, 0.01);
+    dialog.chk_AutoStart->setChecked(true);
+    dialog.chk_OpenQuickLaunch->setChecked(false);
+    dialog.edt_DefaultBrowser->setText(QStringLiteral("/opt/browser/run"));
+    dialog.cmb_MyPintaro->setCurrentIndex(3);
+    dialog.Button1Click();
+
+    const TRegEdit &stored = program.context.Settings;
+    EXPECT_TRUE(stored.ReadBool(settings::AutoRun));
+    EXPECT_TRUE(AutostartEntryExists());
+    EXPECT_TRUE(stored.ReadBool(settings::NotOpenQuickLaunch));
+    EXPECT_EQ(stored.ReadText(settings::GenerallyBrowser), QStringLiteral("/opt/browser/run"));
+    EXPECT_EQ(stored.ReadText(settings::MyPintaro), QStringLiteral("3"));
+    EXPECT_EQ(program.context.Session->MyPintaroIndex, 3);
+    EXPECT_EQ(main.CollectHotkey(), (THotkey { Qt::Key_F6, false, true }));
+
+    // The next dialog shows the hotkeys of this run; Cancel keeps the alpha.
+    Tfrm_Set again(main);
+    EXPECT_EQ(again.hk_Collect->Hotkey(), (THotkey { Qt::Key_F6, false, true }));
+    EXPECT_EQ(again.cmb_MyPintaro->currentIndex(), 3);
+    again.chk_AutoStart->setChecked(false);
+    again.tb_Alpha->setValue(180);
+    again.reject();
+    EXPECT_NEAR(main.windowOpacity(), 180 / 255.0, 0.01);
+    EXPECT_TRUE(AutostartEntryExists());
+    Tfrm_Set third(main);
+    third.chk_AutoStart->setChecked(false);
+    third.Button1Click();
+    EXPECT_FALSE(AutostartEntryExists());
+}
+
+TEST_F(FloatingWindowTest, SkinDialogSwapsTheSecondAndThirdSkins)
+{
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    program.context.Settings.WriteText(settings::Skins, QStringLiteral("2"));
+    Tfrm_ChangeSkin dialog(main);
+    dialog.FillControls();
+    EXPECT_TRUE(dialog.rb_Skin3->isChecked());
+    dialog.rb_Skin2->setChecked(true);
+    dialog.btn_OkClick();
+    EXPECT_EQ(program.context.Settings.ReadText(settings::Skins), QStringLiteral("3"));
+    EXPECT_EQ(main.SkinNumber, 3);
+    EXPECT_EQ(main.size(), QSize(176, 48));
+    EXPECT_FALSE(main.lbl_Collected->isVisible());
+    main.ApplySkin(7); // no such skin: nothing changes
+    EXPECT_EQ(main.size(), QSize(176, 48));
+}
+
+TEST_F(FloatingWindowTest, QuickLaunchRowsRunTheMenuCommands)
+{
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    int settingsOpened = 0;
+    CountRuns(program, commands::OpenSettings, settingsOpened);
+    Tfrm_QuickLaunch panel(main);
+    panel.show();
+    EXPECT_FALSE(panel.chk_OpenQuickLaunch->isChecked());
+    panel.chk_OpenQuickLaunch->setChecked(true);
+    EXPECT_TRUE(program.context.Settings.ReadBool(settings::NotOpenQuickLaunch));
+
+    panel.lbl_Setup->OnClick();
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_TRUE(panel.isVisible()); // stays behind the settings dialog
+
+    panel.lbl_WWW->OnClick(); // not signed in: the notice, and the panel closes
+    EXPECT_EQ(ui.notices, QStringList { QStringLiteral("Not yet login") });
+    EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(FloatingWindowTest, AFreedLoginWindowIsGoneWithoutAnEventLoop)
+{
+    // The first sign-in is handled while the start processes events by
+    // hand; a login window left alive there animates for the whole run.
+    testsupport::TestProgram program;
+    program.main.ShowLoginWindow(true);
+    QPointer<TLoginWindow> login = program.main.LoginWindow();
+    ASSERT_FALSE(login.isNull());
+    program.main.FreeLoginWindow();
+    EXPECT_TRUE(WaitFor([&] { return login.isNull(); }, 1000));
+}

@@ -1,0 +1,199 @@
+// What the notification windows read out of pushed messages, and the rules
+// of the received-items rows and their counter.
+
+#include "notify/ReceivedStanzas.h"
+
+#include "foundation/StanzaText.h"
+#include "notify/CommentRules.h"
+#include "notify/ReceivedRows.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace pintaro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Me = u"bob@localhost"_s;
+
+QString Share(const QString &ns, const QString &from, const QString &src, const QString &type,
+    const QString &timestamp = u"0"_s)
+{
+    const QString prefix = ns == u"jabber:x:wwwUser" ? u"www"_s : u"brief"_s;
+    return u"<message from=\"%1\" to=\"bob@localhost\" type=\"headline\"><body>b</body>"
+           "<x xmlns=\"%2\" type=\"%3\" timestamp=\"%4\"><%5Name>Tea &amp; more</%5Name>"
+           "<%5URL>http://tea.example/?a=1&amp;b=2</%5URL><srcJid>%6</srcJid></x></message>"_s.arg(
+               from, ns, type, timestamp, prefix, src);
+}
+
+} // namespace
+
+TEST(ReceivedItem, ReadsOnlySentSharesOfOthers)
+{
+    struct Case
+    {
+        const char *what;
+        QString stanza;
+        bool row;
+        QString sender;
+        QString title;
+    };
+    const Case cases[] = {
+        { "brief with resource",
+            Share(u"jabber:x:briefUser"_s, u"alice@localhost/Pintaro"_s, u"alice@localhost"_s,
+                u"send"_s),
+            true, u"alice@localhost"_s, u"Tea & more"_s },
+        { "www without resource",
+            Share(u"jabber:x:wwwUser"_s, u"alice@localhost"_s, u"carol@localhost"_s, u"send"_s),
+            true, u"alice@localhost"_s, u"Tea & more"_s },
+        { "own item", Share(u"jabber:x:briefUser"_s, u"alice@localhost/P"_s, Me, u"send"_s), false,
+            {}, {} },
+        { "not send",
+            Share(
+                u"jabber:x:briefUser"_s, u"alice@localhost/P"_s, u"alice@localhost"_s, u"accept"_s),
+            false, {}, {} },
+        { "unknown namespace",
+            Share(u"jabber:x:other"_s, u"alice@localhost/P"_s, u"alice@localhost"_s, u"send"_s),
+            true, u"alice@localhost"_s, QString() },
+        { "an iq", u"<iq type=\"set\"><x type=\"send\"/></iq>"_s, false, {}, {} },
+        { "no elements", u"<message/>"_s, false, {}, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto info = ReadReceivedItem(c.stanza, Me);
+        ASSERT_EQ(info.has_value(), c.row);
+        if (!c.row)
+            continue;
+        EXPECT_EQ(info->Sender, c.sender);
+        EXPECT_EQ(info->Title, c.title);
+        if (!c.title.isEmpty())
+            EXPECT_EQ(info->Url, u"http://tea.example/?a=1&b=2"_s);
+    }
+}
+
+TEST(ReceivedItem, TimeZeroIsNowAndSecondsAreChinaTime)
+{
+    const auto now = ReadReceivedItem(
+        Share(u"jabber:x:briefUser"_s, u"a@localhost"_s, u"a@localhost"_s, u"send"_s), Me);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->TimeText.left(10), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+    const auto fixed = ReadReceivedItem(Share(u"jabber:x:briefUser"_s, u"a@localhost"_s,
+                                            u"a@localhost"_s, u"send"_s, u"0000000001"_s),
+        Me);
+    EXPECT_EQ(fixed->TimeText, u"1970-01-01 08:00:01"_s);
+}
+
+TEST(ReceivedRows, CounterAndCollectRules)
+{
+    TReceivedRows rows;
+    const QString first = rows.Add({});
+    const QString second = rows.Add({});
+    EXPECT_EQ(first, u"Frame1"_s);
+    EXPECT_EQ(second, u"Frame2"_s);
+    EXPECT_EQ(rows.RunTick().Unread, 2);
+
+    rows.MarkRead(first);
+    rows.MarkRead(first); // a second click changes nothing
+    EXPECT_EQ(rows.RunTick().Unread, 1);
+
+    EXPECT_TRUE(rows.Collect(second));
+    EXPECT_FALSE(rows.Collect(second)); // "Have exist!"
+    const auto tick = rows.RunTick();
+    EXPECT_EQ(tick.Unread, 1); // counted before the collected row goes
+    EXPECT_EQ(tick.Removed, QStringList { second });
+    EXPECT_FALSE(tick.Empty);
+    EXPECT_EQ(rows.RunTick().Unread, 0);
+
+    rows.Collect(first);
+    EXPECT_TRUE(rows.RunTick().Empty);
+    EXPECT_EQ(rows.Add({}), u"Frame3"_s); // names never repeat
+}
+
+TEST(ReceivedRows, TickStaysCheapWithFiveHundredRows)
+{
+    TReceivedRows rows;
+    for (int i = 0; i < 500; ++i)
+        rows.Add({ u"a@x"_s, u"a@x"_s, u"t"_s, u"u"_s, u"now"_s });
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 1000; ++i)
+        rows.RunTick();
+    EXPECT_LT(timer.nsecsElapsed() / 1000, 1000'000); // 1000 ticks in under 1 s
+}
+
+TEST(ReceivedNote, SenderTimeAndContent)
+{
+    const auto note = ReadReceivedNote(
+        u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:note\" type=\"send\" "
+        "timestamp=\"0\"><content>Li &amp; Wang</content></x></message>"_s);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->Sender, u"alice@localhost"_s);
+    EXPECT_EQ(note->Content, u"Li & Wang"_s);
+    EXPECT_FALSE(ReadReceivedNote(u"<message><x xmlns=\"jabber:x:note\"/></message>"_s));
+}
+
+TEST(Review, OnlyHeadlines)
+{
+    const QString body = u"<x xmlns=\"jabber:x:briefReview\"><from>carol@localhost</from>"
+                         "<reviewId>17</reviewId><content>hi &lt;3</content></x></message>"_s;
+    const auto review = ReadReview(u"<message type=\"headline\">"_s + body);
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->Author, u"carol@localhost"_s);
+    EXPECT_EQ(review->ReviewId, u"17"_s);
+    EXPECT_EQ(review->Content, u"hi <3"_s);
+    EXPECT_FALSE(ReadReview(u"<message type=\"chat\">"_s + body));
+}
+
+TEST(Reminder, FillOfTheReminderPage)
+{
+    struct Case
+    {
+        QString expire, alarmTime, alarmType;
+        bool noDue, chat, sms;
+        int hour, minute;
+    };
+    // 1700000000 is 2023-11-15 06:13:20 in UTC+8.
+    const Case cases[] = {
+        { u"4000000000"_s, u"1700000000"_s, u"1,2"_s, true, true, true, 6, 13 },
+        { u"1700000000"_s, u"1700000000"_s, u",2"_s, false, false, true, 6, 13 },
+        { u"1700000000"_s, u"1700000000"_s, u""_s, false, false, false, 6, 13 },
+    };
+    for (const Case &c : cases) {
+        const QString stanza
+            = u"<message from=\"a@localhost/P\"><x xmlns=\"jabber:x:event\" "
+              "type=\"send\"><eventId>9</eventId><content>Call &amp; go</content>"
+              "<sDesc>k</sDesc><expireTime>%1</expireTime><alarmTime>%2</alarmTime>"
+              "<alarmType>%3</alarmType><srcJid>a@localhost</srcJid></x></message>"_s.arg(
+                  c.expire, c.alarmTime, c.alarmType);
+        const auto reminder = ReadReceivedReminder(stanza, Me);
+        ASSERT_TRUE(reminder);
+        EXPECT_EQ(reminder->SourceJid, u"a@localhost"_s);
+        const TReminderPageFill fill = ReminderPageFillFor(reminder->Pending);
+        EXPECT_EQ(fill.Content, u"Call & go"_s);
+        EXPECT_EQ(fill.NoDueDate, c.noDue);
+        if (!c.noDue)
+            EXPECT_EQ(fill.EndDate, QDate(2023, 11, 15));
+        EXPECT_EQ(fill.RemindDate, QDate(2023, 11, 15));
+        EXPECT_EQ(fill.Hour, c.hour);
+        EXPECT_EQ(fill.Minute, c.minute);
+        EXPECT_EQ(fill.CheckChat, c.chat);
+        EXPECT_EQ(fill.CheckSms, c.sms);
+        EXPECT_FALSE(
+            ReadReceivedReminder(QString(stanza).replace(u"<srcJid>a@"_s, u"<srcJid>bob@"_s), Me));
+    }
+    const auto now = ReminderPageFillFor(TPending {}); // alarmTime "0": now
+    EXPECT_EQ(now.RemindDate, QDate::currentDate());
+}
+
+TEST(CommentRules, LengthInAnsiBytesAndPageAddress)
+{
+    EXPECT_EQ(CommentRefusal(u"  "_s)->Zh, EmptyCommentText.Zh);
+    EXPECT_EQ(CommentRefusal(QString(1100, u'中'))->Zh, CommentTooLongText.Zh);
+    EXPECT_EQ(CommentRefusal(QString(1023, u'中')), std::nullopt); // 2046 bytes
+    EXPECT_EQ(CommentRefusal(QString(2048, u'a'))->Zh, CommentTooLongText.Zh);
+    EXPECT_EQ(CommentRefusal(QString(2047, u'a')), std::nullopt);
+    EXPECT_EQ(CommentPageUrl(u"http://site/"_s, u"http://n.example/a?b=1&c=2"_s),
+        u"http://site/comment/n/news/http:%2F%2Fn.example%2Fa%3Fb=1%3Dc=2/1"_s);
+    EXPECT_EQ(PersonPageUrl(u"http://site/"_s, u"alice@localhost"_s), u"http://site/alice"_s);
+}
