@@ -3,6 +3,7 @@
 #include "foundation/RegEdit.h"
 #include "foundation/Scramble.h"
 #include "foundation/ServiceConfig.h"
+#include "foundation/Settings.h"
 #include "link/CommunicateThread.h"
 #include "link/SelfInfo.h"
 #include "platform/Autostart.h"
@@ -320,7 +321,7 @@ void Tfrm_Login::ApplyCaptions()
         2, Text(QStringLiteral("Http代理服务器"), QStringLiteral("Http Proxy")));
     lbl_Wait->setText(Text(QStringLiteral("请稍后：－)"), QStringLiteral("Please wait......")));
     btn_Cancel->setText(Text(QStringLiteral("取消"), QStringLiteral("Cancel")));
-    ckb_RememberPWD->setText(Text(QStringLiteral("记住密码"), QStringLiteral("Remember")));
+    ckb_RememberPWD->setText(Text(QStringLiteral("记住密码"), settings::Remember));
     ckb_AutoStart->setText(Text(QStringLiteral("自动登录"), QStringLiteral("Auto Login")));
     img_Login->setText(Text(QStringLiteral("登录"), QStringLiteral("Login")));
     lbl_Apply->setText(Text(QStringLiteral("申请新Pintaro"), QStringLiteral("New Account")));
@@ -362,12 +363,12 @@ void Tfrm_Login::ShowWindow()
     TopPages->setCurrentWidget(Page_Login);
     cmbx_Name->setFocus();
 
-    worker_->FirstRun = !regEdit_->ReadBool(QStringLiteral("FirstRun"));
+    worker_->FirstRun = !regEdit_->ReadBool(settings::FirstRun);
 
-    ckb_AutoStart->setChecked(regEdit_->ReadBool(QStringLiteral("AutoRun")));
-    ckb_RememberPWD->setChecked(regEdit_->ReadBool(QStringLiteral("Remember")));
-    cmbx_Name->setEditText(DecodeStoredCredential(regEdit_->ReadText(QStringLiteral("Name"))));
-    edt_Pwd->setText(DecodeStoredCredential(regEdit_->ReadText(QStringLiteral("Password"))));
+    ckb_AutoStart->setChecked(regEdit_->ReadBool(settings::AutoRun));
+    ckb_RememberPWD->setChecked(regEdit_->ReadBool(settings::Remember));
+    cmbx_Name->setEditText(DecodeStoredCredential(regEdit_->ReadText(settings::Name)));
+    edt_Pwd->setText(DecodeStoredCredential(regEdit_->ReadText(settings::Password)));
 
     LoadProxyPage();
 
@@ -381,33 +382,24 @@ void Tfrm_Login::ShowWindow()
 void Tfrm_Login::LoadProxyPage()
 {
     loadingProxyPage_ = true;
-    const bool useBrowser = regEdit_->ReadBool(QStringLiteral("UseBrowserProxyInfo"));
-    RadioButton_Browser->setChecked(useBrowser);
-    RadioButton_UserDef->setChecked(!useBrowser);
+    const TProxySettings stored = LoadProxySettings(*regEdit_);
+    RadioButton_Browser->setChecked(stored.UseBrowser);
+    RadioButton_UserDef->setChecked(!stored.UseBrowser);
 
-    int type = 0;
-    const QString stored = regEdit_->ReadText(QStringLiteral("ProxyType")).trimmed();
-    if (!stored.isEmpty()) {
-        bool ok = false;
-        type = stored.toInt(&ok);
-        if (!ok || type < 0 || type > 2)
-            type = 0; // unreadable values fall back to no proxy
-    }
+    const int type = stored.Type;
     if (ComboBox_Type->currentIndex() == type)
         ComboBox_TypeChange(); // the change handling runs even when the entry stays
     else
         ComboBox_Type->setCurrentIndex(type);
     EnableProxyFields();
 
-    if (type == 1 || type == 2) {
-        edt_ProxyAddress->setText(regEdit_->ReadText(QStringLiteral("ProxyAddress")));
-        const QString port = regEdit_->ReadText(QStringLiteral("ProxyPort"));
-        if (type == 1 || !port.trimmed().isEmpty())
-            edt_ProxyPort->setText(port);
-        edt_ProxyUserName->setText(regEdit_->ReadText(QStringLiteral("ProxyUserName")));
-        edt_ProxyPwd->setText(regEdit_->ReadText(QStringLiteral("ProxyPassword")));
-        edt_ProxyDemain->setText(
-            type == 2 ? regEdit_->ReadText(QStringLiteral("ProxyDomain")) : QString());
+    if (type == ProxySocks5 || type == ProxyHttp) {
+        edt_ProxyAddress->setText(stored.Address);
+        if (type == ProxySocks5 || !stored.Port.trimmed().isEmpty())
+            edt_ProxyPort->setText(stored.Port);
+        edt_ProxyUserName->setText(stored.User);
+        edt_ProxyPwd->setText(stored.Password);
+        edt_ProxyDemain->setText(type == ProxyHttp ? stored.Domain : QString());
     }
     loadingProxyPage_ = false;
 }
@@ -555,32 +547,33 @@ void Tfrm_Login::ShowLoginPage()
 void Tfrm_Login::SaveSettings()
 {
     const bool autoRun = ckb_AutoStart->isChecked();
-    regEdit_->WriteBool(QStringLiteral("AutoRun"), autoRun);
+    regEdit_->WriteBool(settings::AutoRun, autoRun);
     if (autoRun)
         CreateAutostartEntry(ProgramPath);
     else
         RemoveAutostartEntry();
 
     if (ckb_RememberPWD->isChecked()) {
-        regEdit_->WriteBool(QStringLiteral("Remember"), true);
+        regEdit_->WriteBool(settings::Remember, true);
         regEdit_->WriteText(
-            QStringLiteral("Name"), EncodeStoredCredential(cmbx_Name->currentText().trimmed()));
-        regEdit_->WriteText(
-            QStringLiteral("Password"), EncodeStoredCredential(edt_Pwd->text().trimmed()));
+            settings::Name, EncodeStoredCredential(cmbx_Name->currentText().trimmed()));
+        regEdit_->WriteText(settings::Password, EncodeStoredCredential(edt_Pwd->text().trimmed()));
     } else {
-        regEdit_->WriteBool(QStringLiteral("Remember"), false);
-        regEdit_->WriteText(QStringLiteral("Name"), QString());
-        regEdit_->WriteText(QStringLiteral("Password"), QString());
+        regEdit_->WriteBool(settings::Remember, false);
+        regEdit_->WriteText(settings::Name, QString());
+        regEdit_->WriteText(settings::Password, QString());
     }
 
     const TProxyInfo proxy = worker_->Proxy.Get();
-    regEdit_->WriteBool(QStringLiteral("UseBrowserProxyInfo"), RadioButton_Browser->isChecked());
-    regEdit_->WriteText(QStringLiteral("ProxyType"), QString::number(proxy.ProxyType));
-    regEdit_->WriteText(QStringLiteral("ProxyAddress"), proxy.Address);
-    regEdit_->WriteText(QStringLiteral("ProxyPort"), QString::number(proxy.Port));
-    regEdit_->WriteText(QStringLiteral("ProxyUserName"), proxy.User);
-    regEdit_->WriteText(QStringLiteral("ProxyPassword"), proxy.PasswordText);
-    regEdit_->WriteText(QStringLiteral("ProxyDomain"), proxy.Domain);
+    TProxySettings stored;
+    stored.UseBrowser = RadioButton_Browser->isChecked();
+    stored.Type = static_cast<TProxyType>(proxy.ProxyType);
+    stored.Address = proxy.Address;
+    stored.Port = QString::number(proxy.Port);
+    stored.User = proxy.User;
+    stored.Password = proxy.PasswordText;
+    stored.Domain = proxy.Domain;
+    SaveProxySettings(*regEdit_, stored);
 }
 
 void Tfrm_Login::CloseClick()
