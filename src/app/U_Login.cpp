@@ -3,6 +3,7 @@
 #include "foundation/RegEdit.h"
 #include "foundation/Scramble.h"
 #include "foundation/ServiceConfig.h"
+#include "foundation/Settings.h"
 #include "link/CommunicateThread.h"
 #include "link/SelfInfo.h"
 #include "platform/Autostart.h"
@@ -40,6 +41,43 @@
 namespace pintaro {
 
 namespace {
+
+    // The window's captions and messages.
+    constexpr TBiText TitleText { u"Pintaro书签", u"Pintaro Bookmarks" };
+    constexpr TBiText UserText { u"用户名", u"    User" };
+    constexpr TBiText PassText { u"密码", u"Pass" };
+    constexpr TBiText NoProxyText { u"不使用代理设置", u"Don't use the proxy settings" };
+    constexpr TBiText Socks5Text { u"SOCKS5代理", u"Socks5" };
+    constexpr TBiText HttpProxyText { u"Http代理服务器", u"Http Proxy" };
+    constexpr TBiText PleaseWaitText { u"请稍后：－)", u"Please wait......" };
+    constexpr TBiText CancelText { u"取消", u"Cancel" };
+    constexpr TBiText RememberText { u"记住密码", u"Remember" };
+    constexpr TBiText AutoLoginText { u"自动登录", u"Auto Login" };
+    constexpr TBiText LoginText { u"登录", u"Login" };
+    constexpr TBiText NewAccountText { u"申请新Pintaro", u"New Account" };
+    constexpr TBiText ProxySetText { u"代理设置", u"Proxy Set" };
+    constexpr TBiText UseBrowserSettingText { u"使用浏览器设置", u"Use Broswer Setting" };
+    constexpr TBiText UseCustomSettingText { u"使用自定义设置", u"Use Custom Setting" };
+    constexpr TBiText TypeText { u"类型", u"Type" };
+    constexpr TBiText AddressText { u"地址", u"Address" };
+    constexpr TBiText PortText { u"端口", u"Port" };
+    constexpr TBiText DomainOptionText { u"域(可不填)", u"Domain(Option)" };
+    constexpr TBiText TestText { u"测试", u"Test" };
+    constexpr TBiText OfficialWebsiteText { u"Pintaro官方网站", u"Official website" };
+    constexpr TBiText CloseText { u"×", u"X" };
+    constexpr TBiText PleaseEnterTheUserNameText { u"请输入用户名！",
+        u"Please enter the user name" };
+    constexpr TBiText PleaseEnterThePasswordText { u"请输入密码！", u"Please enter the password" };
+    constexpr TBiText ConnectionIsBeingTestedText { u"正在检测连接",
+        u"Connection is being tested" };
+    constexpr TBiText ConnectingText { u"正在连接服务器", u"Connecting" };
+    constexpr TBiText SystemInformationText { u"系统信息", u"System information" };
+    constexpr TBiText PleaseInputTheAddressesText { u"请输入地址！",
+        u"Please input the addresses" };
+    constexpr TBiText PleaseInputPortText { u"请输入端口！", u"Please input port!" };
+    constexpr TBiText TestSuccessfullyText { u"测试通过！", u"Test successfully" };
+    constexpr TBiText TestWithFailureText { u"测试失败！", u"Test with failure" };
+    constexpr TBiText OfText { u"的", u" of " };
 
     constexpr int kBannerHeight = 70;
     constexpr int kAnimationDelayMs = 150;
@@ -153,11 +191,6 @@ Tfrm_Login::Tfrm_Login(
 }
 
 Tfrm_Login::~Tfrm_Login() = default;
-
-QString Tfrm_Login::Text(const QString &chinese, const QString &english) const
-{
-    return Bilingual(chinese, english);
-}
 
 void Tfrm_Login::BuildControls()
 {
@@ -308,34 +341,30 @@ void Tfrm_Login::BuildControls()
 void Tfrm_Login::ApplyCaptions()
 {
     setFont(WindowFont());
-    setWindowTitle(Text(QStringLiteral("Pintaro书签"), QStringLiteral("Pintaro Bookmarks")));
-    lbl_Name->setText(Text(QStringLiteral("用户名"), QStringLiteral("    User")));
-    lbl_ProxyUser->setText(Text(QStringLiteral("用户名"), QStringLiteral("    User")));
-    lbl_Pwd->setText(Text(QStringLiteral("密码"), QStringLiteral("Pass")));
-    lbl_ProxyPwd->setText(Text(QStringLiteral("密码"), QStringLiteral("Pass")));
-    ComboBox_Type->setItemText(
-        0, Text(QStringLiteral("不使用代理设置"), QStringLiteral("Don't use the proxy settings")));
-    ComboBox_Type->setItemText(1, Text(QStringLiteral("SOCKS5代理"), QStringLiteral("Socks5")));
-    ComboBox_Type->setItemText(
-        2, Text(QStringLiteral("Http代理服务器"), QStringLiteral("Http Proxy")));
-    lbl_Wait->setText(Text(QStringLiteral("请稍后：－)"), QStringLiteral("Please wait......")));
-    btn_Cancel->setText(Text(QStringLiteral("取消"), QStringLiteral("Cancel")));
-    ckb_RememberPWD->setText(Text(QStringLiteral("记住密码"), QStringLiteral("Remember")));
-    ckb_AutoStart->setText(Text(QStringLiteral("自动登录"), QStringLiteral("Auto Login")));
-    img_Login->setText(Text(QStringLiteral("登录"), QStringLiteral("Login")));
-    lbl_Apply->setText(Text(QStringLiteral("申请新Pintaro"), QStringLiteral("New Account")));
-    lbl_ProxySet->setText(Text(QStringLiteral("代理设置"), QStringLiteral("Proxy Set")));
-    RadioButton_Browser->setText(
-        Text(QStringLiteral("使用浏览器设置"), QStringLiteral("Use Broswer Setting")));
-    RadioButton_UserDef->setText(
-        Text(QStringLiteral("使用自定义设置"), QStringLiteral("Use Custom Setting")));
-    lbl_Type->setText(Text(QStringLiteral("类型"), QStringLiteral("Type")));
-    lbl_Address->setText(Text(QStringLiteral("地址"), QStringLiteral("Address")));
-    lbl_Port->setText(Text(QStringLiteral("端口"), QStringLiteral("Port")));
-    lbl_Domain->setText(Text(QStringLiteral("域(可不填)"), QStringLiteral("Domain(Option)")));
-    btn_Test->setText(Text(QStringLiteral("测试"), QStringLiteral("Test")));
-    Image1->setToolTip(Text(QStringLiteral("Pintaro官方网站"), QStringLiteral("Official website")));
-    Label16->setText(Text(QStringLiteral("×"), QStringLiteral("X")));
+    setWindowTitle(Caption(TitleText));
+    lbl_Name->setText(Caption(UserText));
+    lbl_ProxyUser->setText(Caption(UserText));
+    lbl_Pwd->setText(Caption(PassText));
+    lbl_ProxyPwd->setText(Caption(PassText));
+    ComboBox_Type->setItemText(0, Caption(NoProxyText));
+    ComboBox_Type->setItemText(1, Caption(Socks5Text));
+    ComboBox_Type->setItemText(2, Caption(HttpProxyText));
+    lbl_Wait->setText(Caption(PleaseWaitText));
+    btn_Cancel->setText(Caption(CancelText));
+    ckb_RememberPWD->setText(Caption(RememberText));
+    ckb_AutoStart->setText(Caption(AutoLoginText));
+    img_Login->setText(Caption(LoginText));
+    lbl_Apply->setText(Caption(NewAccountText));
+    lbl_ProxySet->setText(Caption(ProxySetText));
+    RadioButton_Browser->setText(Caption(UseBrowserSettingText));
+    RadioButton_UserDef->setText(Caption(UseCustomSettingText));
+    lbl_Type->setText(Caption(TypeText));
+    lbl_Address->setText(Caption(AddressText));
+    lbl_Port->setText(Caption(PortText));
+    lbl_Domain->setText(Caption(DomainOptionText));
+    btn_Test->setText(Caption(TestText));
+    Image1->setToolTip(Caption(OfficialWebsiteText));
+    Label16->setText(Caption(CloseText));
 }
 
 void Tfrm_Login::SetHeight(int height)
@@ -362,12 +391,12 @@ void Tfrm_Login::ShowWindow()
     TopPages->setCurrentWidget(Page_Login);
     cmbx_Name->setFocus();
 
-    worker_->FirstRun = !regEdit_->ReadBool(QStringLiteral("FirstRun"));
+    worker_->FirstRun = !regEdit_->ReadBool(settings::FirstRun);
 
-    ckb_AutoStart->setChecked(regEdit_->ReadBool(QStringLiteral("AutoRun")));
-    ckb_RememberPWD->setChecked(regEdit_->ReadBool(QStringLiteral("Remember")));
-    cmbx_Name->setEditText(DecodeStoredCredential(regEdit_->ReadText(QStringLiteral("Name"))));
-    edt_Pwd->setText(DecodeStoredCredential(regEdit_->ReadText(QStringLiteral("Password"))));
+    ckb_AutoStart->setChecked(regEdit_->ReadBool(settings::AutoRun));
+    ckb_RememberPWD->setChecked(regEdit_->ReadBool(settings::Remember));
+    cmbx_Name->setEditText(DecodeStoredCredential(regEdit_->ReadText(settings::Name)));
+    edt_Pwd->setText(DecodeStoredCredential(regEdit_->ReadText(settings::Password)));
 
     LoadProxyPage();
 
@@ -381,33 +410,24 @@ void Tfrm_Login::ShowWindow()
 void Tfrm_Login::LoadProxyPage()
 {
     loadingProxyPage_ = true;
-    const bool useBrowser = regEdit_->ReadBool(QStringLiteral("UseBrowserProxyInfo"));
-    RadioButton_Browser->setChecked(useBrowser);
-    RadioButton_UserDef->setChecked(!useBrowser);
+    const TProxySettings stored = LoadProxySettings(*regEdit_);
+    RadioButton_Browser->setChecked(stored.UseBrowser);
+    RadioButton_UserDef->setChecked(!stored.UseBrowser);
 
-    int type = 0;
-    const QString stored = regEdit_->ReadText(QStringLiteral("ProxyType")).trimmed();
-    if (!stored.isEmpty()) {
-        bool ok = false;
-        type = stored.toInt(&ok);
-        if (!ok || type < 0 || type > 2)
-            type = 0; // unreadable values fall back to no proxy
-    }
+    const int type = stored.Type;
     if (ComboBox_Type->currentIndex() == type)
         ComboBox_TypeChange(); // the change handling runs even when the entry stays
     else
         ComboBox_Type->setCurrentIndex(type);
     EnableProxyFields();
 
-    if (type == 1 || type == 2) {
-        edt_ProxyAddress->setText(regEdit_->ReadText(QStringLiteral("ProxyAddress")));
-        const QString port = regEdit_->ReadText(QStringLiteral("ProxyPort"));
-        if (type == 1 || !port.trimmed().isEmpty())
-            edt_ProxyPort->setText(port);
-        edt_ProxyUserName->setText(regEdit_->ReadText(QStringLiteral("ProxyUserName")));
-        edt_ProxyPwd->setText(regEdit_->ReadText(QStringLiteral("ProxyPassword")));
-        edt_ProxyDemain->setText(
-            type == 2 ? regEdit_->ReadText(QStringLiteral("ProxyDomain")) : QString());
+    if (type == ProxySocks5 || type == ProxyHttp) {
+        edt_ProxyAddress->setText(stored.Address);
+        if (type == ProxySocks5 || !stored.Port.trimmed().isEmpty())
+            edt_ProxyPort->setText(stored.Port);
+        edt_ProxyUserName->setText(stored.User);
+        edt_ProxyPwd->setText(stored.Password);
+        edt_ProxyDemain->setText(type == ProxyHttp ? stored.Domain : QString());
     }
     loadingProxyPage_ = false;
 }
@@ -471,13 +491,11 @@ void Tfrm_Login::ShowConnectingPage(const QString &progress)
 void Tfrm_Login::LoginClick()
 {
     if (cmbx_Name->currentText().trimmed().isEmpty()) {
-        Ui().ShowNotice(
-            Text(QStringLiteral("请输入用户名！"), QStringLiteral("Please enter the user name")));
+        Ui().ShowNotice(Caption(PleaseEnterTheUserNameText));
         return;
     }
     if (edt_Pwd->text().trimmed().isEmpty()) {
-        Ui().ShowNotice(
-            Text(QStringLiteral("请输入密码！"), QStringLiteral("Please enter the password")));
+        Ui().ShowNotice(Caption(PleaseEnterThePasswordText));
         return;
     }
     SetHeight(kHeight);
@@ -510,9 +528,8 @@ void Tfrm_Login::LoginClick()
         });
     }
 
-    ShowConnectingPage(
-        Text(QStringLiteral("正在检测连接"), QStringLiteral("Connection is being tested")));
-    ShowConnectingPage(Text(QStringLiteral("正在连接服务器"), QStringLiteral("Connecting")));
+    ShowConnectingPage(Caption(ConnectionIsBeingTestedText));
+    ShowConnectingPage(Caption(ConnectingText));
     StartLogin();
 }
 
@@ -555,32 +572,33 @@ void Tfrm_Login::ShowLoginPage()
 void Tfrm_Login::SaveSettings()
 {
     const bool autoRun = ckb_AutoStart->isChecked();
-    regEdit_->WriteBool(QStringLiteral("AutoRun"), autoRun);
+    regEdit_->WriteBool(settings::AutoRun, autoRun);
     if (autoRun)
         CreateAutostartEntry(ProgramPath);
     else
         RemoveAutostartEntry();
 
     if (ckb_RememberPWD->isChecked()) {
-        regEdit_->WriteBool(QStringLiteral("Remember"), true);
+        regEdit_->WriteBool(settings::Remember, true);
         regEdit_->WriteText(
-            QStringLiteral("Name"), EncodeStoredCredential(cmbx_Name->currentText().trimmed()));
-        regEdit_->WriteText(
-            QStringLiteral("Password"), EncodeStoredCredential(edt_Pwd->text().trimmed()));
+            settings::Name, EncodeStoredCredential(cmbx_Name->currentText().trimmed()));
+        regEdit_->WriteText(settings::Password, EncodeStoredCredential(edt_Pwd->text().trimmed()));
     } else {
-        regEdit_->WriteBool(QStringLiteral("Remember"), false);
-        regEdit_->WriteText(QStringLiteral("Name"), QString());
-        regEdit_->WriteText(QStringLiteral("Password"), QString());
+        regEdit_->WriteBool(settings::Remember, false);
+        regEdit_->WriteText(settings::Name, QString());
+        regEdit_->WriteText(settings::Password, QString());
     }
 
     const TProxyInfo proxy = worker_->Proxy.Get();
-    regEdit_->WriteBool(QStringLiteral("UseBrowserProxyInfo"), RadioButton_Browser->isChecked());
-    regEdit_->WriteText(QStringLiteral("ProxyType"), QString::number(proxy.ProxyType));
-    regEdit_->WriteText(QStringLiteral("ProxyAddress"), proxy.Address);
-    regEdit_->WriteText(QStringLiteral("ProxyPort"), QString::number(proxy.Port));
-    regEdit_->WriteText(QStringLiteral("ProxyUserName"), proxy.User);
-    regEdit_->WriteText(QStringLiteral("ProxyPassword"), proxy.PasswordText);
-    regEdit_->WriteText(QStringLiteral("ProxyDomain"), proxy.Domain);
+    TProxySettings stored;
+    stored.UseBrowser = RadioButton_Browser->isChecked();
+    stored.Type = static_cast<TProxyType>(proxy.ProxyType);
+    stored.Address = proxy.Address;
+    stored.Port = QString::number(proxy.Port);
+    stored.User = proxy.User;
+    stored.Password = proxy.PasswordText;
+    stored.Domain = proxy.Domain;
+    SaveProxySettings(*regEdit_, stored);
 }
 
 void Tfrm_Login::CloseClick()
@@ -665,18 +683,16 @@ bool Tfrm_Login::TestHttpProxy(const QString &address, const QString &portText, 
 
 void Tfrm_Login::btn_TestClick()
 {
-    const QString caption = Text(QStringLiteral("系统信息"), QStringLiteral("System information"));
+    const QString caption = Caption(SystemInformationText);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (edt_ProxyAddress->text().trimmed().isEmpty()) {
         QApplication::restoreOverrideCursor();
-        Ui().InfoBox(caption,
-            Text(QStringLiteral("请输入地址！"), QStringLiteral("Please input the addresses")));
+        Ui().InfoBox(caption, Caption(PleaseInputTheAddressesText));
         return;
     }
     if (edt_ProxyPort->text().trimmed().isEmpty()) {
         QApplication::restoreOverrideCursor();
-        Ui().InfoBox(
-            caption, Text(QStringLiteral("请输入端口！"), QStringLiteral("Please input port!")));
+        Ui().InfoBox(caption, Caption(PleaseInputPortText));
         return;
     }
     btn_Test->setEnabled(false);
@@ -688,9 +704,7 @@ void Tfrm_Login::btn_TestClick()
             edt_ProxyUserName->text(), edt_ProxyPwd->text());
     btn_Test->setEnabled(true);
     QApplication::restoreOverrideCursor();
-    Ui().InfoBox(caption,
-        passed ? Text(QStringLiteral("测试通过！"), QStringLiteral("Test successfully"))
-               : Text(QStringLiteral("测试失败！"), QStringLiteral("Test with failure")));
+    Ui().InfoBox(caption, passed ? Caption(TestSuccessfullyText) : Caption(TestWithFailureText));
 }
 
 void Tfrm_Login::HandleMessage(const WindowMessage &message)
@@ -700,8 +714,7 @@ void Tfrm_Login::HandleMessage(const WindowMessage &message)
     main_->StopTrayAnimation();
     if (message.WParam == 1) {
         const QString name = SplitLoginName(cmbx_Name->currentText(), QString()).User;
-        main_->SetTrayHint(name + Text(QStringLiteral("的"), QStringLiteral(" of "))
-            + Text(QStringLiteral("Pintaro书签"), QStringLiteral("Pintaro Bookmarks")));
+        main_->SetTrayHint(name + Caption(OfText) + Caption(TitleText));
     }
 }
 

@@ -1227,7 +1227,7 @@ void Tfrm_Collected::PictureSendClick()
     TUploadSettings settings;
     settings.UploadUrl = Service().ImageUploadUrl;
     if (Context.Worker) {
-        const TProxyInfo &proxy = Context.Worker->Proxy;
+        const TProxyInfo proxy = Context.Worker->Proxy.Get();
         settings.Proxy = UploadProxy(
             proxy.ProxyType, proxy.Address, proxy.Port, proxy.User, proxy.PasswordText);
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/RegEdit.h"
 #include "foundation/ServiceConfig.h"
+#include "foundation/Settings.h"
 #include "foundation/StanzaText.h"
 #include "link/Base.h"
 #include "link/LinkTimings.h"
@@ -343,7 +344,7 @@ void TCommunicateThread::ProxyAutodetect()
         Proxy.Edit([](TProxyInfo &proxy) {
             proxy.Address.clear();
             proxy.Port = 0;
-            proxy.ProxyType = 0;
+            proxy.ProxyType = ProxyNone;
         });
         return;
     }
@@ -361,24 +362,24 @@ void TCommunicateThread::ProxyAutodetect()
         proxy.Address = host;
         proxy.Port = port;
         proxy.UseBrowser = found ? true : proxy.UseBrowser;
-        proxy.ProxyType = found ? 2 : 0;
+        proxy.ProxyType = found ? ProxyHttp : ProxyNone;
     });
     TRegEdit settings;
-    settings.WriteBool(QStringLiteral("UseBrowserProxyInfo"), found);
+    settings.WriteBool(settings::UseBrowserProxyInfo, found);
     SaveProxySettings();
 }
 
 void TCommunicateThread::SaveProxySettings()
 {
     const TProxyInfo proxy = Proxy.Get();
-    const QString address = proxy.Address;
-    const int port = proxy.Port;
     TRegEdit settings;
-    settings.WriteText(QStringLiteral("ProxyType"), QStringLiteral("2"));
-    settings.WriteText(QStringLiteral("ProxyAddress"), address);
-    settings.WriteText(QStringLiteral("ProxyPort"), QString::number(port));
     // Detection finds a host and a port, never credentials: the user name,
     // password and domain the user stored stay until he changes them.
+    TProxySettings stored = LoadProxySettings(settings);
+    stored.Type = ProxyHttp;
+    stored.Address = proxy.Address;
+    stored.Port = QString::number(proxy.Port);
+    pintaro::SaveProxySettings(settings, stored);
 }
 
 // -------------------------------------------------------------- main loop
@@ -388,7 +389,7 @@ void TCommunicateThread::RunFirstRun()
     if (!FirstRun.exchange(false))
         return;
     TRegEdit settings;
-    settings.WriteBool(QStringLiteral("FirstRun"), true);
+    settings.WriteBool(settings::FirstRun, true);
     ProxyAutodetect();
 }
 

@@ -8,10 +8,12 @@ namespace pintaro {
 
 // Proxy settings of the connection: chosen in the login window, detected by
 // the worker, read by the worker for every connection attempt.
+enum TProxyType : quint8 { ProxyNone = 0, ProxySocks5 = 1, ProxyHttp = 2 };
+
 struct TProxyInfo
 {
     bool UseBrowser = false;
-    quint8 ProxyType = 0; // 0 none, 1 SOCKS5, 2 HTTP proxy
+    quint8 ProxyType = ProxyNone; // a TProxyType
     QString Address;
     qint32 Port = 0;
     QString User;
@@ -37,5 +39,24 @@ private:
     mutable QMutex m_lock;
     TProxyInfo m_value;
 };
+
+class TRegEdit;
+
+// The proxy settings as the settings store keeps them (texts as typed; the
+// password in the secret store). One load and one save for the login
+// window and the worker's detection.
+struct TProxySettings
+{
+    bool UseBrowser = false;
+    TProxyType Type = ProxyNone; // an unreadable stored value reads as none
+    QString Address;
+    QString Port;
+    QString User;
+    QString Password;
+    QString Domain;
+};
+
+TProxySettings LoadProxySettings(const TRegEdit &settings);
+void SaveProxySettings(TRegEdit &settings, const TProxySettings &proxy);
 
 } // namespace pintaro

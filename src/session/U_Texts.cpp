@@ -41,11 +41,6 @@ QString Caption(const TBiText &text)
     return text.For(WindowLanguageType());
 }
 
-QString Bilingual(const QString &chinese, const QString &english)
-{
-    return TextOfType(chinese, english, WindowLanguageType());
-}
-
 QFont WindowFont()
 {
     QFont font;

@@ -21,7 +21,6 @@ void SetWindowLanguageType(int type);
 
 // The text of the current language for one caption.
 QString Caption(const TBiText &text);
-QString Bilingual(const QString &chinese, const QString &english);
 
 // The font every window of the program uses for its captions.
 QFont WindowFont();
