@@ -2,6 +2,8 @@
 // `escape`; addresses become links only with a web scheme.
 #include "WebRender.h"
 
+#include "Xml.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QTimeZone>
@@ -129,30 +131,7 @@ form.inline button{padding:1px 10px;font-size:12px}
 
 QString escape(const QString &text)
 {
-    QString out;
-    out.reserve(text.size() + 16);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += u"&amp;"_s;
-            break;
-        case '<':
-            out += u"&lt;"_s;
-            break;
-        case '>':
-            out += u"&gt;"_s;
-            break;
-        case '"':
-            out += u"&quot;"_s;
-            break;
-        case '\'':
-            out += u"&#39;"_s;
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return xmlEscape(text);
 }
 
 QString timeText(qint64 seconds)

@@ -4,13 +4,6 @@ namespace pintaro {
 
 using namespace Qt::StringLiterals;
 
-TIqStanza TypeFirstRequest(const QString &type, const QString &to, const QString &queryNamespace)
-{
-    return TIqStanza({ { u"xmlns"_s, u"jabber:client"_s }, { u"type"_s, type },
-                         { u"id"_s, u"%s"_s }, { u"to"_s, to } },
-        queryNamespace);
-}
-
 QString FileRequest(
     TRequestSender &sender, const QString &stanza, TReplyHandler onReply, WindowHandle owner)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the collecting requests share: their envelope, and the two ways of
-// filing a stanza (a request whose reply is kept for it, a message that
-// expects nothing back).
+// What the collecting requests share: their envelope (TypeFirstRequest of
+// the iq builder), and the two ways of filing a stanza (a request whose
+// reply is kept for it, a message that expects nothing back).
 
 #include "foundation/IqStanza.h"
 #include "session/Request.h"
@@ -10,11 +10,6 @@
 #include <QString>
 
 namespace pintaro {
-
-// xmlns="jabber:client", type, id="%s", to: the order in which the item,
-// note, reminder, SMS, review and comment services record their requests
-// (type before id, unlike the session's own lists).
-TIqStanza TypeFirstRequest(const QString &type, const QString &to, const QString &queryNamespace);
 
 // Files an iq request. The queue keeps it until its reply comes, also when
 // nobody waits for the outcome, as the services expect every request to be

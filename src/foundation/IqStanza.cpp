@@ -19,4 +19,13 @@ TIqStanza IqRequest(const QString &type, const QString &to, const QString &query
         queryNamespace);
 }
 
+TIqStanza TypeFirstRequest(const QString &type, const QString &to, const QString &queryNamespace)
+{
+    return TIqStanza(
+        { { QStringLiteral("xmlns"), QStringLiteral("jabber:client") },
+            { QStringLiteral("type"), type }, { QStringLiteral("id"), QStringLiteral("%s") },
+            { QStringLiteral("to"), to } },
+        queryNamespace);
+}
+
 } // namespace pintaro

@@ -38,4 +38,9 @@ public:
 // The standard envelope: xmlns="jabber:client", id="%s", type, to.
 TIqStanza IqRequest(const QString &type, const QString &to, const QString &queryNamespace);
 
+// xmlns="jabber:client", type, id="%s", to: the order in which the group,
+// URL history, item, note, reminder, SMS, review and comment services
+// record their requests (type before id).
+TIqStanza TypeFirstRequest(const QString &type, const QString &to, const QString &queryNamespace);
+
 } // namespace pintaro

@@ -36,15 +36,9 @@ namespace {
     TIqStanza GroupStanza(
         int kind, const QString &type, bool typeFirst, const TAttributePairs &extra = {})
     {
-        const QString xmlns = u"xmlns"_s, id = u"id"_s;
-        const QString client = u"jabber:client"_s, placeholder = u"%s"_s;
-        if (!typeFirst)
-            return TIqStanza({ { xmlns, client }, { id, placeholder }, { u"type"_s, type },
-                                 { u"to"_s, GroupServiceAddress(kind) } },
-                GroupNamespace(kind));
-        TIqStanza stanza({ { xmlns, client }, { u"type"_s, type }, { id, placeholder },
-                             { u"to"_s, GroupServiceAddress(kind) } },
-            GroupNamespace(kind));
+        TIqStanza stanza = typeFirst
+            ? TypeFirstRequest(type, GroupServiceAddress(kind), GroupNamespace(kind))
+            : IqRequest(type, GroupServiceAddress(kind), GroupNamespace(kind));
         for (const auto &[name, value] : extra)
             stanza.Doc.AddAttribute(stanza.Iq, name, value);
         return stanza;
