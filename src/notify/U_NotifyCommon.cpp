@@ -104,6 +104,38 @@ void ShowPopup(QWidget *window)
     window->raise();
 }
 
+namespace {
+
+    class TFloatingWindowKeeper : public QObject
+    {
+    public:
+        TFloatingWindowKeeper(QWidget *popup, TSessionHub &hub)
+            : QObject(popup)
+            , m_hub(hub)
+        {
+            popup->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            // Hidden by the program or closed; not minimised by the user.
+            if (event->type() == QEvent::Hide && !event->spontaneous())
+                m_hub.RunCommand(commands::KeepFloatingWindowOnTop);
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        TSessionHub &m_hub;
+    };
+
+} // namespace
+
+void KeepFloatingWindowOnTopAfter(QWidget *popup, TSessionHub &hub)
+{
+    new TFloatingWindowKeeper(popup, hub);
+}
+
 QString OwnJid(const TAppContext &context)
 {
     if (context.Hub.OwnJid)

@@ -21,7 +21,8 @@ TFrameUrl::TFrameUrl(
 {
     setObjectName(name);
     setAutoFillBackground(true);
-    lbl_Title = new TRowLink(info.Title, { u"black"_s, u"#336699"_s, u"#336699"_s, true, true });
+    lbl_Title = new TRowLink(ShownPart(info.Title, MaxLabelShown),
+        { u"black"_s, u"#336699"_s, u"#336699"_s, true, true });
     QFont titleFont = lbl_Title->font();
     titleFont.setPointSize(11);
     lbl_Title->setFont(titleFont);
@@ -60,6 +61,7 @@ Tfrm_ReceiveMsg::Tfrm_ReceiveMsg(TAppContext &context)
 {
     setObjectName(u"frm_ReceiveMsg"_s);
     MakePopup(this, true);
+    KeepFloatingWindowOnTopAfter(this, context.Hub);
     resize(500, 375);
     lbl_Mark = new QLabel(this);
     lbl_Mark->setObjectName(u"lbl_Mark"_s);
