@@ -146,7 +146,7 @@ std::optional<TDueReminder> ReadDueReminder(const QString &stanza)
 std::optional<TPushedComment> ReadPushedComment(const QString &stanza)
 {
     TPushedComment comment { ChildTextIn(stanza, u"from"), Shown(stanza, u"content"),
-        UnescapeText(ChildTextIn(stanza, u"newsURL")), Shown(stanza, u"newsName") };
+        ChildTextIn(stanza, u"newsURL"), Shown(stanza, u"newsName") };
     if (comment.NewsUrl.trimmed().isEmpty())
         return std::nullopt;
     comment.Content = ShownPart(comment.Content, MaxCommentKept);

@@ -86,6 +86,8 @@ struct TPushedComment
 {
     QString From;
     QString Content;
+    // As the stanza carries it, entities kept: it names the item's window
+    // and history line, and the service finds the comment page by it.
     QString NewsUrl;
     QString NewsName;
 };

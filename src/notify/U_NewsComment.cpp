@@ -107,10 +107,13 @@ Tfrm_NewsComment::Tfrm_NewsComment(
     connect(
         lbl_ViewAllComment, &TRowLink::clicked, this, &Tfrm_NewsComment::lbl_ViewAllCommentClick);
     connect(lbl_Mark, &TRowLink::clicked, this, &Tfrm_NewsComment::lbl_MarkClick);
-    // The mouse over any of these means the user has seen the window.
+    // The mouse moved over any of these: the user has seen the window. A
+    // window that pops up under a resting mouse has not been seen yet.
     for (QWidget *w : std::initializer_list<QWidget *> {
-             Memo, Panel1, Panel3, lbl_ViewAllComment, bnt_Cancel, btn_Send })
+             Memo->viewport(), Panel1, Panel3, lbl_ViewAllComment, bnt_Cancel, btn_Send }) {
+        w->setMouseTracking(true);
         w->installEventFilter(this);
+    }
 
     Timer.setInterval(FlashIntervalMs);
     connect(&Timer, &QTimer::timeout, this, &Tfrm_NewsComment::TimerTimer);
@@ -211,7 +214,8 @@ void Tfrm_NewsComment::lbl_ViewAllCommentClick()
 
 void Tfrm_NewsComment::lbl_MarkClick()
 {
-    Ui().OpenUrl(m_log.NewsUrl);
+    // The address as the browser needs it, "&amp;" as "&".
+    Ui().OpenUrl(UnescapeText(m_log.NewsUrl));
 }
 
 void Tfrm_NewsComment::showEvent(QShowEvent *event)
@@ -246,7 +250,7 @@ void Tfrm_NewsComment::StopFlashing()
 
 bool Tfrm_NewsComment::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Enter)
+    if (event->type() == QEvent::MouseMove)
         StopFlashing();
     return QWidget::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHBoxLayout>
 
@@ -111,7 +112,7 @@ namespace {
     public:
         TFloatingWindowKeeper(QWidget *popup, TSessionHub &hub)
             : QObject(popup)
-            , m_hub(hub)
+            , m_hub(&hub)
         {
             popup->installEventFilter(this);
         }
@@ -119,14 +120,16 @@ namespace {
     protected:
         bool eventFilter(QObject *watched, QEvent *event) override
         {
-            // Hidden by the program or closed; not minimised by the user.
-            if (event->type() == QEvent::Hide && !event->spontaneous())
-                m_hub.RunCommand(commands::KeepFloatingWindowOnTop);
+            // Hidden by the program or closed; not minimised by the user. A
+            // popup that outlives the session (a note window at exit) has no
+            // floating window to give the place to.
+            if (event->type() == QEvent::Hide && !event->spontaneous() && m_hub)
+                m_hub->RunCommand(commands::KeepFloatingWindowOnTop);
             return QObject::eventFilter(watched, event);
         }
 
     private:
-        TSessionHub &m_hub;
+        QPointer<TSessionHub> m_hub;
     };
 
 } // namespace

@@ -32,7 +32,9 @@ bool IsAnswerKey(QEvent *event)
 void SendAnswer(
     TAppContext &context, const QString &destJid, const QString &parentId, const QString &content)
 {
-    TBriefReview answer { destJid, parentId, content };
+    // Escaped: the stanza builder would turn "<" and ">" into brackets, and
+    // the service reads "%25" back as "%".
+    TBriefReview answer { destJid, parentId, EscapeText(content) };
     const int language = context.Language.Type;
     answer.SendAnswer(context.Hub, OwnJid(context), [destJid, language](const TIqReply &reply) {
         // The user's own copy is not worth a second notice.

@@ -23,6 +23,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -355,8 +356,9 @@ TEST_F(NotifyWindows, NewsCommentsOneWindowPerItemWithItsHistoryFirst)
     window->RunTick();
     window->RunTick();
     EXPECT_EQ(window->Flashes, 2);
-    QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(window->Memo, &enter);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(window->Memo->viewport(), &move);
     window->RunTick();
     EXPECT_EQ(window->Flashes, 2);
     EXPECT_FALSE(window->Timer.isActive());
@@ -407,8 +409,9 @@ TEST_F(NotifyWindows, NewsCommentsOneWindowPerItemWithItsHistoryFirst)
 
 TEST_F(NotifyWindows, NewsCommentSendCancelAndLinks)
 {
-    Push(Comment(u"http://n.example/a?b=1&amp;c=2"_s, u"hi"_s));
-    const QString url = u"http://n.example/a?b=1&c=2"_s;
+    // The window keeps the address as the message carries it.
+    const QString url = u"http://n.example/a?b=1&amp;c=2"_s;
+    Push(Comment(url, u"hi"_s));
     Tfrm_NewsComment *window = CommentWindow(url);
     ASSERT_TRUE(window);
     TPostDataList &queue = program->context.Queue;
@@ -435,7 +438,7 @@ TEST_F(NotifyWindows, NewsCommentSendCancelAndLinks)
     EXPECT_EQ(AttributeIn(add, u"iq", u"type"), u"add"_s);
     EXPECT_EQ(AttributeIn(add, u"query", u"xmlns"), u"jabber:iq:newsComment"_s);
     EXPECT_EQ(ChildTextIn(add, u"commentId"), u"0"_s);
-    EXPECT_EQ(ChildTextIn(add, u"url"), u"http://n.example/a?b=1&amp;c=2"_s);
+    EXPECT_EQ(ChildTextIn(add, u"url"), u"http://n.example/a?b=1&amp;amp;c=2"_s);
     EXPECT_EQ(ChildTextIn(add, u"content"), u"good &lt;b&gt; &amp; 100%25"_s);
 
     ShowPopup(window);
@@ -453,8 +456,8 @@ TEST_F(NotifyWindows, NewsCommentSendCancelAndLinks)
     emit window->Rows()[0]->lbl_JId->clicked();
     EXPECT_EQ(ui.urls,
         (QStringList {
-            Service().WebSiteUrl + u"comment/n/news/http:%2F%2Fn.example%2Fa%3Fb=1%3Dc=2/1"_s, url,
-            Service().WebSiteUrl + u"alice"_s }));
+            Service().WebSiteUrl + u"comment/n/news/http:%2F%2Fn.example%2Fa%3Fb=1%3Damp;c=2/1"_s,
+            u"http://n.example/a?b=1&c=2"_s, Service().WebSiteUrl + u"alice"_s }));
 }
 
 TEST_F(NotifyWindows, TopmostWindowsThatGoGiveTheFloatingWindowItsPlace)
