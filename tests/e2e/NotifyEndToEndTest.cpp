@@ -460,7 +460,11 @@ TEST_F(NotifyEndToEnd, ACommentFromTheCommentPageAndItsWindowAfterANewSignIn)
     EXPECT_TRUE(window->Memo->toPlainText().isEmpty());
     EXPECT_TRUE(browser.Get(page).Html.contains(u"同意 &lt;i&gt;agreed&lt;/i&gt; 50%"_s));
 
-    // A new sign-in: the next comment's window shows the saved one first.
+    // bob leaves through the exit command and signs in anew: the next
+    // comment's window shows the saved one first.
+    const int quits = ui.quits;
+    ASSERT_TRUE(bob->context.Session->Exit());
+    ASSERT_TRUE(Await([&] { return ui.quits > quits; })); // the session closed
     bob.reset();
     bob = std::make_unique<Program>();
     ASSERT_TRUE(SignIn(*bob, u"bob"_s, u"hunter2"_s));
