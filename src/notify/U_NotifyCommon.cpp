@@ -5,7 +5,9 @@
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHBoxLayout>
 
@@ -22,17 +24,26 @@ TRowLink::TRowLink(const QString &text, Look look, QWidget *parent)
 }
 
 // Palette and font rather than style sheets: a window may hold hundreds of
-// rows, and style sheets make each label slow to create.
+// rows, and style sheets make each label slow to create. The few text
+// colours are made once and shared by every label that shows them.
 void SetTextColour(QWidget *widget, const QString &colour)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, QColor(colour));
-    widget->setPalette(palette);
+    static QHash<QString, QPalette> palettes;
+    auto found = palettes.constFind(colour);
+    if (found == palettes.constEnd()) {
+        QPalette palette = QGuiApplication::palette();
+        palette.setColor(QPalette::WindowText, QColor(colour));
+        found = palettes.insert(colour, palette);
+    }
+    if (widget->palette().color(QPalette::WindowText) != found->color(QPalette::WindowText))
+        widget->setPalette(*found);
 }
 
 void TRowLink::SetColour(const QString &colour, bool bold, bool underline)
 {
     SetTextColour(this, colour);
+    if (font().bold() == bold && font().underline() == underline)
+        return;
     QFont changed = font();
     changed.setBold(bold);
     changed.setUnderline(underline);
