@@ -34,7 +34,8 @@ TFrame_NewsComment::TFrame_NewsComment(
     Memo_Content = new QPlainTextEdit(Content);
     Memo_Content->setReadOnly(true);
     Memo_Content->setFrameShape(QFrame::NoFrame);
-    Memo_Content->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A bar only where the text is longer than the box.
+    Memo_Content->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     auto *strip = new QHBoxLayout;
     strip->setContentsMargins(TextMargin, 0, 8, 0);

@@ -54,6 +54,7 @@ Tfrm_NewsComment::Tfrm_NewsComment(
     lbl_Mark->SetColour(u"#336699"_s, false, true);
     lbl_Mark->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     Panel1 = TitleStrip(lbl_Mark, 29);
+    Panel1->layout()->setAlignment(lbl_Mark, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto *rows = new QWidget;
     rows->setObjectName(u"Frame_Null"_s);

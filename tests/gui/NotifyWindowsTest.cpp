@@ -693,6 +693,13 @@ TEST_F(NotifyWindows, Screenshots)
              "<srcJid>alice@localhost</srcJid></x></message>"_s);
         Push(u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>喝茶时间到了 Tea time</body>"
              "<eventId>5</eventId></message>"_s);
+        const QString news = u"http://news.example/read?id=7&amp;page=%1"_s.arg(suffix);
+        Push(Comment(news, u"写得好，值得一读。 Well written, worth a read."_s,
+            u"今日要闻：春茶上市 Spring tea is here"_s));
+        Push(Comment(news,
+            u"第二条评论比较长，看看换行是否正常显示。 A second, longer comment to see how the "
+            "lines wrap in the row."_s,
+            u"今日要闻：春茶上市 Spring tea is here"_s, u"bob@localhost"_s));
         WaitFor([] { return false; }, 300);
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || !IsNotifyWindow(w))
