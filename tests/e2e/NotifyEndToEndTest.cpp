@@ -160,6 +160,7 @@ protected:
     void SetUp() override
     {
         App();
+        admin = std::make_unique<QNetworkAccessManager>();
         qputenv("PINTARO_SECRET_BACKEND", "file");
         SetPintaroHome(home.path());
         ResetSecretBackendChoice();
@@ -201,7 +202,7 @@ protected:
         request.setHeader(
             QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
         request.setRawHeader("X-Admin-Token", server.AdminToken());
-        QNetworkReply *reply = admin.post(request, query.toString(QUrl::FullyEncoded).toUtf8());
+        QNetworkReply *reply = admin->post(request, query.toString(QUrl::FullyEncoded).toUtf8());
         Await([&] { return reply->isFinished(); }, 10000);
         const QString answer = QString::fromUtf8(reply->readAll());
         reply->deleteLater();
@@ -221,7 +222,7 @@ protected:
     QTemporaryDir home;
     testsupport::DevserverProcess server;
     testsupport::TestUiServices ui;
-    QNetworkAccessManager admin;
+    std::unique_ptr<QNetworkAccessManager> admin; // made once the application exists
 };
 
 } // namespace
