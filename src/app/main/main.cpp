@@ -32,6 +32,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pintaro书签"));
     QApplication::setQuitOnLastWindowClosed(false);
+    pintaro::InstallWindowRoles();
 
     const QString program = QCoreApplication::applicationFilePath();
     qint64 nextCopy = 0;
