@@ -148,8 +148,9 @@ Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkey
     setWindowTitle(TitleText());
 
     if (!hotkeys_)
-        hotkeys_
-            = QGuiApplication::platformName() == u"xcb" ? OpenGlobalHotkeys() : StubGlobalHotkeys();
+        hotkeys_ = OpenGlobalHotkeys(QGuiApplication::platformName());
+    hotkeys_->Describe(CollectHotkeyId, Text(CollectHint));
+    hotkeys_->Describe(CaptureHotkeyId, Text(CaptureCaption));
     hotkeys_->Pressed = [this](int id) { HotkeyPressed(id); };
     SetHotkeys(DefaultCollectHotkey, DefaultCaptureHotkey);
     hotkeysChosen_ = false;

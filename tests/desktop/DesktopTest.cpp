@@ -41,6 +41,8 @@
 #undef None
 #undef Bool
 #undef Status
+constexpr int XSuccess = Success;
+#undef Success
 
 using namespace pintaro;
 using namespace Qt::StringLiterals;
@@ -112,6 +114,9 @@ public:
         if (DisplayName.isEmpty())
             return u"Xvfb did not start"_s;
         qputenv("DISPLAY", DisplayName.toLatin1()); // for xdotool
+        // Windows come and go while the tests walk the tree: a window gone
+        // in between is no reason to end the test program.
+        XSetErrorHandler([](::Display *, XErrorEvent *) { return 0; });
         m_x = XOpenDisplay(DisplayName.toLatin1().constData());
         if (!m_x)
             return u"cannot open the display "_s + DisplayName;
@@ -152,8 +157,7 @@ public:
                 return;
             int x = 0, y = 0;
             Window child;
-            XTranslateCoordinates(
-                m_x, window, DefaultRootWindow(m_x), 0, 0, &x, &y, &child);
+            XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), 0, 0, &x, &y, &child);
             found.append({ window, own, QRect(x, y, attributes.width, attributes.height) });
         });
         return found;
@@ -176,6 +180,28 @@ public:
     bool WaitGone(const QString &role, int ms = 10000)
     {
         return Eventually([&] { return Viewable(role).isEmpty(); }, ms);
+    }
+
+    // The frame the window manager drew around a window: left, right, top,
+    // bottom (_NET_FRAME_EXTENTS); empty when it has not said.
+    QList<long> FrameExtents(unsigned long window)
+    {
+        QList<long> extents;
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(m_x, window, XInternAtom(m_x, "_NET_FRAME_EXTENTS", False), 0, 4,
+                False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                == XSuccess
+            && data) {
+            const auto *values = reinterpret_cast<const long *>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                extents << values[i];
+        }
+        if (data)
+            XFree(data);
+        return extents;
     }
 
     QString DisplayName;
@@ -213,8 +239,8 @@ private:
         XTextProperty text;
         if (!XGetTextProperty(m_x, window, &text, XInternAtom(m_x, "WM_WINDOW_ROLE", False)))
             return {};
-        const QString role = QString::fromLatin1(reinterpret_cast<const char *>(text.value),
-            qsizetype(text.nitems));
+        const QString role = QString::fromLatin1(
+            reinterpret_cast<const char *>(text.value), qsizetype(text.nitems));
         XFree(text.value);
         return role;
     }
@@ -324,19 +350,20 @@ private:
         QFile file(home.filePath(u"pintaro.conf"_s));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         const QString site = u"http://127.0.0.1:%1/"_s.arg(http);
-        file.write(QStringLiteral("[Service]\nServerDomain=localhost\nBriefService=brief.localhost\n"
-                                  "UrlService=www.localhost\nNewsService=news.localhost\n"
-                                  "NoteService=note.localhost\nEventService=event.localhost\n"
-                                  "SmsService=sms.localhost\nSysService=sys.localhost\n"
-                                  "NewsCommentGateway=newscomment.localhost\n"
-                                  "HttpBindUrl=%1JHB/\nWebSiteUrl=%1\n"
-                                  "ImageUploadUrl=%1tmpImg/uploadTmpImage.php\n"
-                                  "ForumLoginUrl=%1forum/preauth.php?username=%s&password=%s\n"
-                                  "ScrambleKey=%2\nSocketPort=%3\nHttpBindPort=%4\n")
-                       .arg(site, ScrambleKey)
-                       .arg(TheServer->SocketPort)
-                       .arg(http)
-                       .toUtf8());
+        file.write(
+            QStringLiteral("[Service]\nServerDomain=localhost\nBriefService=brief.localhost\n"
+                           "UrlService=www.localhost\nNewsService=news.localhost\n"
+                           "NoteService=note.localhost\nEventService=event.localhost\n"
+                           "SmsService=sms.localhost\nSysService=sys.localhost\n"
+                           "NewsCommentGateway=newscomment.localhost\n"
+                           "HttpBindUrl=%1JHB/\nWebSiteUrl=%1\n"
+                           "ImageUploadUrl=%1tmpImg/uploadTmpImage.php\n"
+                           "ForumLoginUrl=%1forum/preauth.php?username=%s&password=%s\n"
+                           "ScrambleKey=%2\nSocketPort=%3\nHttpBindPort=%4\n")
+                .arg(site, ScrambleKey)
+                .arg(TheServer->SocketPort)
+                .arg(http)
+                .toUtf8());
     }
 
     // The browser of the settings: records the page it is handed and what
@@ -349,7 +376,8 @@ private:
         file.write(("#!/bin/sh\n{ printf '%s\\n' \"$1\"; cat \"${1#file://}\"; } >> '"
             + home.filePath(u"browser.txt"_s).toUtf8() + "'\n"));
         file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        file.setPermissions(
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     // A remembered password with automatic sign-in, no quick launch panel.
@@ -474,7 +502,8 @@ TEST_F(Desktop, DoubleClickOnTheTrayIconOpensTheCollectDialog)
     const std::optional<XWindow> icon = TrayIcon();
     ASSERT_TRUE(icon.has_value());
     ClickAt(icon->Geometry.center(), 1, 2);
-    EXPECT_TRUE(desktop.WaitViewable(u"Tfrm_Collected"_s).has_value()) << client->Log().toStdString();
+    EXPECT_TRUE(desktop.WaitViewable(u"Tfrm_Collected"_s).has_value())
+        << client->Log().toStdString();
 }
 
 TEST_F(Desktop, HotkeysOpenTheCollectDialogAndTheCaptureToolWhateverTheLocks)
@@ -521,8 +550,7 @@ const MenuEntry MenuEntries[] = {
     { "N_Friend", {}, {}, u"sendPintaro.jsp?fjid=alice"_s },
     { "N_Advice", {}, {}, u"forum/preauth.php?username=alice"_s },
     { "N_ChangeSkin", commands::OpenSkins, u"frm_ChangeSkin"_s, {} },
-    { "N_Set", commands::OpenSettings, u"frm_Set"_s, {} },
-    { "N_Logout", {}, u"frm_Login"_s, {} },
+    { "N_Set", commands::OpenSettings, u"frm_Set"_s, {} }, { "N_Logout", {}, u"frm_Login"_s, {} },
     { "N_Exit", {}, {}, {} }, // the program ends
 };
 
@@ -613,7 +641,8 @@ TEST_P(TrayMenu, EntryOpensItsWindowOrPage)
 
     if (!expected->Window.isEmpty()) {
         EXPECT_TRUE(desktop.WaitViewable(expected->Window).has_value())
-            << expected->Window.toStdString() << "\n" << client->Log().toStdString();
+            << expected->Window.toStdString() << "\n"
+            << client->Log().toStdString();
     } else if (!expected->Page.isEmpty()) {
         EXPECT_TRUE(Eventually([&] { return client->BrowserRecord().contains(expected->Page); }))
             << client->BrowserRecord().toStdString();
@@ -627,9 +656,7 @@ TEST_P(TrayMenu, EntryOpensItsWindowOrPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, TrayMenu, ::testing::ValuesIn(MenuEntries),
-    [](const ::testing::TestParamInfo<MenuEntry> &info) {
-        return std::string(info.param.Action);
-    });
+    [](const ::testing::TestParamInfo<MenuEntry> &info) { return std::string(info.param.Action); });
 
 namespace {
 
@@ -662,7 +689,8 @@ TEST_P(WithoutTray, FloatingWindowMenuReachesQuit)
     EXPECT_EQ(client->process.exitCode(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, WithoutTray, ::testing::Values(MenuWay::RightClick, MenuWay::MenuButton),
+INSTANTIATE_TEST_SUITE_P(Ways, WithoutTray,
+    ::testing::Values(MenuWay::RightClick, MenuWay::MenuButton),
     [](const ::testing::TestParamInfo<MenuWay> &info) {
         return info.param == MenuWay::RightClick ? std::string("RightClick")
                                                  : std::string("MenuButton");
@@ -690,4 +718,26 @@ TEST_F(Desktop, TwoCopiesLineUpSideBySide)
         [](const XWindow &a, const XWindow &b) { return a.Geometry.left() < b.Geometry.left(); });
     EXPECT_EQ(both[0].Geometry.left(), first.Geometry.left()) << "the first copy moved";
     EXPECT_EQ(both[1].Geometry.left(), first.Geometry.left() + first.Geometry.width() + 5);
+}
+
+// A refused password brings the notice: the window manager draws no frame
+// around it (no minimise or maximise button), and the notice's own close
+// button closes it.
+TEST_F(Desktop, NoticeWindowsShowNoMinimiseOrMaximiseButton)
+{
+    if (!ServerProblem.isEmpty())
+        GTEST_SKIP() << ServerProblem.toStdString();
+    const QString problem = desktop.Start(true);
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    Client refused(u"alice"_s, u"not-her-password"_s, desktop.DisplayName, u"en_US.UTF-8"_s);
+    refused.Start();
+    const std::optional<XWindow> notice = desktop.WaitViewable(u"frm_Message"_s, 20000);
+    ASSERT_TRUE(notice.has_value()) << refused.Log().toStdString();
+    QList<long> extents;
+    ASSERT_TRUE(
+        Eventually([&] { return (extents = desktop.FrameExtents(notice->Id)).size() == 4; }, 3000));
+    EXPECT_EQ(extents, QList<long>({ 0, 0, 0, 0 })) << "the window manager framed the notice";
+    ClickAt(notice->Geometry.topRight() + QPoint(-10, 10), 1);
+    EXPECT_TRUE(desktop.WaitGone(u"frm_Message"_s, 3000)) << "the close button did not close it";
 }

@@ -3,8 +3,8 @@
 
 #include "app/U_AppWindows.h"
 #include "app/UpdateHandoff.h"
-#include "favorites/ListFavorites.h"
 #include "collect/PageDetect.h"
+#include "favorites/ListFavorites.h"
 #include "platform/QuitSignals.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
