@@ -60,7 +60,7 @@ namespace {
     // The menu's look: a grey face with an icon column, a blue selection.
     const char *const kMenuStyle = R"(
 QMenu { background: #D4D0C8; border: 1px solid #808080; padding: 1px; }
-QMenu::item { padding: 3px 20px 3px 31px; color: black; background: transparent; }
+QMenu::item { padding: 3px 20px 3px 10px; min-height: 16px; color: black; background: transparent; }
 QMenu::item:disabled { color: grey; }
 QMenu::item:selected { background: #C1CFEC; border: 1px solid #5F84AA; }
 QMenu::icon { left: 2px; }
