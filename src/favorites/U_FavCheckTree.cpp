@@ -118,7 +118,7 @@ QTreeWidgetItem *TFavCheckTree::AddItem(TFavNode &node, QTreeWidgetItem *parent,
         if (!first)
             first = item;
         for (int i = next.Node->Count() - 1; i >= 0; --i)
-            pending.push_back({ next.Node->Child(i), item, 0 });
+            pending.push_back({ next.Node->Child(i), item, i });
     }
     return first;
 }
