@@ -120,7 +120,8 @@ struct TUploadRig
         link = LinkToWorker(*worker);
         SessionOptions options;
         options.AppDataFolder = data.filePath(u"client"_s);
-        core = std::make_unique<TSessionCore>(hub, *link, self, LanguageChinese, std::move(options));
+        core
+            = std::make_unique<TSessionCore>(hub, *link, self, LanguageChinese, std::move(options));
         worker->UserName = u"alice"_s;
         worker->Password = u"secret"_s;
         worker->Jid = u"alice@localhost"_s;
@@ -185,7 +186,8 @@ void BM_UploadFavorites2000LinksIn50Folders(benchmark::State &state)
             [](const TExportItem &item) { return item.GroupId != u"0"_s; });
         state.counters["links"] = double(stored.size());
         state.counters["grouped"] = double(grouped);
-        if (stored.size() != size_t(Folders * LinksPerFolder) || grouped != qsizetype(stored.size()))
+        if (stored.size() != size_t(Folders * LinksPerFolder)
+            || grouped != qsizetype(stored.size()))
             state.SkipWithError("not every link was stored in its folder");
     }
 }

@@ -35,6 +35,7 @@ Tfrm_WWWPreview::Tfrm_WWWPreview(QWidget *parent)
     Grid->verticalHeader()->setDefaultSectionSize(RowHeight);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setSelectionMode(QAbstractItemView::NoSelection);
+    Grid->setFocusPolicy(Qt::NoFocus);
     Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(Grid, 1);
     auto *buttons = new QHBoxLayout;
