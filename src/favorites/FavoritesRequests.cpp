@@ -3,7 +3,6 @@
 #include "foundation/IqStanza.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
-#include "session/StanzaItems.h"
 
 namespace pintaro {
 
@@ -94,53 +93,6 @@ QString ItemListStanza(int kind)
     TIqStanza iq = TypeFirstRequest(u"get"_s, ItemServiceOf(kind), NamesOf(kind).Namespace);
     iq.AddItem();
     return iq.Text();
-}
-
-QString CreatedGroupId(const TIqReply &reply)
-{
-    if (!reply.Ok())
-        return {};
-    const QString id = ChildTextIn(reply.Text, u"groupId").trimmed();
-    return IsDecimal(id) && id != u"0"_s ? id : QString();
-}
-
-int NavigationCountOf(const TIqReply &reply)
-{
-    if (!reply.Ok())
-        return 0;
-    QString counts;
-    ForEachElement(reply.Text, u"item"_s,
-        [&counts](const QString &item) { counts = ChildTextIn(item, u"counts"); });
-    bool ok = false;
-    const int count = counts.trimmed().toInt(&ok);
-    return ok ? count : 0;
-}
-
-std::vector<TExportItem> ReadExportItems(const QString &reply)
-{
-    const QString queryNamespace = AttributeIn(reply, u"query", u"xmlns");
-    const TItemNames names
-        = NamesOf(queryNamespace == u"jabber:iq:wwwUser"_s ? GroupKindWww : GroupKindBrief);
-    static const QStringList schemes = { u"http://"_s, u"ftp://"_s, u"file://"_s, u"https://"_s };
-    std::vector<TExportItem> items;
-    ForEachElement(reply, u"item"_s, [&](const QString &element) {
-        TExportItem item;
-        item.Name = UnescapeText(ChildTextIn(element, names.Name));
-        item.Url = ChildTextIn(element, names.Url);
-        const bool hasScheme
-            = std::any_of(schemes.begin(), schemes.end(), [&item](const QString &scheme) {
-                  return item.Url.contains(scheme, Qt::CaseInsensitive);
-              });
-        if (!hasScheme)
-            item.Url.prepend(u"http://"_s);
-        item.Desc = UnescapeText(ChildTextIn(element, names.Desc));
-        item.Private = ChildTextIn(element, u"private");
-        item.GroupId = ChildTextIn(element, u"groupId").trimmed();
-        if (item.GroupId.isEmpty())
-            item.GroupId = u"0"_s;
-        items.push_back(std::move(item));
-    });
-    return items;
 }
 
 } // namespace pintaro
