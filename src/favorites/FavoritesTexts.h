@@ -27,6 +27,8 @@ inline constexpr TBiText PreviewUngrouped { u"未分类", u"Empty" };
 inline constexpr TBiText CountTimedOut { u"没有收到导航数量，未上传。请稍后再试。",
     u"The number of your navigation sites did not arrive; nothing was uploaded. Please try "
     u"again later." };
+inline constexpr TBiText UploadStalled { u"上传没有完成：服务器不再回应。请稍后再上传。",
+    u"The upload did not finish: the service stopped answering. Please upload again later." };
 // The delete confirmation is always in Chinese.
 inline constexpr char16_t DeleteQuestion[] = u"确实要删除吗？";
 inline constexpr char16_t DeleteCaption[] = u"Pintaro提示";

@@ -109,7 +109,15 @@ Tfrm_Favorites::Tfrm_Favorites(TAppContext &context, QWidget *parent)
         Reader.SetImages(family, UploadImageFolder, UploadImageLink);
     Reader.ProfileImage = UploadImageProfile;
 
-    Upload.OnProgress = [this](int percent) { Gauge->setValue(percent); };
+    // A connection lost during the upload takes its replies along; the
+    // window must not wait for them for ever.
+    TimerStall.setSingleShot(true);
+    TimerStall.setInterval(60000);
+    connect(&TimerStall, &QTimer::timeout, this, &Tfrm_Favorites::UploadStalled);
+    Upload.OnProgress = [this](int percent) {
+        Gauge->setValue(percent);
+        TimerStall.start();
+    };
     Upload.OnFinished = [this] { UploadFinished(); };
 }
 
@@ -241,10 +249,22 @@ void Tfrm_Favorites::StartUpload()
     btn_Import->setEnabled(false);
     Gauge->setValue(0);
     Upload.Start();
+    if (Upload.Running())
+        TimerStall.start();
+}
+
+void Tfrm_Favorites::UploadStalled()
+{
+    if (!Upload.Running())
+        return;
+    Upload.Abandon();
+    btn_Import->setEnabled(true);
+    Ui().ShowNotice(Caption(ft::UploadStalled));
 }
 
 void Tfrm_Favorites::UploadFinished()
 {
+    TimerStall.stop();
     Gauge->setValue(100);
     btn_Import->setEnabled(true);
     close();

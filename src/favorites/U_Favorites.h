@@ -53,6 +53,8 @@ public:
     TFavCheckTree *TreeBookMarks = nullptr;
     QPushButton *btn_Import = nullptr, *btn_Preview = nullptr;
     QTimer TimerShow, TimerGet;
+    // Runs while the upload waits for replies; restarts with each one.
+    QTimer TimerStall;
 
     // Reads the stores into the tree (runs once, shortly after showing).
     void LoadFavorites();
@@ -82,6 +84,7 @@ private:
     void NavigationCountArrived(std::optional<int> count);
     void StartUpload();
     void UploadFinished();
+    void UploadStalled();
 
     QString m_animation;
     bool m_loaded = false;

@@ -14,6 +14,7 @@
 #include "session/Request.h"
 
 #include <functional>
+#include <memory>
 
 namespace pintaro {
 
@@ -43,6 +44,8 @@ public:
     // Sends the first group, or every item when there is no group. Nothing
     // happens with empty lists.
     void Start();
+    // Gives up waiting: replies still to come are dropped.
+    void Abandon();
 
 private:
     void SendGroup();
@@ -52,8 +55,8 @@ private:
     void Step();
 
     TRequestSender &m_sender;
-    // Replies reach the sequence only while it exists.
-    MessageCallback m_lifetime { [](const WindowMessage &) {} };
+    // Replies reach the sequence only while it exists and has not given up.
+    std::unique_ptr<MessageCallback> m_lifetime;
     TProgressAttemper m_progress;
     int m_expected = 0;
     bool m_running = false;

@@ -265,6 +265,22 @@ TEST_F(FavoritesWindows, TheNavigationCountWaitEndsAtItsTimeLimitWithANotice)
     EXPECT_FALSE(window->Upload.Running());
 }
 
+// The replies of an upload never come (no connection): the window stops
+// waiting once no reply came for a while, says so, and can upload again.
+TEST_F(FavoritesWindows, AnUploadWithoutRepliesEndsWithANotice)
+{
+    window->TimerStall.setInterval(300);
+    window->chk_SelAll->click();
+    window->btn_Import->click();
+    EXPECT_TRUE(window->Upload.Running());
+    EXPECT_FALSE(window->btn_Import->isEnabled());
+    EXPECT_EQ(program.context.Hub.PendingRequests(), 1); // the first group only
+    ASSERT_TRUE(WaitFor([&] { return !ui.notices.isEmpty(); }, 3000));
+    EXPECT_EQ(ui.notices, QStringList { u"上传没有完成：服务器不再回应。请稍后再上传。"_s });
+    EXPECT_TRUE(window->btn_Import->isEnabled());
+    EXPECT_FALSE(window->Upload.Running());
+}
+
 TEST_F(FavoritesWindows, NothingChosenIsSaidAndNothingIsWritten)
 {
     window->btn_Import->click();
