@@ -358,17 +358,24 @@ TEST_F(FavoritesEndToEnd, ThreeLevelsOfFoldersBecomeGroupsAndComeBackToEveryDest
                         "checked by an independent reader";
     QProcess convert;
     convert.setWorkingDirectory(out.path());
+    convert.setProcessChannelMode(QProcess::MergedChannels);
+    // The sheet names become file names: a UTF-8 locale whatever the tests
+    // before this one chose.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    environment.insert(u"LANG"_s, u"C.UTF-8"_s);
+    convert.setProcessEnvironment(environment);
     convert.start(soffice,
         { u"-env:UserInstallation=file://"_s + out.filePath(u"lo-profile"_s), u"--headless"_s,
             u"--convert-to"_s,
             u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"_s,
             u"--outdir"_s, out.filePath(u"csv"_s), workbook });
     ASSERT_TRUE(convert.waitForFinished(120000));
+    const QString converted = QString::fromLocal8Bit(convert.readAll());
     const QString briefSheet = ReadText(out.filePath(u"csv/alice-收藏.csv"_s));
     const QString wwwSheet = ReadText(out.filePath(u"csv/alice-导航.csv"_s));
     EXPECT_TRUE(briefSheet.startsWith(u"分类,标题,URL,关键字,属性"_s))
-        << briefSheet.toStdString()
-        << QDir(out.filePath(u"csv"_s)).entryList().join(u' ').toStdString();
+        << briefSheet.toStdString() << converted.toStdString();
     EXPECT_TRUE(briefSheet.contains(u"Tech & Science,https://tech.example.com/a?x=1&y=2"_s))
         << briefSheet.toStdString();
     EXPECT_TRUE(briefSheet.contains(u"\nTech,"_s)) << briefSheet.toStdString();
