@@ -8,7 +8,6 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QStyle>
 
 namespace pintaro {
@@ -195,9 +194,8 @@ bool TFavCheckTree::MoveNode(TFavNode &node, TFavNode &folder)
                                   : takeTopLevelItem(indexOfTopLevelItem(item));
     folderItem->insertChild(0, taken);
     m_syncing = false;
-    if (oldParent != m_top && oldParent->Count())
-        RefreshStates(*oldParent->Child(0));
-    else if (oldParent != m_top)
+    // The ticks the model recomputed above the old and the new place.
+    if (oldParent != m_top)
         RefreshStates(*oldParent);
     RefreshStates(node);
     emit NodeMoved(&node);
@@ -222,7 +220,7 @@ void TFavCheckTree::RemoveNode(TFavNode &node)
     m_syncing = false;
     DeleteNode(node);
     if (parent != m_top)
-        RefreshStates(parent->Count() ? *parent->Child(0) : *parent);
+        RefreshStates(*parent);
 }
 
 TFavNode *TFavCheckTree::DropTarget(const QPoint &position) const
