@@ -15,6 +15,7 @@
 #include "foundation/StanzaText.h"
 #include "link/CommunicateThread.h"
 #include "session/AppContext.h"
+#include "session/Commands.h"
 #include "session/U_Texts.h"
 #include "session/UiServices.h"
 
@@ -949,6 +950,12 @@ void Tfrm_Collected::CloseDialog()
     ClearNoteEditor();
     IsShown = false;
     hide();
+    // The dialog stood above the floating window; once it is gone the
+    // floating window takes the top place again. Posted, so that it comes
+    // after the window manager saw the dialog go.
+    QMetaObject::invokeMethod(
+        &Context.Hub, [hub = &Context.Hub] { hub->RunCommand(commands::KeepOnTop); },
+        Qt::QueuedConnection);
 }
 
 void Tfrm_Collected::closeEvent(QCloseEvent *event)
