@@ -778,17 +778,15 @@ void Tfrm_Collected::OpenForReceivedReminder(const TPending &reminder)
 {
     const QString alarm = ServerTimeToText(reminder.AlarmTime);
     FillReminderPage(reminder.Content, reminder.SDesc, reminder.ExpireTime == NoDueDate,
-                     QDate::fromString(ServerTimeToText(reminder.ExpireTime).left(10),
-                                       u"yyyy-MM-dd"_s),
-                     QDate::fromString(alarm.left(10), u"yyyy-MM-dd"_s), alarm.mid(11, 2).toInt(),
-                     alarm.mid(14, 2).toInt(), reminder.AlarmType.contains(u'1'),
-                     reminder.AlarmType.contains(u'2'));
+        QDate::fromString(ServerTimeToText(reminder.ExpireTime).left(10), u"yyyy-MM-dd"_s),
+        QDate::fromString(alarm.left(10), u"yyyy-MM-dd"_s), alarm.mid(11, 2).toInt(),
+        alarm.mid(14, 2).toInt(), reminder.AlarmType.contains(u'1'),
+        reminder.AlarmType.contains(u'2'));
 }
 
 void Tfrm_Collected::FillReminderPage(const QString &content, const QString &keywords,
-                                      bool noDueDate, const QDate &endDate,
-                                      const QDate &remindDate, int hour, int minute, bool chat,
-                                      bool sms)
+    bool noDueDate, const QDate &endDate, const QDate &remindDate, int hour, int minute, bool chat,
+    bool sms)
 {
     ShowSequence();
     SelectPage(PageWaitDeal, false);
@@ -813,15 +811,15 @@ void Tfrm_Collected::OpenReceived(const QVariantMap &fill)
     const QString page = fill.value(u"page"_s).toString();
     if (page == u"brief" || page == u"www") {
         OpenForReceivedItem(fill.value(u"title"_s).toString(), fill.value(u"url"_s).toString(),
-                            fill.value(u"sourceJid"_s).toString(), page == u"brief");
+            fill.value(u"sourceJid"_s).toString(), page == u"brief");
     } else if (page == u"note") {
         OpenForReceivedNote(fill.value(u"noteText"_s).toString());
     } else if (page == u"reminder") {
         FillReminderPage(fill.value(u"content"_s).toString(), fill.value(u"keywords"_s).toString(),
-                         fill.value(u"noDueDate"_s).toBool(), fill.value(u"endDate"_s).toDate(),
-                         fill.value(u"remindDate"_s).toDate(), fill.value(u"hour"_s).toInt(),
-                         fill.value(u"minute"_s).toInt(), fill.value(u"checkChat"_s).toBool(),
-                         fill.value(u"checkSms"_s).toBool());
+            fill.value(u"noDueDate"_s).toBool(), fill.value(u"endDate"_s).toDate(),
+            fill.value(u"remindDate"_s).toDate(), fill.value(u"hour"_s).toInt(),
+            fill.value(u"minute"_s).toInt(), fill.value(u"checkChat"_s).toBool(),
+            fill.value(u"checkSms"_s).toBool());
     }
 }
 
@@ -1233,6 +1231,7 @@ void Tfrm_Collected::PictureSendClick()
     }
     TUploadSettings settings;
     settings.UploadUrl = Service().ImageUploadUrl;
+    settings.TimeoutMs = UploadTimeoutMs;
     if (Context.Worker) {
         const TProxyInfo proxy = Context.Worker->Proxy.Get();
         settings.Proxy = UploadProxy(

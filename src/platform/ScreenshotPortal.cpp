@@ -92,10 +92,18 @@ void ScreenshotPortal::StopListening()
 void ScreenshotPortal::Request(std::function<void(const TScreenPicture &)> done)
 {
     m_done = std::move(done);
+    m_timeout.start(TimeoutMs);
+    const QString token = u"pintaro%1"_s.arg(QRandomGenerator::global()->generate() & 0x7fffffff);
+    const QString why = Call(token);
+    if (!why.isEmpty())
+        Finish(Failure(why));
+}
+
+QString ScreenshotPortal::Call(const QString &token)
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return Finish(Failure(u"no session bus"_s));
-    const QString token = u"pintaro%1"_s.arg(QRandomGenerator::global()->generate() & 0x7fffffff);
+        return u"no session bus"_s;
     Listen(PortalRequestPath(bus.baseService(), token));
 
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -103,7 +111,6 @@ void ScreenshotPortal::Request(std::function<void(const TScreenPicture &)> done)
     const QVariantMap options { { u"handle_token"_s, token }, { u"modal"_s, true },
         { u"interactive"_s, false } };
     call << QString() << options;
-    m_timeout.start(TimeoutMs);
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(
         watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
@@ -117,6 +124,7 @@ void ScreenshotPortal::Request(std::function<void(const TScreenPicture &)> done)
             if (reply.value().path() != m_listening)
                 Listen(reply.value().path());
         });
+    return {};
 }
 
 void ScreenshotPortal::Response(uint response, const QVariantMap &results)

@@ -44,6 +44,11 @@ public slots:
     // The Request object's Response signal.
     void Response(uint response, const QVariantMap &results);
 
+protected:
+    // Sends the Screenshot call with the handle token and listens for its
+    // answer; returns why it could not be sent. A test answers instead.
+    virtual QString Call(const QString &token);
+
 private:
     void Finish(const TScreenPicture &picture);
     void Listen(const QString &path);
