@@ -96,6 +96,9 @@ Tfrm_Collected::Tfrm_Collected(TAppContext &context, QWidget *parent)
     p.setColor(QPalette::Window, QColor::fromRgb(PanelColour));
     p.setColor(QPalette::WindowText, QColor::fromRgb(LabelColour));
     setPalette(p);
+    // The default grey of a disabled caption all but vanishes on the blue.
+    setStyleSheet(u"QCheckBox:disabled, QRadioButton:disabled, QLabel:disabled"
+                  " { color: #6B7B8F; }"_s);
     setAutoFillBackground(true);
 
     auto *layout = new QVBoxLayout(this);

@@ -602,7 +602,11 @@ TEST_F(CollectScreens, EveryPage)
             dialog->PageControl->setTabVisible(page, true);
         }
         dialog->PageControl->setCurrentIndex(page);
-        take(dialog, QString::fromLatin1(pages[page]) + u"-friends"_s);
+        // The recommend page has no list and hides it for the pages after it.
+        TShareBlock *share = dialog->ShareOf(page);
+        if (share && !share->Panel->isVisible())
+            dialog->ToggleFriendList(*share);
+        take(dialog, QString::fromLatin1(pages[page]) + (share ? u"-friends"_s : u""_s));
     }
     dialog->ToggleFriendList(*dialog->ShareOf(Tfrm_Collected::PagePic));
     take(dialog, u"picture"_s);
