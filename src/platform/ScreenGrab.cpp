@@ -1,6 +1,7 @@
 #include "platform/ScreenGrab.h"
 
 #include <QtCore/QProcessEnvironment>
+#include <QtCore/QSysInfo>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cstring>
@@ -107,7 +108,18 @@ TScreenPicture GrabX11Screen(const QString &displayName)
             picture.Height = image->height;
             picture.Pixels.resize(qsizetype(image->width) * image->height * 4);
             auto *out = reinterpret_cast<quint32 *>(picture.Pixels.data());
-            for (int y = 0; y < image->height; ++y) {
+            // The usual 24-bit screen is already laid out as we want it, row by row.
+            const bool asIs = image->bits_per_pixel == 32 && image->red_mask == 0xff0000
+                && image->green_mask == 0xff00 && image->blue_mask == 0xff
+                && image->byte_order
+                    == (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? LSBFirst : MSBFirst);
+            for (int y = 0; asIs && y < image->height; ++y) {
+                const auto *row = reinterpret_cast<const quint32 *>(
+                    image->data + qsizetype(y) * image->bytes_per_line);
+                for (int x = 0; x < image->width; ++x)
+                    *out++ = 0xff000000u | row[x];
+            }
+            for (int y = 0; !asIs && y < image->height; ++y) {
                 for (int x = 0; x < image->width; ++x) {
                     const unsigned long pixel = XGetPixel(image, x, y);
                     *out++ = 0xff000000u | (red.Eight(pixel) << 16) | (green.Eight(pixel) << 8)

@@ -578,3 +578,24 @@ TEST_F(CollectDialogEndToEnd, ACaptureOfAKnownAreaIsUploadedAndSent)
     EXPECT_TRUE(address.endsWith(u".jpg")) << address.toStdString();
     EXPECT_EQ(Fetch(QNetworkRequest(QUrl(address))), bytes);
 }
+
+// The screen grab on X servers of the two common depths: the colours the
+// test painted, where it painted them.
+TEST(X11ScreenGrab, ReadsThePaintedColoursAtEveryDepth)
+{
+    for (const QString screen : { u"320x200x24"_s, u"320x200x16"_s }) {
+        SCOPED_TRACE(screen.toStdString());
+        testsupport::OwnXvfb x(screen);
+        if (x.Name.isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed or did not start";
+        ASSERT_TRUE(x.Fill({ 0, 0, 320, 200 }, 0x00ff00));
+        ASSERT_TRUE(x.Fill({ 10, 20, 30, 40 }, 0xff0000));
+        const TScreenPicture picture = GrabX11Screen(x.Name);
+        ASSERT_EQ(picture.Result, TScreenPicture::Picture) << picture.Error.toStdString();
+        ASSERT_EQ(picture.Width, 320);
+        ASSERT_EQ(picture.Height, 200);
+        const auto *pixels = reinterpret_cast<const quint32 *>(picture.Pixels.constData());
+        EXPECT_EQ(pixels[30 * 320 + 20], 0xffff0000u);
+        EXPECT_EQ(pixels[100 * 320 + 200], 0xff00ff00u);
+    }
+}

@@ -42,6 +42,26 @@ OwnXvfb::~OwnXvfb()
     m_process.waitForFinished(3000);
 }
 
+namespace {
+
+    // A colour as the pixel value of a true-colour visual of any depth.
+    unsigned long PixelOf(const Visual *visual, quint32 rgb)
+    {
+        const auto channel = [](unsigned long mask, quint32 eight) {
+            int shift = 0, bits = 0;
+            while (mask && !((mask >> shift) & 1))
+                ++shift;
+            while ((mask >> (shift + bits)) & 1)
+                ++bits;
+            return (bits >= 8 ? (unsigned long)eight << (bits - 8) : eight >> (8 - bits)) << shift;
+        };
+        return channel(visual->red_mask, (rgb >> 16) & 0xff)
+            | channel(visual->green_mask, (rgb >> 8) & 0xff)
+            | channel(visual->blue_mask, rgb & 0xff);
+    }
+
+} // namespace
+
 bool OwnXvfb::Fill(const QRect &area, quint32 rgb) const
 {
     if (Name.isEmpty())
@@ -51,7 +71,7 @@ bool OwnXvfb::Fill(const QRect &area, quint32 rgb) const
         return false;
     const Window root = DefaultRootWindow(display);
     GC gc = XCreateGC(display, root, 0, nullptr);
-    XSetForeground(display, gc, rgb);
+    XSetForeground(display, gc, PixelOf(DefaultVisual(display, DefaultScreen(display)), rgb));
     XFillRectangle(
         display, root, gc, area.x(), area.y(), unsigned(area.width()), unsigned(area.height()));
     XFreeGC(display, gc);
