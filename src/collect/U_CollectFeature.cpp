@@ -10,6 +10,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QProcessEnvironment>
+#include <QtCore/QTimer>
 #include <memory>
 
 namespace pintaro {
@@ -42,19 +43,28 @@ void CaptureWith(TAppContext &context, Tfrm_Collected &dialog,
     if (!runTool)
         runTool = [](Tfrm_Capture &tool) { return tool.exec(); };
     QPointer<Tfrm_Collected> target(&dialog);
-    // The grabber lives until it answered: the portal answers later.
-    grabber->Request([&context, target, grabber, runTool](const TScreenPicture &outcome) {
-        if (outcome.Result == TScreenPicture::Cancelled || !target)
-            return;
-        QString why;
-        const QPixmap screen = DesktopPicture(outcome, &why);
-        if (screen.isNull()) {
-            Ui().ShowNotice(context.Text(ScreenUnreadable) + u" ("_s + why + u')');
-            return;
-        }
-        Tfrm_Capture capture(context.Language.Type, screen);
-        if (runTool(capture) == QDialog::Accepted && !capture.PictureFile.isEmpty() && target)
-            target->OpenWithPicture(capture.PictureFile);
+    // The grabber lives until it answered (the portal answers later), and a
+    // little longer: it goes, and the tool comes, once its own call that
+    // brought the answer has returned.
+    auto pending = std::make_shared<std::shared_ptr<ScreenGrabber>>(std::move(grabber));
+    ScreenGrabber &asked = **pending;
+    asked.Request([&context, target, pending, runTool](const TScreenPicture &outcome) {
+        QTimer::singleShot(0, &context.Hub,
+            [&context, target, runTool, outcome, done = std::move(*pending)]() mutable {
+                done.reset();
+                if (outcome.Result == TScreenPicture::Cancelled || !target)
+                    return;
+                QString why;
+                const QPixmap screen = DesktopPicture(outcome, &why);
+                if (screen.isNull()) {
+                    Ui().ShowNotice(context.Text(ScreenUnreadable) + u" ("_s + why + u')');
+                    return;
+                }
+                Tfrm_Capture capture(context.Language.Type, screen);
+                if (runTool(capture) == QDialog::Accepted && !capture.PictureFile.isEmpty()
+                    && target)
+                    target->OpenWithPicture(capture.PictureFile);
+            });
     });
 }
 

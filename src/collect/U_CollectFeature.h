@@ -16,8 +16,9 @@ class Tfrm_Collected;
 void InstallCollect(TAppContext &context);
 
 // The capture command once a way to the desktop's picture is chosen: asks
-// the grabber, then shows the capture tool on the picture (runTool, the
-// modal run, unless a test replaces it) and hands its file to the dialog.
+// the grabber, then, from the event loop, shows the capture tool on the
+// picture (runTool, the modal run, unless a test replaces it) and hands its
+// file to the dialog.
 // A picture that cannot be had ends with a notice saying why; a request
 // the user cancelled on the desktop ends quietly.
 void CaptureWith(TAppContext &context, Tfrm_Collected &dialog,

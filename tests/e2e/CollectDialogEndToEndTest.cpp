@@ -550,6 +550,7 @@ TEST_F(CollectDialogEndToEnd, ACaptureOfAKnownAreaIsUploadedAndSent)
         return tool.result();
     });
     Tfrm_Collected &d = *p.dialog;
+    ASSERT_TRUE(Await([&] { return d.isVisible() || !ui.notices.isEmpty(); }));
     ASSERT_TRUE(d.isVisible()) << ui.notices.join(u'|').toStdString();
     ASSERT_EQ(d.CurrentPage(), Tfrm_Collected::PagePic);
     EXPECT_EQ(d.PictureFile, file);

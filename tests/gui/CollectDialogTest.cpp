@@ -433,11 +433,14 @@ TEST_F(CollectDialog, CaptureFromTheDesktopsAnswer)
         SCOPED_TRACE(c.Case);
         ui.notices.clear();
         QSize seen;
+        bool ran = false;
         CaptureWith(program->context, *dialog, std::make_shared<Answering>(c.Answer),
             [&](Tfrm_Capture &tool) {
+                ran = true;
                 seen = tool.Screen().size();
                 return int(QDialog::Rejected);
             });
+        WaitFor([&] { return ran || !ui.notices.isEmpty(); }, 300);
         EXPECT_EQ(seen, c.ToolScreen);
         if (c.Notice.isEmpty())
             EXPECT_TRUE(ui.notices.isEmpty()) << ui.notices.join(u'|').toStdString();
