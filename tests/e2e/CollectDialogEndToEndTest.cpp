@@ -267,6 +267,12 @@ struct TwoPrograms
         alice.context.Language.Type = LanguageChinese;
         if (!SignIn(alice, u"alice"_s, u"secret"_s) || !SignIn(bob, u"bob"_s, u"hunter2"_s))
             return false;
+        // The friend lists come after the group lists.
+        if (!Await([this] {
+                const TSessionCore &s = *alice.context.Session;
+                return s.Roster.Count() > 0 && s.RosterGroups.Count() > 0;
+            }))
+            return false;
         dialog = alice.context.Hub.Create<Tfrm_Collected>(windows::CollectDialog);
         dialog->Detect = [] {};
         return dialog != nullptr;
