@@ -450,8 +450,8 @@ TEST_F(CollectDialog, CaptureFromTheDesktopsAnswer)
     }
 }
 
-// Input far beyond any limit: one notice, at once, the dialog open and the
-// field as it was.
+// Input far beyond any limit, or that no address may hold: one notice, at
+// once, the dialog open and the field as it was.
 TEST_F(CollectDialog, HugeInputIsRefusedAtOnceAndKept)
 {
     const QString huge(100000, QChar(u'长'));
@@ -479,6 +479,11 @@ TEST_F(CollectDialog, HugeInputIsRefusedAtOnceAndKept)
             [](Tfrm_Collected &d) { return d.Mmo_Up_Comment->toPlainText(); },
             [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageUp, 0, 0); },
             u"关键词过长！"_s },
+        { "address with control characters", Tfrm_Collected::PageBrief,
+            [](Tfrm_Collected &d) { d.Brief.Url->setText(u"http://a.example/\x01\x1b[0m"_s); },
+            [](Tfrm_Collected &d) { return d.Brief.Url->text(); },
+            [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageBrief, 0, 1); },
+            u"URL无效！"_s },
         { "reminder text", Tfrm_Collected::PageWaitDeal,
             [&](Tfrm_Collected &d) { d.memo_WD_Content->setPlainText(huge); },
             [](Tfrm_Collected &d) { return d.memo_WD_Content->toPlainText(); },
