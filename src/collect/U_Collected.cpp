@@ -42,6 +42,7 @@
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
+#include <limits>
 
 namespace pintaro {
 
@@ -123,6 +124,10 @@ Tfrm_Collected::Tfrm_Collected(TAppContext &context, QWidget *parent)
     SetCaptions();
     setFixedWidth(WidthDesign);
     AdjustHeight();
+    // A line edit cuts a longer paste at 32,767 characters without a word;
+    // the checks before saving say what is too long instead.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
 Tfrm_Collected::~Tfrm_Collected() = default;

@@ -459,33 +459,35 @@ TEST_F(CollectDialog, HugeInputIsRefusedAtOnceAndKept)
     {
         const char *Field;
         int Page;
-        std::function<void(Tfrm_Collected &)> Fill;
+        QString Given;
+        std::function<void(Tfrm_Collected &, const QString &)> Fill;
         std::function<QString(Tfrm_Collected &)> Read;
         std::function<void(Tfrm_Collected &)> Act;
         QString Notice;
     } cases[] = {
-        { "bookmark name", Tfrm_Collected::PageBrief,
-            [&](Tfrm_Collected &d) { d.Brief.Name->setText(huge); },
+        { "bookmark name", Tfrm_Collected::PageBrief, huge,
+            [](Tfrm_Collected &d, const QString &t) { d.Brief.Name->setText(t); },
             [](Tfrm_Collected &d) { return d.Brief.Name->text(); },
             [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageBrief, 0, 1); },
             u"名称过长！"_s },
-        { "site keywords", Tfrm_Collected::PageWww,
-            [&](Tfrm_Collected &d) { d.Www.Tag->setText(huge); },
+        { "site keywords", Tfrm_Collected::PageWww, huge,
+            [](Tfrm_Collected &d, const QString &t) { d.Www.Tag->setText(t); },
             [](Tfrm_Collected &d) { return d.Www.Tag->text(); },
             [](Tfrm_Collected &d) { d.CopyOnlyClick(Tfrm_Collected::PageWww); },
             u"关键词过长！"_s },
-        { "recommendation comment", Tfrm_Collected::PageUp,
-            [&](Tfrm_Collected &d) { d.Mmo_Up_Comment->setPlainText(huge); },
+        { "recommendation comment", Tfrm_Collected::PageUp, huge,
+            [](Tfrm_Collected &d, const QString &t) { d.Mmo_Up_Comment->setPlainText(t); },
             [](Tfrm_Collected &d) { return d.Mmo_Up_Comment->toPlainText(); },
             [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageUp, 0, 0); },
             u"关键词过长！"_s },
         { "address with control characters", Tfrm_Collected::PageBrief,
-            [](Tfrm_Collected &d) { d.Brief.Url->setText(u"http://a.example/\x01\x1b[0m"_s); },
+            u"http://a.example/\x01\x1b[0m"_s,
+            [](Tfrm_Collected &d, const QString &t) { d.Brief.Url->setText(t); },
             [](Tfrm_Collected &d) { return d.Brief.Url->text(); },
             [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageBrief, 0, 1); },
             u"URL无效！"_s },
-        { "reminder text", Tfrm_Collected::PageWaitDeal,
-            [&](Tfrm_Collected &d) { d.memo_WD_Content->setPlainText(huge); },
+        { "reminder text", Tfrm_Collected::PageWaitDeal, huge,
+            [](Tfrm_Collected &d, const QString &t) { d.memo_WD_Content->setPlainText(t); },
             [](Tfrm_Collected &d) { return d.memo_WD_Content->toPlainText(); },
             [](Tfrm_Collected &d) { d.ReminderAddClick(); }, u"短信提醒时文字要小于70个汉字！"_s },
     };
@@ -493,8 +495,8 @@ TEST_F(CollectDialog, HugeInputIsRefusedAtOnceAndKept)
         SCOPED_TRACE(c.Field);
         dialog->ShowSequence();
         dialog->SelectPage(c.Page, true);
-        c.Fill(*dialog);
-        const QString before = c.Read(*dialog);
+        c.Fill(*dialog, c.Given);
+        EXPECT_EQ(c.Read(*dialog), c.Given) << "the field took the whole paste";
         ui.notices.clear();
         const int queued = Queued().size();
         QElapsedTimer timer;
@@ -503,7 +505,7 @@ TEST_F(CollectDialog, HugeInputIsRefusedAtOnceAndKept)
         EXPECT_LT(timer.elapsed(), 1000);
         EXPECT_EQ(ui.notices, QStringList { c.Notice });
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(c.Read(*dialog), before);
+        EXPECT_EQ(c.Read(*dialog), c.Given);
         EXPECT_EQ(Queued().size(), queued);
     }
 }
