@@ -402,9 +402,13 @@ TEST_F(CollectDialogEndToEnd, ARecommendationWithACommentAndItsCommentNotices)
             QStringList { u"好新闻 & more|alice"_s });
         EXPECT_EQ(Stored(u"SELECT author || '|' || content FROM news_comments"_s + where),
             QStringList { u"alice|值得一读 & worth it"_s });
+        const QStringList subscribed
+            = c.Notify ? QStringList { u"alice|好新闻 & more"_s } : QStringList {};
         ASSERT_TRUE(Await([&] {
-            return Stored(u"SELECT name FROM news_views"_s + where).size() == (c.Notify ? 1 : 0);
-        }));
+            return Stored(u"SELECT owner || '|' || name FROM news_views"_s + where) == subscribed;
+        })) << Stored(u"SELECT owner || '|' || name FROM news_views"_s + where)
+                   .join(u',')
+                   .toStdString();
 
         // Bob comments through his client.
         TNewsComment comment;
