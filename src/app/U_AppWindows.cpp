@@ -4,6 +4,7 @@
 #include "app/U_Message.h"
 #include "app/UpdateHandoff.h"
 #include "collect/U_CollectFeature.h"
+#include "favorites/U_FavoritesFeature.h"
 #include "link/CommunicateThread.h"
 #include "notify/U_NotifyFeature.h"
 #include "session/AppContext.h"
@@ -89,6 +90,7 @@ void InstallFeatures(TAppContext &context, Tfrm_Main &main)
     // The features, each from its own folder, come here.
     InstallCollect(context);
     InstallNotify(context);
+    InstallFavorites(context);
     // Last: the floating window and the tray menu look up the commands above.
     InstallSessionWindows(context, main);
     if (!context.Hub.HasCommand(commands::KeepOnTop))
