@@ -11,26 +11,22 @@ namespace pintaro {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-    bool IsDecimal(const QString &text)
-    {
-        if (text.isEmpty())
+bool IsDecimalId(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (!c.isDigit() || c.unicode() > 127)
             return false;
-        for (const QChar c : text)
-            if (!c.isDigit() || c.unicode() > 127)
-                return false;
-        return true;
-    }
-
-} // namespace
+    return true;
+}
 
 QString CreatedGroupId(const TIqReply &reply)
 {
     if (!reply.Ok())
         return {};
     const QString id = ChildTextIn(reply.Text, u"groupId").trimmed();
-    return IsDecimal(id) && id != u"0"_s ? id : QString();
+    return IsDecimalId(id) && id != u"0"_s ? id : QString();
 }
 
 int NavigationCountOf(const TIqReply &reply)

@@ -28,16 +28,6 @@ namespace {
         return kind == GroupKindWww ? Service().UrlService : Service().BriefService;
     }
 
-    bool IsDecimal(const QString &text)
-    {
-        if (text.isEmpty())
-            return false;
-        for (const QChar c : text)
-            if (!c.isDigit() || c.unicode() > 127)
-                return false;
-        return true;
-    }
-
 } // namespace
 
 QString GroupAddStanza(const TGroup &group)
@@ -57,7 +47,7 @@ QString ItemAddStanza(const TUploadItem &item)
     const TItemNames names = NamesOf(item.Kind);
     // A group id the service did not give (a pending group's local id)
     // must never reach it: such an item goes ungrouped.
-    const QString groupId = IsDecimal(item.GroupId) ? item.GroupId : u"0"_s;
+    const QString groupId = IsDecimalId(item.GroupId) ? item.GroupId : u"0"_s;
     TIqStanza iq = TypeFirstRequest(u"add"_s, ItemServiceOf(item.Kind),
         item.IsSingle ? names.Namespace : names.Namespace + u"Batch"_s);
     const int element = iq.AddItem();

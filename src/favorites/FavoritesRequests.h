@@ -29,6 +29,9 @@ QString NavigationCountStanza(const QString &ownBareJid);
 QString GroupListStanza(int kind);
 QString ItemListStanza(int kind);
 
+// True for a non-empty id of ASCII digits only: the service's ids; the
+// upload's local ids ("L<n>") are not.
+bool IsDecimalId(const QString &text);
 // The service's id of a group just created; empty when the reply is no
 // result or carries no decimal id.
 QString CreatedGroupId(const TIqReply &reply);
