@@ -4,9 +4,11 @@
 #include "app/U_Message.h"
 #include "app/UpdateHandoff.h"
 #include "collect/U_CollectFeature.h"
+#include "favorites/U_FavoritesFeature.h"
 #include "link/CommunicateThread.h"
 #include "notify/U_NotifyFeature.h"
 #include "session/AppContext.h"
+#include "session/Commands.h"
 #include "session/U_Main.h"
 #include "session/U_SessionWindows.h"
 
@@ -122,8 +124,11 @@ void InstallFeatures(TAppContext &context, Tfrm_Main &main)
     // The features, each from its own folder, come here.
     InstallCollect(context);
     InstallNotify(context);
+    InstallFavorites(context);
     // Last: the floating window and the tray menu look up the commands above.
     InstallSessionWindows(context, main);
+    if (!context.Hub.HasCommand(commands::KeepOnTop))
+        context.Hub.RegisterCommand(commands::KeepOnTop, [&main] { main.raise(); });
 
     context.Hub.RegisterWindow(LoginWindowName, [&context, &main]() -> QObject * {
         return new Tfrm_Login(context.Worker.get(), &context.Settings, &context.Self, &main);

@@ -542,9 +542,9 @@ struct MenuEntry
 const MenuEntry MenuEntries[] = {
     { "N_CreateNewCollect", commands::CollectBookmark, u"Tfrm_Collected"_s, {} },
     { "N_OpenMainForm", commands::ShowFloatingWindow, u"frm_Main"_s, {} },
-    { "N_Import", commands::FavoritesUpload, u"Favorites"_s, {} },
-    { "N_DowntoLocalWWW", commands::FavoritesDownloadWww, u"Export"_s, {} },
-    { "N_DowntoLocalBrief", commands::FavoritesDownloadBrief, u"Export"_s, {} },
+    { "N_Import", commands::FavoritesUpload, u"Tfrm_Favorites"_s, {} },
+    { "N_DowntoLocalWWW", commands::FavoritesDownloadWww, u"Tfrm_Export"_s, {} },
+    { "N_DowntoLocalBrief", commands::FavoritesDownloadBrief, u"Tfrm_Export"_s, {} },
     { "N_MyPintaro", {}, {}, u"index.jsp?action=index"_s },
     { "N_CaptureScreen", commands::Capture, u"Tfrm_Capture"_s, {} },
     { "N_Friend", {}, {}, u"sendPintaro.jsp?fjid=alice"_s },
