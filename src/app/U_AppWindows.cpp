@@ -13,6 +13,7 @@
 #include "session/U_SessionWindows.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
@@ -83,6 +84,39 @@ void TDesktopUiServices::HandleMessage(const WindowMessage &message)
 {
     if (message.Msg == WM_POPUP_CLOSED)
         Notices.Remove(static_cast<WindowHandle>(message.WParam));
+}
+
+namespace {
+
+    class TWindowRoles : public QObject
+    {
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::Show || !watched->isWidgetType())
+                return false;
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && widget->windowRole().isEmpty())
+                widget->setWindowRole(WindowRoleOf(*widget));
+            return false;
+        }
+    };
+
+} // namespace
+
+QString WindowRoleOf(const QObject &window)
+{
+    if (!window.objectName().isEmpty())
+        return window.objectName();
+    const QString className = QString::fromLatin1(window.metaObject()->className());
+    return className.mid(className.lastIndexOf(u':') + 1);
+}
+
+void InstallWindowRoles()
+{
+    static TWindowRoles roles;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(&roles);
 }
 
 void InstallFeatures(TAppContext &context, Tfrm_Main &main)
