@@ -594,7 +594,7 @@ TEST_F(CollectDialogEndToEnd, ACaptureOfAKnownAreaIsUploadedAndSent)
 // test painted, where it painted them.
 TEST(X11ScreenGrab, ReadsThePaintedColoursAtEveryDepth)
 {
-    for (const QString screen : { u"320x200x24"_s, u"320x200x16"_s }) {
+    for (const QString &screen : { u"320x200x24"_s, u"320x200x16"_s }) {
         SCOPED_TRACE(screen.toStdString());
         testsupport::OwnXvfb x(screen);
         if (x.Name.isEmpty())

@@ -157,7 +157,7 @@ protected:
     {
         auto *window = program.context.Hub.Create<Tfrm_Favorites>(FavoritesUploadWindowName);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->Reader.Browsers = withFirefox ? tbFirefoxPlaces : 0;
+        window->Reader.Browsers = withFirefox ? TBrowserBookmarks(tbFirefoxPlaces) : 0u;
         window->Reader.HomeFolder = linuxHome.path();
         window->Reader.WinePrefix.clear();
         window->Reader.UseRegistryEmulation = false;
