@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Pictures of the login window (both pages), notices, the update offer and the tray menu,
-# in Chinese and in English, taken on a virtual display into screenshots/.
+# Pictures of the login window (both pages), notices, the update offer, the tray menu and
+# the favorites windows, in Chinese and in English, taken on a virtual display into
+# screenshots/.
 #   tools/screenshots.sh <build-dir>
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +35,7 @@ fi
 for lang in zh_CN.UTF-8 en_US.UTF-8; do
   echo "screenshots: $lang"
   LANG=$lang LC_ALL=$lang QT_QPA_PLATFORM=xcb PINTARO_SCREENSHOT_DIR=$OUT HOME=$WORK \
-    "$TESTS" --gtest_filter="${SHOTS_FILTER:-Screenshots.*}" >"$WORK/run-$lang.log" 2>&1 || { cat "$WORK/run-$lang.log" >&2; exit 1; }
+    "$TESTS" --gtest_filter="${SHOTS_FILTER:-*Screenshots.*}" >"$WORK/run-$lang.log" 2>&1 || { cat "$WORK/run-$lang.log" >&2; exit 1; }
 done
 # The notification windows, both languages in one run.
 if [ -z "${SHOTS_FILTER:-}" ]; then

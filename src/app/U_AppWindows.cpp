@@ -4,13 +4,16 @@
 #include "app/U_Message.h"
 #include "app/UpdateHandoff.h"
 #include "collect/U_CollectFeature.h"
+#include "favorites/U_FavoritesFeature.h"
 #include "link/CommunicateThread.h"
 #include "notify/U_NotifyFeature.h"
 #include "session/AppContext.h"
+#include "session/Commands.h"
 #include "session/U_Main.h"
 #include "session/U_SessionWindows.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
@@ -83,13 +86,49 @@ void TDesktopUiServices::HandleMessage(const WindowMessage &message)
         Notices.Remove(static_cast<WindowHandle>(message.WParam));
 }
 
+namespace {
+
+    class TWindowRoles : public QObject
+    {
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::Show || !watched->isWidgetType())
+                return false;
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && widget->windowRole().isEmpty())
+                widget->setWindowRole(WindowRoleOf(*widget));
+            return false;
+        }
+    };
+
+} // namespace
+
+QString WindowRoleOf(const QObject &window)
+{
+    if (!window.objectName().isEmpty())
+        return window.objectName();
+    const QString className = QString::fromLatin1(window.metaObject()->className());
+    return className.mid(className.lastIndexOf(u':') + 1);
+}
+
+void InstallWindowRoles()
+{
+    static TWindowRoles roles;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(&roles);
+}
+
 void InstallFeatures(TAppContext &context, Tfrm_Main &main)
 {
     // The features, each from its own folder, come here.
     InstallCollect(context);
     InstallNotify(context);
+    InstallFavorites(context);
     // Last: the floating window and the tray menu look up the commands above.
     InstallSessionWindows(context, main);
+    if (!context.Hub.HasCommand(commands::KeepOnTop))
+        context.Hub.RegisterCommand(commands::KeepOnTop, [&main] { main.raise(); });
 
     context.Hub.RegisterWindow(LoginWindowName, [&context, &main]() -> QObject * {
         return new Tfrm_Login(context.Worker.get(), &context.Settings, &context.Self, &main);

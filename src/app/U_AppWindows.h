@@ -39,6 +39,13 @@ private:
     TAppContext &m_context;
 };
 
+// Gives every top-level window of the program a window role (WM_WINDOW_ROLE)
+// when it is first shown: its object name, else its class name. Several of
+// our windows share the program's title, so the role is what tells them
+// apart for the window manager's per-window rules and for scripts.
+void InstallWindowRoles();
+QString WindowRoleOf(const QObject &window);
+
 // Registers the program layer's windows with the hub, then calls the install
 // function of every feature folder: the one place a new feature is added.
 void InstallFeatures(TAppContext &context, Tfrm_Main &main);

@@ -9,12 +9,14 @@
 #include <QtCore/QProcess>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 namespace pintaro {
 
@@ -22,6 +24,8 @@ namespace {
 
     constexpr int kClientWidth = 204;
     constexpr int kClientHeight = 83;
+    constexpr int kCaptionHeight = 20;
+    constexpr int kBorder = 1;
 
     int &NoticeDelay()
     {
@@ -71,21 +75,41 @@ void RestartIntoUpdate()
     QCoreApplication::exit(0);
 }
 
+// The notice draws its own caption with a close button: window managers
+// (openbox among them) add minimise and maximise buttons to every window
+// they frame, whatever the window asks for.
 Tfrm_Message::Tfrm_Message(QWidget *parent)
-    : TPopupWindow(parent,
-        Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-            | Qt::WindowStaysOnTopHint)
+    : TPopupWindow(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frm_Message"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kClientWidth + 2 * kBorder, kCaptionHeight + kClientHeight + 2 * kBorder);
     ProgramPath = QCoreApplication::applicationFilePath();
 
-    img_Icon = new QLabel(this);
+    lbl_Title = new QLabel(this);
+    lbl_Title->setObjectName(QStringLiteral("lbl_Title"));
+    lbl_Title->setGeometry(kBorder + 6, kBorder, kClientWidth - 30, kCaptionHeight);
+    lbl_Title->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    btn_Close = new QToolButton(this);
+    btn_Close->setObjectName(QStringLiteral("btn_Close"));
+    btn_Close->setText(QStringLiteral("\u00D7"));
+    btn_Close->setAutoRaise(true);
+    btn_Close->setStyleSheet(
+        QStringLiteral("QToolButton { color: white; border: none; font-weight: bold; }"
+                       "QToolButton:hover { background: #C0392B; }"));
+    btn_Close->setGeometry(
+        kBorder + kClientWidth - kCaptionHeight, kBorder, kCaptionHeight, kCaptionHeight);
+    connect(btn_Close, &QToolButton::clicked, this, &QWidget::close);
+
+    // The client area, below the caption.
+    auto *client = new QWidget(this);
+    client->setGeometry(kBorder, kBorder + kCaptionHeight, kClientWidth, kClientHeight);
+
+    img_Icon = new QLabel(client);
     img_Icon->setGeometry(8, 10, 32, 32);
     img_Icon->setPixmap(InfoPicture(32));
 
-    Panel1 = new QFrame(this);
+    Panel1 = new QFrame(client);
     Panel1->setGeometry(44, 2, kClientWidth - 48, 52);
     lbl_Caption = new QLabel(Panel1);
     lbl_Caption->setObjectName(QStringLiteral("lbl_Caption"));
@@ -93,22 +117,22 @@ Tfrm_Message::Tfrm_Message(QWidget *parent)
     lbl_Caption->setAlignment(Qt::AlignCenter);
     lbl_Caption->setWordWrap(true);
 
-    cmd_Yes = new QPushButton(this);
+    cmd_Yes = new QPushButton(client);
     cmd_Yes->setObjectName(QStringLiteral("cmd_Yes"));
     cmd_Yes->setGeometry(52, 56, 64, 23);
-    cmd_No = new QPushButton(this);
+    cmd_No = new QPushButton(client);
     cmd_No->setObjectName(QStringLiteral("cmd_No"));
     cmd_No->setGeometry(128, 56, 64, 23);
 
-    lbl_Update = new QLabel(this);
+    lbl_Update = new QLabel(client);
     lbl_Update->setObjectName(QStringLiteral("lbl_Update"));
     lbl_Update->setGeometry(44, 12, 150, 18);
-    PB1 = new QProgressBar(this);
+    PB1 = new QProgressBar(client);
     PB1->setObjectName(QStringLiteral("PB1"));
     PB1->setGeometry(44, 36, 118, 16);
     PB1->setRange(0, 100);
     PB1->setTextVisible(false);
-    lbl_Percent = new QLabel(QStringLiteral("0%"), this);
+    lbl_Percent = new QLabel(QStringLiteral("0%"), client);
     lbl_Percent->setObjectName(QStringLiteral("lbl_Percent"));
     lbl_Percent->setGeometry(166, 35, 36, 18);
 
@@ -146,6 +170,7 @@ void Tfrm_Message::ShowPopup()
     const QFont font = WindowFont();
     setFont(font);
     setWindowTitle(Caption(TitleText));
+    lbl_Title->setText(windowTitle());
     lbl_Update->setText(Caption(UpdatingText));
     cmd_Yes->setText(Caption(YesText));
     cmd_No->setText(Caption(NoText));
@@ -167,6 +192,15 @@ void Tfrm_Message::ShowPopup()
     QTimer::singleShot(150, this, &Tfrm_Message::PlaceInStack);
     Timer_Close.start();
     Timer_Mouse.start();
+}
+
+void Tfrm_Message::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.fillRect(QRect(0, 0, width(), kBorder + kCaptionHeight), QColor(0x2F, 0x6E, 0xB5));
+    painter.setPen(QColor(0x5F, 0x84, 0xAA));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void Tfrm_Message::PlaceInStack()

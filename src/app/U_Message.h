@@ -15,6 +15,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QFrame;
+class QToolButton;
 
 namespace pintaro {
 
@@ -40,6 +41,9 @@ public:
     // shorten them.
     static void SetCloseDelays(int noticeMs, int updateMs);
 
+    // The caption the notice draws itself.
+    QLabel *lbl_Title = nullptr;
+    QToolButton *btn_Close = nullptr;
     // Controls, by their design names.
     QLabel *img_Icon = nullptr;
     QFrame *Panel1 = nullptr;
@@ -55,6 +59,9 @@ public:
     void cmd_YesClick();
     void cmd_NoClick();
     void Timer_MouseTimer();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void DownloadFinished(bool ok);

@@ -13,6 +13,8 @@
 #include "session/Manage.h"
 #include "session/UiServices.h"
 
+#include <QTimer>
+
 namespace pintaro {
 
 using namespace Qt::StringLiterals;
@@ -54,6 +56,19 @@ TReplyHandler TCollectActions::SavedNotice(bool anyErrorMeansExists) const
     };
 }
 
+TReplyHandler TCollectActions::Watched(TReplyHandler handler, const QString &what)
+{
+    auto answered = std::make_shared<bool>(false);
+    QTimer::singleShot(ReplyWaitMs, &m_timers, [this, answered, what] {
+        if (!*answered && Notice)
+            Notice(Text(collecttext::SaveUnanswered) + what);
+    });
+    return [answered, handler = std::move(handler)](const TIqReply &reply) {
+        *answered = true;
+        handler(reply);
+    };
+}
+
 void TCollectActions::SaveItem(const TItemSave &save)
 {
     CopyFor.ResetShare();
@@ -74,7 +89,8 @@ void TCollectActions::SaveItem(const TItemSave &save)
         CopyFor.Item.Url = item.Url;
         CopyFor.SetRecipients(save.Recipients.trimmed());
     }
-    item.SendAdd(m_sender, CopyFor.CopiesOnSaved(m_sender, SavedNotice(false)), Owner);
+    item.SendAdd(m_sender,
+        Watched(CopyFor.CopiesOnSaved(m_sender, SavedNotice(false)), save.Name.trimmed()), Owner);
 }
 
 void TCollectActions::SaveRecommendation(const TRecommendation &recommendation)
@@ -90,7 +106,7 @@ void TCollectActions::SaveRecommendation(const TRecommendation &recommendation)
     news.SetUrl(EscapeText(recommendation.Address.trimmed()));
     news.SrcJid = SourceJid;
     news.DestJid = m_self.Jid;
-    news.SendAdd(m_sender, SavedNotice(true), Owner);
+    news.SendAdd(m_sender, Watched(SavedNotice(true), recommendation.Name.trimmed()), Owner);
 
     const QString comment = recommendation.Comment.trimmed();
     if (!comment.isEmpty()) {
@@ -122,6 +138,9 @@ void TCollectActions::CopyItemOnly(
 
 namespace {
 
+    // A note can be long: the notice quotes its start.
+    constexpr int NoteAbstractInNotice = 200;
+
     bool NoteIsEmpty(const QString &plainText)
     {
         // The editor's HTML always has a body; only the text tells.
@@ -147,7 +166,10 @@ bool TCollectActions::SaveNote(const QString &plainText, const QString &html,
         CopyFor.ShareKind = ItemNote;
         CopyFor.SetRecipients(recipients.trimmed());
     }
-    note.SendAdd(m_sender, CopyFor.CopiesOnSaved(m_sender, SavedNotice(false)), Owner);
+    note.SendAdd(m_sender,
+        Watched(CopyFor.CopiesOnSaved(m_sender, SavedNotice(false)),
+            plainText.trimmed().left(NoteAbstractInNotice)),
+        Owner);
     return true;
 }
 
@@ -179,7 +201,8 @@ void TCollectActions::SaveReminder(const TPending &reminder, const QString &reci
         CopyFor.ShareKind = ItemReminder;
         CopyFor.SetRecipients(recipients.trimmed());
     }
-    reminder.SendAdd(m_sender, CopyFor.CopiesOnSaved(m_sender, SavedNotice(false)), Owner);
+    reminder.SendAdd(m_sender,
+        Watched(CopyFor.CopiesOnSaved(m_sender, SavedNotice(false)), reminder.Content), Owner);
 }
 
 void TCollectActions::SendPictureAddress(const QString &address, const QString &recipients)

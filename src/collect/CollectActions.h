@@ -13,6 +13,7 @@
 #include "session/Request.h"
 #include "session/SessionTexts.h"
 
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -57,6 +58,10 @@ public:
     WindowHandle Owner = 0;
     // The friend the item being collected came from.
     QString SourceJid;
+    // How long a save waits for the service's answer before the user hears
+    // that it is unconfirmed (the dialog closed on saving; without a word he
+    // would take it as stored).
+    int ReplyWaitMs = 30000;
 
     TCopyFor CopyFor;
 
@@ -86,10 +91,14 @@ private:
     QString Text(const TBiText &text) const { return text.For(m_language); }
     void Tell(const TBiText &text) const;
     TReplyHandler SavedNotice(bool anyErrorMeansExists) const;
+    // handler, and a notice naming what was saved when no answer came in
+    // time.
+    TReplyHandler Watched(TReplyHandler handler, const QString &what);
 
     TRequestSender &m_sender;
     const TSelfInfo &m_self;
     int m_language;
+    QObject m_timers; // ends the waits with the actions
 };
 
 } // namespace pintaro

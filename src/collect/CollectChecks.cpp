@@ -5,6 +5,7 @@
 #include "session/Group.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace pintaro {
 
@@ -22,6 +23,19 @@ bool HasCollectableScheme(const QString &trimmedAddress)
         || lower.startsWith(u"ftp://");
 }
 
+namespace {
+
+    // A control character has no place in an address, and the stanza would
+    // silently drop it: the saved address would not be the one typed.
+    bool HasControlCharacter(const QString &address)
+    {
+        return std::any_of(address.cbegin(), address.cend(), [](QChar c) {
+            return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
+        });
+    }
+
+} // namespace
+
 std::optional<TBiText> CheckBookmarkFields(
     const TBookmarkFields &fields, int keywordLimit, SchemeRule scheme)
 {
@@ -35,7 +49,8 @@ std::optional<TBiText> CheckBookmarkFields(
         return collecttext::UrlTooLong;
     if (name.isEmpty() || address.isEmpty())
         return collecttext::NameOrUrlEmpty;
-    if (scheme == SchemeRule::Required && !HasCollectableScheme(address))
+    if ((scheme == SchemeRule::Required && !HasCollectableScheme(address))
+        || HasControlCharacter(address))
         return collecttext::UrlInvalid;
     return std::nullopt;
 }

@@ -36,11 +36,14 @@ Tfrm_Bind::Tfrm_Bind(TAppContext &context, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     Pages = new QStackedWidget(this);
     outer->addWidget(Pages);
-    const auto label = [this](QWidget *page, const QString &text) {
+    const auto label = [](QWidget *page, const QString &text, bool wrap = true) {
         auto *l = new QLabel(text, page);
-        l->setWordWrap(true);
+        l->setWordWrap(wrap);
         return l;
     };
+    // The English pieces of a sentence stand apart; the Chinese run on.
+    const bool english = m_context.Language.Type == LanguageEnglish;
+    const QString gap = english ? u" "_s : QString();
 
     One = new QWidget(Pages);
     auto *one = new QGridLayout(One);
@@ -53,9 +56,9 @@ Tfrm_Bind::Tfrm_Bind(TAppContext &context, QWidget *parent)
     btn_Bind = new QPushButton(Text(ct::BindCaption), One);
     one->addWidget(edt_Number, 1, 1);
     one->addWidget(btn_Bind, 1, 2);
-    one->addWidget(
-        label(One,
-            Text(ct::BindByMobile) + Text(ct::BindFree) + Text(ct::BindSendTo) + Text(ct::BindFee)),
+    one->addWidget(label(One,
+                       Text(ct::BindByMobile) + gap + Text(ct::BindFree) + gap
+                           + Text(ct::BindSendTo) + gap + Text(ct::BindFee)),
         2, 0, 1, 3);
     one->addWidget(label(One, Text(ct::BindHelp)), 3, 2);
     one->setRowStretch(4, 1);
@@ -66,15 +69,18 @@ Tfrm_Bind::Tfrm_Bind(TAppContext &context, QWidget *parent)
     edt_Code = new QLineEdit(Two);
     edt_Code->setReadOnly(true);
     edt_Code->setEnabled(false);
-    two->addWidget(label(Two, Text(ct::BindStep2)), 0, 0);
+    edt_Code->setMaximumWidth(120);
+    two->addWidget(label(Two, Text(ct::BindStep2), false), 0, 0);
     two->addWidget(edt_Code, 0, 1);
     two->addWidget(label(Two,
                        Text(ct::BindAnyCase) + u" "_s + Text(ct::BindTo) + SmsShortNumber + u" ("_s
-                           + Text(ct::BindFree) + u")"_s),
+                           + Text(ct::BindFree) + u")"_s,
+                       false),
         0, 2);
+    two->setColumnStretch(2, 1);
     two->addWidget(label(Two,
-                       Text(ct::BindAfter) + Text(ct::BindMood) + SmsMoodNumber + u")"_s
-                           + Text(ct::BindOrNote) + SmsNoteNumber + u")。"_s),
+                       Text(ct::BindAfter) + gap + Text(ct::BindMood) + SmsMoodNumber + u")"_s + gap
+                           + Text(ct::BindOrNote) + SmsNoteNumber + (english ? u")."_s : u")。"_s)),
         1, 0, 1, 3);
     two->addWidget(label(Two, Text(ct::BindFee)), 2, 0, 1, 3);
     const QString suggestion = m_context.Language.Type == LanguageEnglish
@@ -90,7 +96,7 @@ Tfrm_Bind::Tfrm_Bind(TAppContext &context, QWidget *parent)
     edt_OldNumber = new QLineEdit(Three);
     edt_OldNumber->setEnabled(false);
     btn_Cancel = new QPushButton(Text(ct::BindCancel), Three);
-    three->addWidget(label(Three, Text(ct::BindStatus)), 0, 0);
+    three->addWidget(label(Three, Text(ct::BindStatus), false), 0, 0);
     three->addWidget(edt_OldNumber, 0, 1);
     three->addWidget(btn_Cancel, 0, 2);
     three->addWidget(label(Three,

@@ -51,6 +51,33 @@ QPixmap GrabDesktop()
     return screen ? screen->grabWindow(0) : QPixmap();
 }
 
+QPixmap DesktopPicture(const TScreenPicture &outcome, QString *why)
+{
+    QImage image;
+    if (outcome.Result != TScreenPicture::Picture) {
+        *why = outcome.Error;
+        return {};
+    }
+    if (!outcome.File.isEmpty()) {
+        image.load(outcome.File);
+        if (image.isNull())
+            *why = u"the picture file cannot be read: "_s + outcome.File;
+    } else if (outcome.Width > 0 && outcome.Height > 0
+        && outcome.Pixels.size() == qsizetype(outcome.Width) * outcome.Height * 4) {
+        image = QImage(reinterpret_cast<const uchar *>(outcome.Pixels.constData()), outcome.Width,
+            outcome.Height, outcome.Width * 4, QImage::Format_RGB32)
+                    .copy();
+    } else {
+        *why = u"an empty picture"_s;
+    }
+    if (image.isNull())
+        return {};
+    QPixmap picture = QPixmap::fromImage(std::move(image));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        picture.setDevicePixelRatio(screen->devicePixelRatio());
+    return picture;
+}
+
 Tfrm_Capture::Tfrm_Capture(int languageType, QPixmap screen, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , TargetFile(CaptureFilePath())

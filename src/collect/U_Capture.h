@@ -5,6 +5,7 @@
 // inside it to keep that piece as a JPEG file.
 
 #include "collect/CaptureSelection.h"
+#include "platform/ScreenGrab.h"
 
 #include <QtGui/QPixmap>
 #include <QtWidgets/QDialog>
@@ -21,6 +22,9 @@ QString CaptureFilePath();
 QString WriteCaptureFile(const QImage &picture, const QString &path);
 // The desktop as a picture; a null one where the screen cannot be read.
 QPixmap GrabDesktop();
+// The picture a grabber handed back (pixels or a file), at the screen's
+// pixel ratio; a null one with the reason in why otherwise.
+QPixmap DesktopPicture(const TScreenPicture &outcome, QString *why);
 
 class Tfrm_Capture : public QDialog
 {

@@ -3,11 +3,14 @@
 #include "collect/CollectTexts.h"
 #include "collect/U_Capture.h"
 #include "collect/U_Collected.h"
+#include "platform/ScreenshotPortal.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
 #include "session/UiServices.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QProcessEnvironment>
+#include <QtCore/QTimer>
 #include <memory>
 
 namespace pintaro {
@@ -18,20 +21,52 @@ namespace {
 
     inline constexpr TBiText ScreenUnreadable { u"无法读取屏幕图像。",
         u"The screen could not be read." };
+    inline constexpr TBiText NoScreenSession { u"本桌面既不是X11也不是Wayland会话。",
+        u"This desktop is neither an X11 nor a Wayland session." };
 
     void RunCapture(TAppContext &context, Tfrm_Collected &dialog)
     {
-        const QPixmap screen = GrabDesktop();
-        if (screen.isNull()) {
-            Ui().ShowNotice(context.Text(ScreenUnreadable));
+        std::shared_ptr<ScreenGrabber> grabber
+            = MakeScreenGrabber(ChooseScreenGrabRoute(QProcessEnvironment::systemEnvironment()));
+        if (!grabber) {
+            Ui().ShowNotice(context.Text(ScreenUnreadable) + u' ' + context.Text(NoScreenSession));
             return;
         }
-        Tfrm_Capture capture(context.Language.Type, screen);
-        if (capture.exec() == QDialog::Accepted && !capture.PictureFile.isEmpty())
-            dialog.OpenWithPicture(capture.PictureFile);
+        CaptureWith(context, dialog, std::move(grabber));
     }
 
 } // namespace
+
+void CaptureWith(TAppContext &context, Tfrm_Collected &dialog,
+    std::shared_ptr<ScreenGrabber> grabber, std::function<int(Tfrm_Capture &)> runTool)
+{
+    if (!runTool)
+        runTool = [](Tfrm_Capture &tool) { return tool.exec(); };
+    QPointer<Tfrm_Collected> target(&dialog);
+    // The grabber lives until it answered (the portal answers later), and a
+    // little longer: it goes, and the tool comes, once its own call that
+    // brought the answer has returned.
+    auto pending = std::make_shared<std::shared_ptr<ScreenGrabber>>(std::move(grabber));
+    ScreenGrabber &asked = **pending;
+    asked.Request([&context, target, pending, runTool](const TScreenPicture &outcome) {
+        QTimer::singleShot(0, &context.Hub,
+            [&context, target, runTool, outcome, done = std::move(*pending)]() mutable {
+                done.reset();
+                if (outcome.Result == TScreenPicture::Cancelled || !target)
+                    return;
+                QString why;
+                const QPixmap screen = DesktopPicture(outcome, &why);
+                if (screen.isNull()) {
+                    Ui().ShowNotice(context.Text(ScreenUnreadable) + u" ("_s + why + u')');
+                    return;
+                }
+                Tfrm_Capture capture(context.Language.Type, screen);
+                if (runTool(capture) == QDialog::Accepted && !capture.PictureFile.isEmpty()
+                    && target)
+                    target->OpenWithPicture(capture.PictureFile);
+            });
+    });
+}
 
 void InstallCollect(TAppContext &context)
 {

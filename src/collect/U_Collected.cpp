@@ -15,6 +15,7 @@
 #include "foundation/StanzaText.h"
 #include "link/CommunicateThread.h"
 #include "session/AppContext.h"
+#include "session/Commands.h"
 #include "session/U_Texts.h"
 #include "session/UiServices.h"
 
@@ -41,6 +42,7 @@
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
+#include <limits>
 
 namespace pintaro {
 
@@ -95,6 +97,9 @@ Tfrm_Collected::Tfrm_Collected(TAppContext &context, QWidget *parent)
     p.setColor(QPalette::Window, QColor::fromRgb(PanelColour));
     p.setColor(QPalette::WindowText, QColor::fromRgb(LabelColour));
     setPalette(p);
+    // The default grey of a disabled caption all but vanishes on the blue.
+    setStyleSheet(u"QCheckBox:disabled, QRadioButton:disabled, QLabel:disabled"
+                  " { color: #6B7B8F; }"_s);
     setAutoFillBackground(true);
 
     auto *layout = new QVBoxLayout(this);
@@ -119,6 +124,10 @@ Tfrm_Collected::Tfrm_Collected(TAppContext &context, QWidget *parent)
     SetCaptions();
     setFixedWidth(WidthDesign);
     AdjustHeight();
+    // A line edit cuts a longer paste at 32,767 characters without a word;
+    // the checks before saving say what is too long instead.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
 Tfrm_Collected::~Tfrm_Collected() = default;
@@ -777,17 +786,15 @@ void Tfrm_Collected::OpenForReceivedReminder(const TPending &reminder)
 {
     const QString alarm = ServerTimeToText(reminder.AlarmTime);
     FillReminderPage(reminder.Content, reminder.SDesc, reminder.ExpireTime == NoDueDate,
-                     QDate::fromString(ServerTimeToText(reminder.ExpireTime).left(10),
-                                       u"yyyy-MM-dd"_s),
-                     QDate::fromString(alarm.left(10), u"yyyy-MM-dd"_s), alarm.mid(11, 2).toInt(),
-                     alarm.mid(14, 2).toInt(), reminder.AlarmType.contains(u'1'),
-                     reminder.AlarmType.contains(u'2'));
+        QDate::fromString(ServerTimeToText(reminder.ExpireTime).left(10), u"yyyy-MM-dd"_s),
+        QDate::fromString(alarm.left(10), u"yyyy-MM-dd"_s), alarm.mid(11, 2).toInt(),
+        alarm.mid(14, 2).toInt(), reminder.AlarmType.contains(u'1'),
+        reminder.AlarmType.contains(u'2'));
 }
 
 void Tfrm_Collected::FillReminderPage(const QString &content, const QString &keywords,
-                                      bool noDueDate, const QDate &endDate,
-                                      const QDate &remindDate, int hour, int minute, bool chat,
-                                      bool sms)
+    bool noDueDate, const QDate &endDate, const QDate &remindDate, int hour, int minute, bool chat,
+    bool sms)
 {
     ShowSequence();
     SelectPage(PageWaitDeal, false);
@@ -812,15 +819,15 @@ void Tfrm_Collected::OpenReceived(const QVariantMap &fill)
     const QString page = fill.value(u"page"_s).toString();
     if (page == u"brief" || page == u"www") {
         OpenForReceivedItem(fill.value(u"title"_s).toString(), fill.value(u"url"_s).toString(),
-                            fill.value(u"sourceJid"_s).toString(), page == u"brief");
+            fill.value(u"sourceJid"_s).toString(), page == u"brief");
     } else if (page == u"note") {
         OpenForReceivedNote(fill.value(u"noteText"_s).toString());
     } else if (page == u"reminder") {
         FillReminderPage(fill.value(u"content"_s).toString(), fill.value(u"keywords"_s).toString(),
-                         fill.value(u"noDueDate"_s).toBool(), fill.value(u"endDate"_s).toDate(),
-                         fill.value(u"remindDate"_s).toDate(), fill.value(u"hour"_s).toInt(),
-                         fill.value(u"minute"_s).toInt(), fill.value(u"checkChat"_s).toBool(),
-                         fill.value(u"checkSms"_s).toBool());
+            fill.value(u"noDueDate"_s).toBool(), fill.value(u"endDate"_s).toDate(),
+            fill.value(u"remindDate"_s).toDate(), fill.value(u"hour"_s).toInt(),
+            fill.value(u"minute"_s).toInt(), fill.value(u"checkChat"_s).toBool(),
+            fill.value(u"checkSms"_s).toBool());
     }
 }
 
@@ -949,6 +956,12 @@ void Tfrm_Collected::CloseDialog()
     ClearNoteEditor();
     IsShown = false;
     hide();
+    // The dialog stood above the floating window; once it is gone the
+    // floating window takes the top place again. Posted, so that it comes
+    // after the window manager saw the dialog go.
+    QMetaObject::invokeMethod(
+        &Context.Hub, [hub = &Context.Hub] { hub->RunCommand(commands::KeepOnTop); },
+        Qt::QueuedConnection);
 }
 
 void Tfrm_Collected::closeEvent(QCloseEvent *event)
@@ -1226,6 +1239,7 @@ void Tfrm_Collected::PictureSendClick()
     }
     TUploadSettings settings;
     settings.UploadUrl = Service().ImageUploadUrl;
+    settings.TimeoutMs = UploadTimeoutMs;
     if (Context.Worker) {
         const TProxyInfo proxy = Context.Worker->Proxy.Get();
         settings.Proxy = UploadProxy(

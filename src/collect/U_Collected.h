@@ -72,6 +72,8 @@ public:
     bool ResetReminderOnShow = false;
     bool SkipDetection = false;
     QString PictureFile;
+    // How long the picture upload may wait for the image store.
+    int UploadTimeoutMs = 60000;
     // Fills the proposed page (SiteInfo()); the desktop's detection unless
     // replaced.
     std::function<void()> Detect;
@@ -99,8 +101,7 @@ public:
 
     void ShowSequence();
     void FillReminderPage(const QString &content, const QString &keywords, bool noDueDate,
-                          const QDate &endDate, const QDate &remindDate, int hour, int minute,
-                          bool chat, bool sms);
+        const QDate &endDate, const QDate &remindDate, int hour, int minute, bool chat, bool sms);
     void SelectPage(int page, bool runSwitch);
     void CloseDialog();
     int CurrentPage() const;

@@ -134,8 +134,12 @@ namespace {
             // Hidden by the program or closed; not minimised by the user. A
             // popup that outlives the session (a note window at exit) has no
             // floating window to give the place to.
+            // Posted, so that it comes after the window manager saw the
+            // popup go.
             if (event->type() == QEvent::Hide && !event->spontaneous() && m_hub)
-                m_hub->RunCommand(commands::KeepFloatingWindowOnTop);
+                QMetaObject::invokeMethod(
+                    m_hub, [hub = m_hub] { hub->RunCommand(commands::KeepOnTop); },
+                    Qt::QueuedConnection);
             return QObject::eventFilter(watched, event);
         }
 

@@ -192,14 +192,78 @@ std::unique_ptr<GlobalHotkeys> StubGlobalHotkeys()
     return std::make_unique<StubHotkeys>();
 }
 
-std::unique_ptr<GlobalHotkeys> OpenGlobalHotkeys()
+THotkeyBackend ChooseHotkeyBackend(
+    const QString &platformName, bool waylandSession, bool portalAvailable)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (platformName == u"xcb")
+        return waylandSession && portalAvailable ? THotkeyBackend::Portal : THotkeyBackend::X11Grab;
+    if (platformName.startsWith(u"wayland"))
+        return portalAvailable ? THotkeyBackend::Portal : THotkeyBackend::Stub;
+    // offscreen, minimal: no desktop to ask, whatever the session
+    return THotkeyBackend::Stub;
+}
+
+QString ShortcutTrigger(const THotkey &hotkey)
+{
+    const KeySym symbol = KeySymOf(hotkey.Key);
+    const char *name = symbol == NoSymbol ? nullptr : XKeysymToString(symbol);
+    if (!name)
+        return {};
+    QString key = QString::fromLatin1(name);
+    // The unshifted symbol: a letter key is "a", not "A".
+    if (hotkey.Key >= Qt::Key_A && hotkey.Key <= Qt::Key_Z)
+        key = key.toLower();
+    QString trigger;
+    if (hotkey.Ctrl)
+        trigger += u"CTRL+";
+    if (hotkey.Alt)
+        trigger += u"ALT+";
+    return trigger + key;
+}
+
+QList<TPortalShortcut> PortalShortcuts(
+    const QMap<int, THotkey> &hotkeys, const QHash<int, QString> &descriptions)
+{
+    QList<TPortalShortcut> shortcuts;
+    for (auto it = hotkeys.cbegin(); it != hotkeys.cend(); ++it) {
+        const QString trigger = ShortcutTrigger(it.value());
+        const QString description = descriptions.value(it.key());
+        QVariantMap properties { { QStringLiteral("description"),
+            description.isEmpty() ? trigger : description } };
+        if (!trigger.isEmpty())
+            properties.insert(QStringLiteral("preferred_trigger"), trigger);
+        shortcuts.append({ QStringLiteral("hotkey-%1").arg(it.key()), properties });
+    }
+    return shortcuts;
+}
+
+int HotkeyIdOfShortcut(const QString &shortcutId)
+{
+    if (!shortcutId.startsWith(u"hotkey-"))
+        return -1;
+    bool ok = false;
+    const int id = shortcutId.mid(7).toInt(&ok);
+    return ok && id >= 0 ? id : -1;
+}
+
+std::unique_ptr<GlobalHotkeys> OpenGlobalHotkeys(const QString &platformName)
+{
+    const bool wayland = qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland"
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    // Asking the bus costs a round trip; only a Wayland session needs it.
+    const bool portal = wayland && (platformName == u"xcb" || platformName.startsWith(u"wayland"))
+        && GlobalShortcutsPortalAvailable();
+    switch (ChooseHotkeyBackend(platformName, wayland, portal)) {
+    case THotkeyBackend::Portal:
+        return OpenPortalHotkeys();
+    case THotkeyBackend::X11Grab:
+        if (Display *display = XOpenDisplay(nullptr))
+            return std::make_unique<X11Hotkeys>(display);
         return StubGlobalHotkeys();
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return StubGlobalHotkeys();
-    return std::make_unique<X11Hotkeys>(display);
+    case THotkeyBackend::Stub:
+        break;
+    }
+    return StubGlobalHotkeys();
 }
 
 } // namespace pintaro

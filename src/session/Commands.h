@@ -26,9 +26,9 @@ inline const QString OpenQuickLaunch = QStringLiteral("session.open-quick-launch
 inline const QString OpenSettings = QStringLiteral("session.settings");
 inline const QString OpenSkins = QStringLiteral("session.skins");
 inline const QString ShowFloatingWindow = QStringLiteral("session.show-floating-window");
-// Puts the floating window back above the other windows, neither moved nor
-// shown when hidden: a topmost popup that goes gives it back its place.
-inline const QString KeepFloatingWindowOnTop = QStringLiteral("session.keep-floating-window-on-top");
+// The floating window back on top of every window, where it is, without
+// showing it when hidden: run when a window that stood above it closes.
+inline const QString KeepOnTop = QStringLiteral("session.keep-on-top");
 
 } // namespace pintaro::commands
 

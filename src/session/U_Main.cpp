@@ -58,9 +58,12 @@ namespace {
     constexpr TBiText ReminderWord { u"提醒", u"Remind" };
 
     // The menu's look: a grey face with an icon column, a blue selection.
+    // Qt puts the icon column in front of the item's left padding, so 10
+    // pixels of padding start the captions 31 pixels in; the minimum height
+    // gives entries without an icon the height of those with one.
     const char *const kMenuStyle = R"(
 QMenu { background: #D4D0C8; border: 1px solid #808080; padding: 1px; }
-QMenu::item { padding: 3px 20px 3px 31px; color: black; background: transparent; }
+QMenu::item { padding: 3px 20px 3px 10px; min-height: 16px; color: black; background: transparent; }
 QMenu::item:disabled { color: grey; }
 QMenu::item:selected { background: #C1CFEC; border: 1px solid #5F84AA; }
 QMenu::icon { left: 2px; }
@@ -148,8 +151,9 @@ Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkey
     setWindowTitle(TitleText());
 
     if (!hotkeys_)
-        hotkeys_
-            = QGuiApplication::platformName() == u"xcb" ? OpenGlobalHotkeys() : StubGlobalHotkeys();
+        hotkeys_ = OpenGlobalHotkeys(QGuiApplication::platformName());
+    hotkeys_->Describe(CollectHotkeyId, Text(CollectHint));
+    hotkeys_->Describe(CaptureHotkeyId, Text(CaptureCaption));
     hotkeys_->Pressed = [this](int id) { HotkeyPressed(id); };
     SetHotkeys(DefaultCollectHotkey, DefaultCaptureHotkey);
     hotkeysChosen_ = false;

@@ -29,10 +29,6 @@ void InstallSessionWindows(TAppContext &context, Tfrm_Main &main)
     QObject::connect(&main, &QObject::destroyed, skins, [skins] { delete skins; });
     hub.RegisterCommand(commands::OpenSkins, [skins] { skins->ShowModal(); });
     hub.RegisterCommand(commands::ShowFloatingWindow, [&main] { main.ShowFloatingWindow(); });
-    hub.RegisterCommand(commands::KeepFloatingWindowOnTop, [main = QPointer<Tfrm_Main>(&main)] {
-        if (main && main->isVisible())
-            main->raise();
-    });
 }
 
 } // namespace pintaro

@@ -67,6 +67,12 @@ TEST(CollectChecks, BookmarkFieldsInTheOrderThePageChecksThem)
             u"URL无效！"_s },
         { { u"n"_s, u"file:///etc/passwd"_s, {} }, SchemeRule::Any, KeywordLimit, {} },
         { { u"n"_s, u"a.example"_s, {} }, SchemeRule::Required, KeywordLimit, u"URL无效！"_s },
+        // Control characters inside an address, on every page; around it they are trimmed.
+        { { u"n"_s, ok + u"a\x01b"_s, {} }, SchemeRule::Required, KeywordLimit, u"URL无效！"_s },
+        { { u"n"_s, ok + u"\x1b[31m"_s, {} }, SchemeRule::Any, KeywordLimit, u"URL无效！"_s },
+        { { u"n"_s, ok + u"a\tb"_s, {} }, SchemeRule::Any, KeywordLimit, u"URL无效！"_s },
+        { { u"n"_s, ok + u"a\u0085b"_s, {} }, SchemeRule::Any, KeywordLimit, u"URL无效！"_s },
+        { { u"n"_s, u"\t"_s + ok + u"\r\n"_s, {} }, SchemeRule::Required, KeywordLimit, {} },
     };
     for (const Case &c : cases)
         EXPECT_EQ(Zh(CheckBookmarkFields(c.Fields, c.KeywordLimit, c.Scheme)), c.Notice)
@@ -315,6 +321,61 @@ TEST(CollectReplies, EachSaveKeepsItsOwnShareUntilItsReply)
         messages[1].contains(u"bob@pintaro.test") && messages[1].contains(u"timestamp=\"77\""))
         << messages[1].toStdString();
     EXPECT_EQ(f.notices, QStringList({ u"添加成功！"_s, u"添加成功！"_s }));
+}
+
+// A service that never answers a save: the dialog closed on saving, so the
+// user hears what was not confirmed, with the name he typed; an answer in
+// time leaves only its own notice.
+TEST(CollectReplies, ASaveWithoutAnAnswerIsReportedUnconfirmed)
+{
+    testsupport::EnsureCoreApp();
+    const auto settle = [](int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    const struct
+    {
+        const char *Kind;
+        std::function<void(TCollectActions &)> Save;
+        QString Named;
+    } cases[] = {
+        { "item",
+            [](TCollectActions &a) {
+                a.SaveItem(
+                    { ItemBrief, u"1"_s, {}, u" Tea 茶 "_s, u"http://t.example"_s, {}, true, {} });
+            },
+            u"Tea 茶"_s },
+        { "note",
+            [](TCollectActions &a) {
+                a.SaveNote(u"My note"_s, u"<p>My note</p>"_s, {}, false, {});
+            },
+            u"My note"_s },
+        { "reminder",
+            [](TCollectActions &a) {
+                TPending reminder;
+                reminder.Content = u"Call Li"_s;
+                reminder.SetNoDueDate();
+                a.SaveReminder(reminder, {});
+            },
+            u"Call Li"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        ActionsFixture silent;
+        silent.actions.ReplyWaitMs = 50;
+        c.Save(silent.actions);
+        settle(200);
+        ASSERT_EQ(silent.notices.size(), 1);
+        EXPECT_EQ(silent.notices[0], u"服务器没有回答，未确认保存："_s + c.Named);
+
+        ActionsFixture answered;
+        answered.actions.ReplyWaitMs = 50;
+        c.Save(answered.actions);
+        answered.sender.Answer(0, answered.Result());
+        settle(200);
+        EXPECT_EQ(answered.notices, QStringList { u"添加成功！"_s });
+    }
 }
 
 TEST(CollectReplies, NoticesByKindAndErrorText)

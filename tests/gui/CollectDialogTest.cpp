@@ -3,22 +3,28 @@
 // the group dialog; and, with PINTARO_SCREENSHOT_DIR set, pictures of every
 // page.
 
+#include "../app/TinyHttpServer.h"
 #include "GuiApp.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
 #include "collect/SiteInfo.h"
 #include "collect/U_Bind.h"
 #include "collect/U_Capture.h"
+#include "collect/U_CollectFeature.h"
 #include "collect/U_CollectWidgets.h"
 #include "collect/U_Collected.h"
 #include "collect/U_GroupOper.h"
+#include "foundation/ServiceConfig.h"
 #include "platform/Folders.h"
+#include "platform/ScreenGrab.h"
 #include "session/Commands.h"
 #include "session/U_Texts.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtNetwork/QTcpServer>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QLineEdit>
@@ -337,6 +343,239 @@ TEST_F(CollectDialog, CaptureWritesThePrivateJpegOfTheSelection)
     EXPECT_TRUE(ui.notices.value(0).startsWith(u"截图文件无法保存："));
 }
 
+// Closing the dialog, whichever way, puts the floating window back on top,
+// once, after the dialog went.
+TEST_F(CollectDialog, ClosingPutsTheFloatingWindowBackOnTop)
+{
+    int raised = 0;
+    program->context.Hub.RegisterCommand(commands::KeepOnTop, [&] { ++raised; });
+    const struct
+    {
+        const char *Way;
+        std::function<void(Tfrm_Collected &)> Close;
+    } ways[] = {
+        { "the × label", [](Tfrm_Collected &d) { d.Label18->Click(); } },
+        { "Esc",
+            [](Tfrm_Collected &d) {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&d, &esc);
+            } },
+        { "the note page's cancel", [](Tfrm_Collected &d) { d.btn_Cancel->click(); } },
+        { "the window's close", [](Tfrm_Collected &d) { d.close(); } },
+        { "a save",
+            [](Tfrm_Collected &d) {
+                d.Brief.Url->setText(u"http://tea.example/"_s);
+                d.GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
+            } },
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.Way);
+        dialog->ShowSequence();
+        raised = 0;
+        w.Close(*dialog);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(raised, 0) << "posted: after the dialog is gone";
+        WaitFor([&] { return raised > 0; }, 1000);
+        EXPECT_EQ(raised, 1);
+    }
+}
+
+// What the capture command does with the desktop's answer: the tool on the
+// picture, a notice with the reason when there is none, silence when the
+// user said no on the desktop.
+TEST_F(CollectDialog, CaptureFromTheDesktopsAnswer)
+{
+    class Answering : public ScreenGrabber
+    {
+    public:
+        explicit Answering(TScreenPicture answer)
+            : m_answer(std::move(answer))
+        {
+        }
+        void Request(std::function<void(const TScreenPicture &)> done) override { done(m_answer); }
+
+    private:
+        TScreenPicture m_answer;
+    };
+    QImage shot(320, 200, QImage::Format_RGB32);
+    shot.fill(QColor(0, 128, 255));
+    const QString portalFile = home.filePath(u"portal-shot.png"_s);
+    ASSERT_TRUE(shot.save(portalFile));
+    TScreenPicture fromPortal;
+    fromPortal.Result = TScreenPicture::Picture;
+    fromPortal.File = portalFile;
+    TScreenPicture fromX11;
+    fromX11.Result = TScreenPicture::Picture;
+    fromX11.Width = 2;
+    fromX11.Height = 1;
+    fromX11.Pixels = QByteArray(8, '\xff');
+    TScreenPicture cancelled;
+    cancelled.Result = TScreenPicture::Cancelled;
+    TScreenPicture failed;
+    failed.Error = u"no session bus"_s;
+    TScreenPicture unreadable = fromPortal;
+    unreadable.File = home.filePath(u"not-a-picture.png"_s);
+
+    const struct
+    {
+        const char *Case;
+        TScreenPicture Answer;
+        QSize ToolScreen; // empty: the tool does not open
+        QString Notice; // the start of it; empty: none
+    } cases[] = {
+        { "portal file", fromPortal, { 320, 200 }, {} },
+        { "X11 pixels", fromX11, { 2, 1 }, {} },
+        { "cancelled on the desktop", cancelled, {}, {} },
+        { "no portal", failed, {}, u"无法读取屏幕图像。 (no session bus)"_s },
+        { "unreadable file", unreadable, {}, u"无法读取屏幕图像。 (the picture file"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        ui.notices.clear();
+        QSize seen;
+        bool ran = false;
+        CaptureWith(program->context, *dialog, std::make_shared<Answering>(c.Answer),
+            [&](Tfrm_Capture &tool) {
+                ran = true;
+                seen = tool.Screen().size();
+                return int(QDialog::Rejected);
+            });
+        WaitFor([&] { return ran || !ui.notices.isEmpty(); }, 300);
+        EXPECT_EQ(seen, c.ToolScreen);
+        if (c.Notice.isEmpty())
+            EXPECT_TRUE(ui.notices.isEmpty()) << ui.notices.join(u'|').toStdString();
+        else
+            EXPECT_TRUE(ui.notices.value(0).startsWith(c.Notice))
+                << ui.notices.join(u'|').toStdString();
+    }
+}
+
+// Input far beyond any limit, or that no address may hold: one notice, at
+// once, the dialog open and the field as it was.
+TEST_F(CollectDialog, HugeInputIsRefusedAtOnceAndKept)
+{
+    const QString huge(100000, QChar(u'长'));
+    const struct
+    {
+        const char *Field;
+        int Page;
+        QString Given;
+        std::function<void(Tfrm_Collected &, const QString &)> Fill;
+        std::function<QString(Tfrm_Collected &)> Read;
+        std::function<void(Tfrm_Collected &)> Act;
+        QString Notice;
+    } cases[] = {
+        { "bookmark name", Tfrm_Collected::PageBrief, huge,
+            [](Tfrm_Collected &d, const QString &t) { d.Brief.Name->setText(t); },
+            [](Tfrm_Collected &d) { return d.Brief.Name->text(); },
+            [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageBrief, 0, 1); },
+            u"名称过长！"_s },
+        { "site keywords", Tfrm_Collected::PageWww, huge,
+            [](Tfrm_Collected &d, const QString &t) { d.Www.Tag->setText(t); },
+            [](Tfrm_Collected &d) { return d.Www.Tag->text(); },
+            [](Tfrm_Collected &d) { d.CopyOnlyClick(Tfrm_Collected::PageWww); },
+            u"关键词过长！"_s },
+        { "recommendation comment", Tfrm_Collected::PageUp, huge,
+            [](Tfrm_Collected &d, const QString &t) { d.Mmo_Up_Comment->setPlainText(t); },
+            [](Tfrm_Collected &d) { return d.Mmo_Up_Comment->toPlainText(); },
+            [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageUp, 0, 0); },
+            u"关键词过长！"_s },
+        { "address with control characters", Tfrm_Collected::PageBrief,
+            u"http://a.example/\x01\x1b[0m"_s,
+            [](Tfrm_Collected &d, const QString &t) { d.Brief.Url->setText(t); },
+            [](Tfrm_Collected &d) { return d.Brief.Url->text(); },
+            [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageBrief, 0, 1); },
+            u"URL无效！"_s },
+        { "reminder text", Tfrm_Collected::PageWaitDeal, huge,
+            [](Tfrm_Collected &d, const QString &t) { d.memo_WD_Content->setPlainText(t); },
+            [](Tfrm_Collected &d) { return d.memo_WD_Content->toPlainText(); },
+            [](Tfrm_Collected &d) { d.ReminderAddClick(); }, u"短信提醒时文字要小于70个汉字！"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Field);
+        dialog->ShowSequence();
+        dialog->SelectPage(c.Page, true);
+        c.Fill(*dialog, c.Given);
+        EXPECT_EQ(c.Read(*dialog), c.Given) << "the field took the whole paste";
+        ui.notices.clear();
+        const int queued = Queued().size();
+        QElapsedTimer timer;
+        timer.start();
+        c.Act(*dialog);
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(ui.notices, QStringList { c.Notice });
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(c.Read(*dialog), c.Given);
+        EXPECT_EQ(Queued().size(), queued);
+    }
+}
+
+// Sending the picture when the file went, when the image store answers with
+// 50 MB, and when it never answers: a notice, the window keeps answering
+// meanwhile, and the picture and the recipients stay for another try.
+TEST_F(CollectDialog, APictureThatCannotBeSentKeepsEverything)
+{
+    TinyHttpServer store;
+    store.Serve("/big", { 200, QByteArray(50 * 1024 * 1024, 'j') + ".jpg" });
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString file = home.filePath(u"PintaroUserImg.jpg"_s);
+    const auto picture = [&] {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        image.save(file, "JPG");
+    };
+    const struct
+    {
+        const char *Case;
+        QString UploadUrl;
+        bool RemoveFile;
+        QString Notice;
+    } cases[] = {
+        { "file deleted", QString::fromLatin1(store.BaseUrl()) + u"/big"_s, true,
+            u"图片文件不存在："_s + file },
+        { "50 MB answer", QString::fromLatin1(store.BaseUrl()) + u"/big"_s, false,
+            u"图片上传失败"_s },
+        { "no answer", u"http://127.0.0.1:%1/x"_s.arg(silent.serverPort()), false,
+            u"图片上传失败"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        ServiceConfig config = Service();
+        config.ImageUploadUrl = c.UploadUrl;
+        SetService(config);
+        picture();
+        dialog->ShowSequence();
+        dialog->PictureFile = file;
+        dialog->PageControl->setTabVisible(Tfrm_Collected::PagePic, true);
+        dialog->SelectPage(Tfrm_Collected::PagePic, true);
+        dialog->PicShare.SendTo->setText(u"bob@localhost;"_s);
+        dialog->UploadTimeoutMs = 1000;
+        if (c.RemoveFile)
+            QFile::remove(file);
+        ui.notices.clear();
+
+        // The longest pause of the user-interface thread while it waits.
+        QElapsedTimer beat;
+        qint64 longest = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        QObject::connect(
+            &ticker, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
+        beat.start();
+        ticker.start();
+        dialog->btn_Pic_SendTo->click();
+        ASSERT_TRUE(WaitFor([&] { return !ui.notices.isEmpty(); }, 20000));
+        ticker.stop();
+        EXPECT_EQ(ui.notices.value(0), c.Notice);
+        EXPECT_LT(longest, 1000) << "the window stopped answering";
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->PictureFile, file);
+        EXPECT_EQ(dialog->PicShare.SendTo->text(), u"bob@localhost;");
+        EXPECT_TRUE(dialog->btn_Pic_SendTo->isEnabled());
+    }
+}
+
 // Pictures for a human: every page and the small dialogs, in the language
 // of LANG, written as widget grabs into PINTARO_SCREENSHOT_DIR.
 class CollectScreens : public CollectDialog
@@ -373,7 +612,11 @@ TEST_F(CollectScreens, EveryPage)
             dialog->PageControl->setTabVisible(page, true);
         }
         dialog->PageControl->setCurrentIndex(page);
-        take(dialog, QString::fromLatin1(pages[page]) + u"-friends"_s);
+        // The recommend page has no list and hides it for the pages after it.
+        TShareBlock *share = dialog->ShareOf(page);
+        if (share && !share->Panel->isVisible())
+            dialog->ToggleFriendList(*share);
+        take(dialog, QString::fromLatin1(pages[page]) + (share ? u"-friends"_s : u""_s));
     }
     dialog->ToggleFriendList(*dialog->ShareOf(Tfrm_Collected::PagePic));
     take(dialog, u"picture"_s);

@@ -463,30 +463,31 @@ TEST_F(NotifyWindows, NewsCommentSendCancelAndLinks)
 TEST_F(NotifyWindows, TopmostWindowsThatGoGiveTheFloatingWindowItsPlace)
 {
     int raised = 0;
-    program->context.Hub.RegisterCommand(commands::KeepFloatingWindowOnTop, [&] { ++raised; });
+    program->context.Hub.RegisterCommand(commands::KeepOnTop, [&] { ++raised; });
 
     Push(Share(u"jabber:x:briefUser"_s, u"One"_s));
     Tfrm_ReceiveMsg *received = Received();
     ASSERT_TRUE(received->isVisible());
     received->close();
-    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(WaitFor([&] { return raised == 1; }));
 
     Push(u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>Tea</body><eventId>5</eventId>"
          "</message>"_s);
     auto *due = program->context.Hub.Create<Tfrm_RaisePending>(windows::DueReminders);
     ASSERT_TRUE(WaitFor([&] { return due->isVisible(); }));
     due->btn_Cancel->click(); // empties and hides it
-    EXPECT_EQ(raised, 2);
+    EXPECT_TRUE(WaitFor([&] { return raised == 2; }));
 
     Push(u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:note\" type=\"send\" "
          "timestamp=\"0\"><content>n</content></x></message>"_s);
     ASSERT_EQ(Open<Tfrm_ReceiveNote>().size(), 1);
     Open<Tfrm_ReceiveNote>()[0]->Answer();
-    EXPECT_EQ(raised, 3);
+    EXPECT_TRUE(WaitFor([&] { return raised == 3; }));
 
     // The comment window is not kept above the others and leaves it alone.
     Push(Comment(u"http://n.example/"_s, u"c"_s));
     CommentWindow(u"http://n.example/"_s)->close();
+    WaitFor([] { return false; }, 100);
     EXPECT_EQ(raised, 3);
 }
 

@@ -134,16 +134,23 @@ TEST_F(Screenshots, FloatingWindowSkinsAndDialogs)
     main.Timer_FormPosition.stop();
     for (int skin : { 1, 2, 3 }) {
         main.ApplySkin(skin);
+        main.DockEdge = TDockEdge::None;
         main.move(300, 200);
         main.img_Note->ShowHover(true);
         Take(QStringLiteral("floating-skin%1").arg(skin));
         main.img_Note->ShowHover(false);
+        // Docked at the top: hidden but for its strip, then out under the mouse.
+        main.move(400, 0);
+        main.DockEdge = TDockEdge::Top;
+        main.PositionTick(QPoint(5000, 5000));
+        Take(QStringLiteral("floating-skin%1-docked").arg(skin));
+        main.PositionTick(QPoint(main.geometry().center().x(), 2)); // on the strip
+        Take(QStringLiteral("floating-skin%1-revealed").arg(skin));
     }
     main.ApplySkin(1);
     main.move(400, 0);
     main.DockEdge = TDockEdge::Top;
     main.PositionTick(QPoint(5000, 5000));
-    Take(QStringLiteral("floating-docked"));
     main.PositionTick(main.geometry().center() + QPoint(0, 10));
     main.UpdateMenuStates();
     main.PopupMenu->popup(main.geometry().bottomLeft() + QPoint(0, 8));

@@ -3,8 +3,8 @@
 
 #include "app/U_AppWindows.h"
 #include "app/UpdateHandoff.h"
-#include "favorites/ListFavorites.h"
 #include "collect/PageDetect.h"
+#include "favorites/ListFavorites.h"
 #include "platform/QuitSignals.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
@@ -32,6 +32,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pintaro书签"));
     QApplication::setQuitOnLastWindowClosed(false);
+    pintaro::InstallWindowRoles();
 
     const QString program = QCoreApplication::applicationFilePath();
     qint64 nextCopy = 0;

@@ -1,0 +1,45 @@
+#include "favorites/ExportFetch.h"
+
+#include "favorites/FavoritesRequests.h"
+
+namespace pintaro {
+
+TExportFetch::TExportFetch(TRequestSender &sender, int mode, int languageType)
+    : Mode(mode)
+    , Groups(mode == 2 ? GroupKindWww : GroupKindBrief, languageType)
+    , m_sender(sender)
+{
+}
+
+void TExportFetch::Start()
+{
+    GroupsReady = ItemsReady = false;
+    FetchOk = true;
+    m_fetching = std::make_unique<MessageCallback>([](const WindowMessage &) {});
+    const int kind = Groups.Kind;
+    m_sender.Send(MakeRequest(
+        GroupListStanza(kind),
+        [this](const TIqReply &reply) {
+            if (!reply.Ok()) {
+                FetchOk = false;
+                return;
+            }
+            Groups.Clear();
+            Groups.Merge(reply.Text, false);
+            GroupsReady = true;
+        },
+        m_fetching->Handle()));
+    m_sender.Send(MakeRequest(
+        ItemListStanza(kind),
+        [this](const TIqReply &reply) {
+            if (!reply.Ok()) {
+                FetchOk = false;
+                return;
+            }
+            Items = ReadExportItems(reply.Text);
+            ItemsReady = true;
+        },
+        m_fetching->Handle()));
+}
+
+} // namespace pintaro

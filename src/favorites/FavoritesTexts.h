@@ -1,0 +1,85 @@
+#pragma once
+
+// The captions and messages of the favorites windows, Chinese and English.
+
+#include "foundation/BiText.h"
+
+namespace pintaro::favtext {
+
+// --- upload window
+inline constexpr TBiText UploadCaption { u"上传本地收藏夹到Pintaro",
+    u"Upload local favorites To My Pintaro" };
+inline constexpr TBiText Loading { u"正在提取收藏中 ", u"Getting favorites " };
+inline constexpr TBiText Loaded { u"上传本地收藏夹到Pintaro",
+    u"Upload local favorites to Pintaro" };
+inline constexpr TBiText Brief { u"收藏", u"BookMark" };
+inline constexpr TBiText Www { u"导航", u"Navigation" };
+inline constexpr TBiText Public { u"公开", u"Public" };
+inline constexpr TBiText Attrib { u"属性:", u"Attrib:" };
+inline constexpr TBiText Select { u"选择:", u"Select:" };
+inline constexpr TBiText SelectAll { u"全选", u"All" };
+inline constexpr TBiText Progress { u"完成度", u"Progress" };
+inline constexpr TBiText Import { u"上传", u"Import" };
+inline constexpr TBiText Preview { u"预览", u"Preview" };
+inline constexpr TBiText NothingChosen { u"请选择上传收藏！", u"Please select the favorites!" };
+inline constexpr TBiText UploadComplete { u"上传完成！", u"Upload complete!" };
+inline constexpr TBiText PreviewUngrouped { u"未分类", u"Empty" };
+inline constexpr TBiText CountTimedOut { u"没有收到导航数量，未上传。请稍后再试。",
+    u"The number of your navigation sites did not arrive; nothing was uploaded. Please try "
+    u"again later." };
+inline constexpr TBiText UploadStalled { u"上传没有完成：服务器不再回应。请稍后再上传。",
+    u"The upload did not finish: the service stopped answering. Please upload again later." };
+// The delete confirmation is always in Chinese.
+inline constexpr char16_t DeleteQuestion[] = u"确实要删除吗？";
+inline constexpr char16_t DeleteCaption[] = u"Pintaro提示";
+
+// --- advice before uploading to the navigation sites
+inline constexpr TBiText AdviceCaption { u"上传本地收藏夹", u"Upload favorites" };
+inline constexpr TBiText AdviceText {
+    u"您上传的导航数量超过300条，可能会导致每次打开导航时速度过慢，建议上传到收藏。",
+    u"You uploaded more than 300,it's maybe affect you visite website.Advise you to upload to "
+    u"brief!"
+};
+inline constexpr TBiText AdviceYes { u"好吧，上传到收藏", u"OK, Upload to my BookMark" };
+inline constexpr TBiText AdviceNo { u"不，还是上传到导航", u"No,Still upload to my Website" };
+
+// --- preview
+inline constexpr TBiText PreviewCaption { u"上传预览", u"Upload Preview" };
+inline constexpr TBiText Close { u"关闭", u"Close" };
+
+// --- download window
+inline constexpr TBiText ExportBriefCaption { u"下载Pintaro收藏到本地",
+    u"Download bookmark onto local favorites" };
+inline constexpr TBiText ExportWwwCaption { u"下载Pintaro导航到本地",
+    u"Download navigation onto local favorites" };
+inline constexpr TBiText SelectBrowser { u"选择浏览器", u"Select browser" };
+inline constexpr TBiText Down { u"导入", u"Import" };
+inline constexpr TBiText Get { u"提取", u"Get" };
+inline constexpr TBiText CheckAll { u"全选", u"Check all" };
+inline constexpr TBiText SelectShort { u"选择", u"Select" };
+inline constexpr TBiText Collected { u"已收藏的网址", u"Collected" };
+inline constexpr TBiText BrowserPage { u"导入到浏览器", u"Import to browser" };
+inline constexpr TBiText ExcelPage { u"导入到excel文件", u"Import to excel" };
+inline constexpr TBiText Desktop { u"桌面", u"DeskTop" };
+inline constexpr TBiText Custom { u"自定义", u"Custom" };
+inline constexpr TBiText Ungrouped { u"未分类", u"Empty" };
+inline constexpr TBiText Fetching { u"正在提取Pintaro收藏数据，请稍候",
+    u"In the course of obtain the network address" };
+inline constexpr TBiText FetchFailed { u"获取失败！", u"Get the network address with failure" };
+inline constexpr TBiText NoBrowserChosen { u"请选择希望导入的浏览器！",
+    u"Please select the web browser!" };
+inline constexpr TBiText FirefoxRunning { u"请先关闭Firefox后再导入！",
+    u"Please close the Firefox.exe!" };
+inline constexpr TBiText ImportComplete { u"导入完成！", u"Import complete!" };
+inline constexpr TBiText NoFirefoxProfile { u"没有找到Firefox的配置文件夹。",
+    u"No Firefox profile was found." };
+inline constexpr TBiText WriteFailed { u"文件无法写入：", u"The file could not be written: " };
+inline constexpr TBiText SaveWorkbook { u"保存Excel文件", u"Save the workbook" };
+inline constexpr TBiText SaveBookmarkFile { u"保存书签文件", u"Save the bookmark file" };
+
+// The destinations of the browser page, in the drop-down's order; the last
+// one is a bookmark file of its own at a chosen path.
+inline constexpr const char16_t *BrowserEntries[]
+    = { u"MS IE Favorites", u"Mozilla FireFox Bookmarks", u"Bookmark file (HTML)" };
+
+} // namespace pintaro::favtext
