@@ -37,4 +37,10 @@ for lang in zh_CN.UTF-8 en_US.UTF-8; do
   LANG=$lang LC_ALL=$lang QT_QPA_PLATFORM=xcb PINTARO_SCREENSHOT_DIR=$OUT HOME=$WORK \
     "$TESTS" --gtest_filter="${SHOTS_FILTER:-*Screenshots.*}" >"$WORK/run-$lang.log" 2>&1 || { cat "$WORK/run-$lang.log" >&2; exit 1; }
 done
+# The notification windows, both languages in one run.
+if [ -z "${SHOTS_FILTER:-}" ]; then
+  echo "screenshots: notification windows"
+  QT_QPA_PLATFORM=xcb PINTARO_SHOTS=$OUT HOME=$WORK \
+    "$TESTS" --gtest_filter="NotifyWindows.Screenshots" >"$WORK/run-notify.log" 2>&1 || { cat "$WORK/run-notify.log" >&2; exit 1; }
+fi
 ls -1 "$OUT"/*.png

@@ -46,6 +46,7 @@ public:
         m_unread = m_collected = 0;
     }
     int Count() const { return int(m_rows.size()); }
+    int Unread() const { return m_unread; }
     const std::vector<Row> &Rows() const { return m_rows; }
 
 private:

@@ -143,10 +143,25 @@ std::optional<TDueReminder> ReadDueReminder(const QString &stanza)
     return TDueReminder { Shown(stanza, u"body"), ChildTextIn(stanza, u"eventId").trimmed() };
 }
 
-TPushedComment ReadPushedComment(const QString &stanza)
+std::optional<TPushedComment> ReadPushedComment(const QString &stanza)
 {
-    return TPushedComment { ChildTextIn(stanza, u"from"), Shown(stanza, u"content"),
-        UnescapeText(ChildTextIn(stanza, u"newsURL")), Shown(stanza, u"newsName") };
+    TPushedComment comment { ChildTextIn(stanza, u"from"), Shown(stanza, u"content"),
+        ChildTextIn(stanza, u"newsURL"), Shown(stanza, u"newsName") };
+    if (comment.NewsUrl.trimmed().isEmpty())
+        return std::nullopt;
+    comment.Content = ShownPart(comment.Content, MaxCommentKept);
+    return comment;
+}
+
+QString ShownPart(const QString &text, int max)
+{
+    if (text.size() <= max)
+        return text;
+    QString part = text.left(max);
+    // Not half of a surrogate pair at the cut.
+    if (part.back().isHighSurrogate())
+        part.chop(1);
+    return part + u'…';
 }
 
 } // namespace pintaro

@@ -86,9 +86,25 @@ struct TPushedComment
 {
     QString From;
     QString Content;
+    // As the stanza carries it, entities kept: it names the item's window
+    // and history line, and the service finds the comment page by it.
     QString NewsUrl;
     QString NewsName;
 };
-TPushedComment ReadPushedComment(const QString &stanza);
+// How much of a received text the windows show, the rest replaced by "…":
+// a label that wraps a megabyte takes minutes to lay out, a text box more
+// than a second. What the user collects is taken whole from the record.
+inline constexpr int MaxLabelShown = 2000;
+inline constexpr int MaxBoxShown = 100000;
+// At most max characters of text, "…" marking a cut.
+QString ShownPart(const QString &text, int max);
+
+// A comment is kept up to this many characters, the rest replaced by "…":
+// the service takes at most 2000 from a client, and its rows go into the
+// history file.
+inline constexpr int MaxCommentKept = 10000;
+// The comment's texts; a comment without newsURL names no item and is
+// dropped (nullopt).
+std::optional<TPushedComment> ReadPushedComment(const QString &stanza);
 
 } // namespace pintaro

@@ -5,6 +5,9 @@
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHBoxLayout>
 
@@ -21,17 +24,26 @@ TRowLink::TRowLink(const QString &text, Look look, QWidget *parent)
 }
 
 // Palette and font rather than style sheets: a window may hold hundreds of
-// rows, and style sheets make each label slow to create.
+// rows, and style sheets make each label slow to create. The few text
+// colours are made once and shared by every label that shows them.
 void SetTextColour(QWidget *widget, const QString &colour)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, QColor(colour));
-    widget->setPalette(palette);
+    static QHash<QString, QPalette> palettes;
+    auto found = palettes.constFind(colour);
+    if (found == palettes.constEnd()) {
+        QPalette palette = QGuiApplication::palette();
+        palette.setColor(QPalette::WindowText, QColor(colour));
+        found = palettes.insert(colour, palette);
+    }
+    if (widget->palette().color(QPalette::WindowText) != found->color(QPalette::WindowText))
+        widget->setPalette(*found);
 }
 
 void TRowLink::SetColour(const QString &colour, bool bold, bool underline)
 {
     SetTextColour(this, colour);
+    if (font().bold() == bold && font().underline() == underline)
+        return;
     QFont changed = font();
     changed.setBold(bold);
     changed.setUnderline(underline);
@@ -102,6 +114,44 @@ void ShowPopup(QWidget *window)
     if (!window->isVisible())
         window->show();
     window->raise();
+}
+
+namespace {
+
+    class TFloatingWindowKeeper : public QObject
+    {
+    public:
+        TFloatingWindowKeeper(QWidget *popup, TSessionHub &hub)
+            : QObject(popup)
+            , m_hub(&hub)
+        {
+            popup->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            // Hidden by the program or closed; not minimised by the user. A
+            // popup that outlives the session (a note window at exit) has no
+            // floating window to give the place to.
+            // Posted, so that it comes after the window manager saw the
+            // popup go.
+            if (event->type() == QEvent::Hide && !event->spontaneous() && m_hub)
+                QMetaObject::invokeMethod(
+                    m_hub, [hub = m_hub] { hub->RunCommand(commands::KeepOnTop); },
+                    Qt::QueuedConnection);
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        QPointer<TSessionHub> m_hub;
+    };
+
+} // namespace
+
+void KeepFloatingWindowOnTopAfter(QWidget *popup, TSessionHub &hub)
+{
+    new TFloatingWindowKeeper(popup, hub);
 }
 
 QString OwnJid(const TAppContext &context)

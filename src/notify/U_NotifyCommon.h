@@ -56,6 +56,9 @@ QWidget *TitleStrip(QLabel *mark, int height, QWidget *parent = nullptr);
 void MakePopup(QWidget *window, bool topmost);
 // Shows a popup without activating it.
 void ShowPopup(QWidget *window);
+// A topmost popup that closes or hides gives the floating window back its
+// place above the other windows.
+void KeepFloatingWindowOnTopAfter(QWidget *popup, TSessionHub &hub);
 
 // The own bare JID and a friend's name as the friend list shows it.
 QString OwnJid(const TAppContext &context);

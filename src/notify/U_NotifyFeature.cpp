@@ -1,5 +1,8 @@
 #include "notify/U_NotifyFeature.h"
 
+#include "notify/NewsCommentHistory.h"
+#include "notify/ReceivedStanzas.h"
+#include "notify/U_NewsComment.h"
 #include "notify/U_NotifyCommon.h"
 #include "notify/U_Pending.h"
 #include "notify/U_RaisePending.h"
@@ -30,6 +33,7 @@ namespace {
         }
         ~TNotifyFeature() override
         {
+            m_comments.DestroyAll();
             delete m_received;
             delete m_pending;
             delete m_due;
@@ -85,22 +89,63 @@ namespace {
                      window->Receive(message);
                      QTimer::singleShot(100, window, [window] { ShowPopup(window); });
                  } });
-            hub.Subscribe(
-                { PushKind::Message, u"jabber:x:note"_s, {}, [this](const QString &message) {
-                     auto *window = new Tfrm_ReceiveNote(m_context);
-                     ShowPopup(window);
-                     window->Receive(message);
-                 } });
-            hub.Subscribe(
-                { PushKind::Message, u"jabber:x:briefReview"_s, {}, [this](const QString &message) {
-                     auto *window = new Tfrm_Review(m_context);
-                     ShowPopup(window);
-                     window->Receive(message);
-                 } });
+            hub.Subscribe({ PushKind::Message, u"jabber:x:note"_s,
+                [](const QString &message, const QString &) {
+                    return ReadReceivedNote(message).has_value();
+                },
+                [this](const QString &message) {
+                    auto *window = new Tfrm_ReceiveNote(m_context);
+                    ShowPopup(window);
+                    window->Receive(message);
+                } });
+            hub.Subscribe({ PushKind::Message, u"jabber:x:briefReview"_s,
+                [](const QString &message, const QString &) {
+                    return ReadReview(message).has_value();
+                },
+                [this](const QString &message) {
+                    auto *window = new Tfrm_Review(m_context);
+                    ShowPopup(window);
+                    window->Receive(message);
+                } });
+            InstallNewsComments();
         }
 
     private:
+        void InstallNewsComments()
+        {
+            // The history is the session's: loaded at sign-in beside the cache.
+            NewsCommentHistoryHook &hook = m_context.Session->Cache.NewsHistory;
+            hook.Load = [this](const QString &path) { return m_history.Load(path); };
+            hook.StartEmpty = [this](const QString &path) { m_history.New(path); };
+            hook.Clear = [this] { m_history.Clear(); };
+            TSessionHub &hub = m_context.Hub;
+            hub.Subscribe({ PushKind::Message, u"jabber:x:newsComment"_s, {},
+                [this](const QString &message) { DeliverComment(message); } });
+            connect(&hub, &TSessionHub::LoggingOff, this, [this] { m_comments.DestroyAll(); });
+        }
+
+        void DeliverComment(const QString &message)
+        {
+            const std::optional<TPushedComment> comment = ReadPushedComment(message);
+            if (!comment)
+                return;
+            Tfrm_NewsComment *window = m_comments.Find(comment->NewsUrl);
+            if (window) {
+                window->Receive(*comment);
+                if (window->isVisible())
+                    return;
+            } else {
+                window = new Tfrm_NewsComment(m_context, m_history, comment->NewsUrl);
+                m_comments.Add(window);
+                window->Receive(*comment);
+            }
+            window->Flashing = true;
+            ShowPopup(window);
+        }
+
         TAppContext &m_context;
+        TnewsCommentHistroyFile m_history;
+        TNewsCommentFrmList m_comments;
         QPointer<Tfrm_ReceiveMsg> m_received;
         QPointer<Tfrm_Pending> m_pending;
         QPointer<Tfrm_RaisePending> m_due;

@@ -23,7 +23,7 @@ TFrame_Pending::TFrame_Pending(const QString &name, TReceivedReminder reminder,
 {
     setObjectName(name);
     setAutoFillBackground(true);
-    Memo_Content = new QPlainTextEdit(Reminder.Pending.Content);
+    Memo_Content = new QPlainTextEdit(ShownPart(Reminder.Pending.Content, MaxBoxShown));
     Memo_Content->setReadOnly(true);
     Memo_Content->setFrameShape(QFrame::NoFrame);
     QFont memoFont = Memo_Content->font();
@@ -58,6 +58,7 @@ Tfrm_Pending::Tfrm_Pending(TAppContext &context)
 {
     setObjectName(u"frm_Pending"_s);
     MakePopup(this, true);
+    KeepFloatingWindowOnTopAfter(this, context.Hub);
     resize(461, 295);
     lbl_Mark = new QLabel;
     auto *rows = new QWidget;

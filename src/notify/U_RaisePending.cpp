@@ -27,7 +27,7 @@ TFrame_RaisePending::TFrame_RaisePending(
     setObjectName(name);
     setAutoFillBackground(true);
     CheckBox = new QCheckBox;
-    Memo = new QLabel(body);
+    Memo = new QLabel(ShownPart(body, MaxLabelShown));
     Memo->setWordWrap(true);
     Memo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont memoFont = Memo->font();
@@ -49,6 +49,7 @@ Tfrm_RaisePending::Tfrm_RaisePending(TAppContext &context)
 {
     setObjectName(u"frm_RaisePending"_s);
     MakePopup(this, true);
+    KeepFloatingWindowOnTopAfter(this, context.Hub);
     resize(462, 301);
     lbl_Mark = new QLabel;
     btn_OK = new QPushButton;

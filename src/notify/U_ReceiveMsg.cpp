@@ -21,7 +21,8 @@ TFrameUrl::TFrameUrl(
 {
     setObjectName(name);
     setAutoFillBackground(true);
-    lbl_Title = new TRowLink(info.Title, { u"black"_s, u"#336699"_s, u"#336699"_s, true, true });
+    lbl_Title = new TRowLink(ShownPart(info.Title, MaxLabelShown),
+        { u"black"_s, u"#336699"_s, u"#336699"_s, true, true });
     QFont titleFont = lbl_Title->font();
     titleFont.setPointSize(11);
     lbl_Title->setFont(titleFont);
@@ -60,12 +61,14 @@ Tfrm_ReceiveMsg::Tfrm_ReceiveMsg(TAppContext &context)
 {
     setObjectName(u"frm_ReceiveMsg"_s);
     MakePopup(this, true);
+    KeepFloatingWindowOnTopAfter(this, context.Hub);
     resize(500, 375);
     lbl_Mark = new QLabel(this);
     lbl_Mark->setObjectName(u"lbl_Mark"_s);
 
     auto *rows = new QWidget;
     rows->setAutoFillBackground(true);
+    m_rowsWidget = rows;
     m_rowLayout = new QVBoxLayout(rows);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(1);
@@ -92,7 +95,30 @@ void Tfrm_ReceiveMsg::AssignTexts()
     setWindowTitle(BookmarksCaption.For(language));
     for (TFrameUrl *frame : std::as_const(m_frames))
         frame->SetTexts(language);
-    lbl_Mark->setText(CounterText(m_rows.RunTick().Unread, UnreadSuffixText.For(language)));
+    lbl_Mark->setText(CounterText(m_rows.Unread(), UnreadSuffixText.For(language)));
+}
+
+void Tfrm_ReceiveMsg::BeginBatch()
+{
+    // Rows that come together (a drain of the queue) are laid out and
+    // painted once, when the batch ends: a shown row container would move
+    // and repaint every row for every new one. The window shows no
+    // half-built frame meanwhile, as it does not paint until then.
+    if (m_batching || !isVisible())
+        return;
+    m_batching = true;
+    setUpdatesEnabled(false);
+    m_rowsWidget->hide();
+    QTimer::singleShot(0, this, &Tfrm_ReceiveMsg::EndBatch);
+}
+
+void Tfrm_ReceiveMsg::EndBatch()
+{
+    if (!m_batching)
+        return;
+    m_batching = false;
+    m_rowsWidget->show();
+    setUpdatesEnabled(true);
 }
 
 void Tfrm_ReceiveMsg::Receive(const QString &stanza)
@@ -100,6 +126,7 @@ void Tfrm_ReceiveMsg::Receive(const QString &stanza)
     std::optional<TUrlInfo> info = ReadReceivedItem(stanza, OwnJid(m_context));
     if (!info)
         return;
+    BeginBatch();
     const QString name = m_rows.Add(*info);
     auto *frame = new TFrameUrl(name, *info, FriendName(m_context, info->Sender));
     frame->SetTexts(m_context.Language.Type);

@@ -68,11 +68,15 @@ private:
     void FriendClick(const QString &name);
     void CollectClick(const QString &name);
     void RemoveAllRows();
+    void BeginBatch();
+    void EndBatch();
 
     TAppContext &m_context;
     TReceivedRows m_rows;
     QHash<QString, TFrameUrl *> m_frames;
     QVBoxLayout *m_rowLayout;
+    QWidget *m_rowsWidget;
+    bool m_batching = false;
 };
 
 } // namespace pintaro

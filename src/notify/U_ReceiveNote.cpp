@@ -32,7 +32,9 @@ bool IsAnswerKey(QEvent *event)
 void SendAnswer(
     TAppContext &context, const QString &destJid, const QString &parentId, const QString &content)
 {
-    TBriefReview answer { destJid, parentId, content };
+    // Escaped: the stanza builder would turn "<" and ">" into brackets, and
+    // the service reads "%25" back as "%".
+    TBriefReview answer { destJid, parentId, EscapeText(content) };
     const int language = context.Language.Type;
     answer.SendAnswer(context.Hub, OwnJid(context), [destJid, language](const TIqReply &reply) {
         // The user's own copy is not worth a second notice.
@@ -51,6 +53,7 @@ Tfrm_ReceiveNote::Tfrm_ReceiveNote(TAppContext &context)
     setObjectName(u"frm_ReceiveNote"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     MakePopup(this, true);
+    KeepFloatingWindowOnTopAfter(this, context.Hub);
     resize(492, 348);
     const int language = context.Language.Type;
     setWindowTitle(NoteCaption.For(language));
@@ -110,7 +113,8 @@ void Tfrm_ReceiveNote::Receive(const QString &stanza)
     lbl_JId->setText(note->Sender);
     lbl_destJid = note->Sender;
     lbl_TimeStamp->setText(note->TimeText);
-    RichEdit_Content->setPlainText(note->Content);
+    m_content = note->Content;
+    RichEdit_Content->setPlainText(ShownPart(note->Content, MaxBoxShown));
     SendNicknameQuery(
         m_context.Hub, note->Sender,
         [this](const TIqReply &reply) {
@@ -137,7 +141,7 @@ void Tfrm_ReceiveNote::Collect()
 {
     TCollectFill fill;
     fill.Target = TCollectFill::Page::Note;
-    fill.NoteText = RichEdit_Content->toPlainText();
+    fill.NoteText = m_content;
     OpenCollectDialog(m_context.Hub, fill);
 }
 

@@ -44,6 +44,7 @@ protected:
 
 private:
     TAppContext &m_context;
+    QString m_content; // whole, as received
 };
 
 // Sends the two requests of an answer; one notice tells how the friend's

@@ -24,6 +24,7 @@ Tfrm_Review::Tfrm_Review(TAppContext &context)
     setObjectName(u"frm_Review"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     MakePopup(this, true);
+    KeepFloatingWindowOnTopAfter(this, context.Hub);
     resize(557, 335);
     const int language = context.Language.Type;
     setWindowTitle(ReviewCaption.For(language));
@@ -71,7 +72,7 @@ void Tfrm_Review::Receive(const QString &stanza)
     lbl_reviewId = review->ReviewId;
     const QString suffix = m_context.Text(LeftMessageSuffix);
     lbl_Id->setText(review->Author + suffix);
-    Mmo_Content->setPlainText(review->Content);
+    Mmo_Content->setPlainText(ShownPart(review->Content, MaxBoxShown));
     SendNicknameQuery(
         m_context.Hub, review->Author,
         [this, suffix](const TIqReply &reply) {

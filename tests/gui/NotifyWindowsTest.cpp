@@ -5,8 +5,12 @@
 #include "GuiApp.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
+#include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "link/PostData.h"
+#include "notify/CommentRules.h"
+#include "notify/U_FrameNewsComment.h"
+#include "notify/U_NewsComment.h"
 #include "notify/U_NotifyCommon.h"
 #include "notify/U_Pending.h"
 #include "notify/U_RaisePending.h"
@@ -17,6 +21,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -47,11 +54,29 @@ QString Share(const QString &ns, const QString &title, const QString &src = u"al
                ns, prefix, title, src);
 }
 
+// A comment as the gateway pushes it.
+QString Comment(const QString &url, const QString &content, const QString &name = u"Hot news"_s,
+    const QString &from = u"alice@localhost"_s)
+{
+    return u"<message from=\"%1\" to=\"bob@localhost\" type=\"headline\"><body>b</body>"
+           "<x xmlns=\"jabber:x:newsComment\"><from>%2</from><content>%3</content>"
+           "<newsURL>%4</newsURL><newsName>%5</newsName><timestamp>1</timestamp></x></message>"_s
+               .arg(Service().NewsCommentGateway, from, content, url, name);
+}
+
 bool IsNotifyWindow(QWidget *w)
 {
     return qobject_cast<Tfrm_ReceiveMsg *>(w) || qobject_cast<Tfrm_ReceiveNote *>(w)
         || qobject_cast<Tfrm_Review *>(w) || qobject_cast<Tfrm_Pending *>(w)
-        || qobject_cast<Tfrm_RaisePending *>(w);
+        || qobject_cast<Tfrm_RaisePending *>(w) || qobject_cast<Tfrm_NewsComment *>(w);
+}
+
+QStringList Contents(const Tfrm_NewsComment *window)
+{
+    QStringList contents;
+    for (const TFrame_NewsComment *row : window->Rows())
+        contents << row->Memo_Content->toPlainText();
+    return contents;
 }
 
 class NotifyWindows : public ::testing::Test
@@ -83,6 +108,27 @@ protected:
     Tfrm_ReceiveMsg *Received()
     {
         return program->context.Hub.Create<Tfrm_ReceiveMsg>(windows::ReceivedItems);
+    }
+    // The comment windows there are, shown or not.
+    QList<Tfrm_NewsComment *> CommentWindows()
+    {
+        QList<Tfrm_NewsComment *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<Tfrm_NewsComment *>(w))
+                found << t;
+        return found;
+    }
+    Tfrm_NewsComment *CommentWindow(const QString &url)
+    {
+        for (Tfrm_NewsComment *window : CommentWindows())
+            if (window->NewsUrl() == url)
+                return window;
+        return nullptr;
+    }
+    // What the sign-in does with the history file of the account.
+    void LoadHistory(const QString &path)
+    {
+        program->context.Session->Cache.NewsHistory.Load(path);
     }
     template <typename T> QList<T *> Open()
     {
@@ -274,6 +320,357 @@ TEST_F(NotifyWindows, DueRemindersCompleteTheCheckedOnesAndKeepRowsWhenClosed)
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(NotifyWindows, NewsCommentsOneWindowPerItemWithItsHistoryFirst)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"NewsCommentHistroy.xml"_s);
+    const QString one = u"http://n.example/page"_s;
+    const QString two = u"http://n.example/page2"_s;
+    {
+        TnewsCommentHistroyFile saved;
+        saved.New(path);
+        // The longer address is stored last, so its line comes first.
+        saved.Store({ one, u"One"_s,
+            { { u"carol@localhost"_s, u"old <one>"_s, u"2024-01-02 03:04:05"_s } } });
+        saved.Store({ two, u"Two"_s, { { u"carol@localhost"_s, u"old of two"_s, u"x"_s } } });
+        ASSERT_TRUE(saved.Save());
+    }
+    LoadHistory(path);
+
+    Push(Comment(one, u"first &amp; new"_s, u"One"_s));
+    Tfrm_NewsComment *window = CommentWindow(one);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(window->windowTitle(), u"Pintaro comments"_s);
+    EXPECT_EQ(window->lbl_Mark->text(), u"One"_s);
+    EXPECT_EQ(Contents(window), (QStringList { u"old <one>"_s, u"first & new"_s }));
+    const QList<TFrame_NewsComment *> rows = window->Rows();
+    EXPECT_EQ(rows[1]->objectName(), u"Frame_Newscomment2"_s);
+    EXPECT_EQ(rows[0]->lbl_TimeStamp->text(), u"2024-01-02 03:04:05"_s); // as saved
+    EXPECT_EQ(rows[1]->lbl_TimeStamp->text().left(10),
+        QDate::currentDate().toString(u"yyyy-MM-dd"_s)); // the time of arrival
+
+    // It asks for attention at each tick until the mouse comes over it.
+    EXPECT_TRUE(window->Flashing);
+    window->RunTick();
+    window->RunTick();
+    EXPECT_EQ(window->Flashes, 2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(window->Memo->viewport(), &move);
+    window->RunTick();
+    EXPECT_EQ(window->Flashes, 2);
+    EXPECT_FALSE(window->Timer.isActive());
+
+    // More comments while it is open join it without flashing.
+    for (int i = 2; i <= 11; ++i)
+        Push(Comment(one, u"c%1"_s.arg(i), u"One"_s));
+    EXPECT_EQ(CommentWindows().size(), 1);
+    EXPECT_FALSE(window->Flashing);
+    EXPECT_EQ(window->Rows().size(), 12);
+
+    // The longer address is another item: a window of its own, its own line.
+    Push(Comment(two, u"to two"_s, u"Two"_s));
+    Tfrm_NewsComment *second = CommentWindow(two);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, window);
+    EXPECT_EQ(Contents(second), (QStringList { u"old of two"_s, u"to two"_s }));
+
+    // Closing keeps the last ten rows in display order; other lines stay.
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    TnewsCommentHistroyFile reread;
+    ASSERT_TRUE(reread.Load(path));
+    const auto kept = reread.Find(one);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->Rows.size(), 10u);
+    EXPECT_EQ(kept->Rows.front().Content, u"c2"_s);
+    EXPECT_EQ(kept->Rows.back().Content, u"c11"_s);
+    EXPECT_EQ(kept->Title, u"One"_s);
+    EXPECT_EQ(reread.Find(two)->Rows.size(), 1u);
+
+    // A comment on the closed item brings the window back, flashing, rows kept.
+    Push(Comment(one, u"after close"_s, u"One"_s));
+    EXPECT_EQ(CommentWindow(one), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Flashing);
+    EXPECT_EQ(window->Rows().size(), 13);
+
+    // Logging out destroys the windows; only a close writes the history.
+    QPointer<Tfrm_NewsComment> alive(window);
+    emit program->context.Hub.LoggingOff();
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(CommentWindows().isEmpty());
+    TnewsCommentHistroyFile after;
+    after.Load(path);
+    EXPECT_EQ(after.Find(one)->Rows.back().Content, u"c11"_s);
+}
+
+TEST_F(NotifyWindows, NewsCommentSendCancelAndLinks)
+{
+    // The window keeps the address as the message carries it.
+    const QString url = u"http://n.example/a?b=1&amp;c=2"_s;
+    Push(Comment(url, u"hi"_s));
+    Tfrm_NewsComment *window = CommentWindow(url);
+    ASSERT_TRUE(window);
+    TPostDataList &queue = program->context.Queue;
+    const int before = queue.Count();
+
+    const std::pair<QString, QString> refused[] = {
+        { u"  \n "_s, u"Content is null!"_s },
+        { QString(1100, u'中'), u"Longer than 2000 chars!"_s }, // 2,200 bytes
+    };
+    for (const auto &[text, notice] : refused) {
+        window->Memo->setPlainText(text);
+        window->btn_Send->click();
+        EXPECT_EQ(ui.notices.value(ui.notices.size() - 1), notice);
+        EXPECT_TRUE(window->isVisible());
+    }
+    EXPECT_EQ(queue.Count(), before);
+
+    window->Memo->setPlainText(u"  good <b> & 100%  "_s);
+    window->btn_Send->click();
+    EXPECT_FALSE(window->isVisible()); // hidden; it still takes the reply
+    ASSERT_EQ(queue.Count(), before + 1);
+    const QString add = queue.At(before).RequestText;
+    EXPECT_EQ(AttributeIn(add, u"iq", u"to"), Service().NewsCommentGateway);
+    EXPECT_EQ(AttributeIn(add, u"iq", u"type"), u"add"_s);
+    EXPECT_EQ(AttributeIn(add, u"query", u"xmlns"), u"jabber:iq:newsComment"_s);
+    EXPECT_EQ(ChildTextIn(add, u"commentId"), u"0"_s);
+    EXPECT_EQ(ChildTextIn(add, u"url"), u"http://n.example/a?b=1&amp;amp;c=2"_s);
+    EXPECT_EQ(ChildTextIn(add, u"content"), u"good &lt;b&gt; &amp; 100%25"_s);
+
+    ShowPopup(window);
+    window->bnt_Cancel->click();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(queue.Count(), before + 2);
+    const QString cancel = queue.At(before + 1).RequestText;
+    EXPECT_EQ(AttributeIn(cancel, u"iq", u"type"), u"remove"_s);
+    EXPECT_EQ(AttributeIn(cancel, u"query", u"xmlns"), u"jabber:iq:newsUserView"_s);
+    EXPECT_EQ(ChildTextIn(cancel, u"destJid"), u"bob@localhost"_s);
+    EXPECT_EQ(ChildTextIn(cancel, u"url"), url);
+
+    emit window->lbl_ViewAllComment->clicked();
+    emit window->lbl_Mark->clicked();
+    emit window->Rows()[0]->lbl_JId->clicked();
+    EXPECT_EQ(ui.urls,
+        (QStringList {
+            Service().WebSiteUrl + u"comment/n/news/http:%2F%2Fn.example%2Fa%3Fb=1%3Damp;c=2/1"_s,
+            u"http://n.example/a?b=1&c=2"_s, Service().WebSiteUrl + u"alice"_s }));
+}
+
+TEST_F(NotifyWindows, TopmostWindowsThatGoGiveTheFloatingWindowItsPlace)
+{
+    int raised = 0;
+    program->context.Hub.RegisterCommand(commands::KeepOnTop, [&] { ++raised; });
+
+    Push(Share(u"jabber:x:briefUser"_s, u"One"_s));
+    Tfrm_ReceiveMsg *received = Received();
+    ASSERT_TRUE(received->isVisible());
+    received->close();
+    EXPECT_TRUE(WaitFor([&] { return raised == 1; }));
+
+    Push(u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>Tea</body><eventId>5</eventId>"
+         "</message>"_s);
+    auto *due = program->context.Hub.Create<Tfrm_RaisePending>(windows::DueReminders);
+    ASSERT_TRUE(WaitFor([&] { return due->isVisible(); }));
+    due->btn_Cancel->click(); // empties and hides it
+    EXPECT_TRUE(WaitFor([&] { return raised == 2; }));
+
+    Push(u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:note\" type=\"send\" "
+         "timestamp=\"0\"><content>n</content></x></message>"_s);
+    ASSERT_EQ(Open<Tfrm_ReceiveNote>().size(), 1);
+    Open<Tfrm_ReceiveNote>()[0]->Answer();
+    EXPECT_TRUE(WaitFor([&] { return raised == 3; }));
+
+    // The comment window is not kept above the others and leaves it alone.
+    Push(Comment(u"http://n.example/"_s, u"c"_s));
+    CommentWindow(u"http://n.example/"_s)->close();
+    WaitFor([] { return false; }, 100);
+    EXPECT_EQ(raised, 3);
+}
+
+// Pushed messages that lack elements or carry odd values: each gives its
+// documented result, nothing more, and nothing crashes.
+TEST_F(NotifyWindows, PushedMessagesWithMissingElements)
+{
+    struct Census
+    {
+        int items = 0, notes = 0, reviews = 0, reminders = 0, due = 0, comments = 0;
+        bool operator==(const Census &) const = default;
+    };
+    const auto census = [&] {
+        Census c;
+        c.items = Received()->Rows().Count();
+        c.notes = Open<Tfrm_ReceiveNote>().size();
+        c.reviews = Open<Tfrm_Review>().size();
+        c.reminders
+            = program->context.Hub.Create<Tfrm_Pending>(windows::ReceivedReminders)->RowCount();
+        c.due
+            = program->context.Hub.Create<Tfrm_RaisePending>(windows::DueReminders)->Rows().size();
+        c.comments = CommentWindows().size();
+        return c;
+    };
+    const QString gateway = Service().NewsCommentGateway;
+    struct Case
+    {
+        const char *what;
+        QString stanza;
+        Census added;
+    };
+    const Case cases[] = {
+        { "empty message", u"<message/>"_s, {} },
+        { "cut short", u"<message from=\"a@localhost\"><x xmlns=\"jabber:x:briefUser\" type=\"se"_s,
+            {} },
+        { "item: nothing but its kind (a row without title)",
+            u"<message><x xmlns=\"jabber:x:briefUser\" type=\"send\"/></message>"_s,
+            { .items = 1 } },
+        { "item: from without a slash",
+            u"<message from=\"alice@localhost\"><x xmlns=\"jabber:x:wwwUser\" type=\"send\">"
+            "<srcJid>alice@localhost</srcJid></x></message>"_s,
+            { .items = 1 } },
+        { "item: no type", u"<message><x xmlns=\"jabber:x:briefUser\"/></message>"_s, {} },
+        { "note without content or from",
+            u"<message><x xmlns=\"jabber:x:note\" type=\"send\"/></message>"_s, { .notes = 1 } },
+        { "note not sent", u"<message><x xmlns=\"jabber:x:note\"/></message>"_s, {} },
+        { "review without anything",
+            u"<message type=\"headline\"><x xmlns=\"jabber:x:briefReview\"/></message>"_s,
+            { .reviews = 1 } },
+        { "review not a headline", u"<message><x xmlns=\"jabber:x:briefReview\"/></message>"_s,
+            {} },
+        { "reminder without fields",
+            u"<message><x xmlns=\"jabber:x:event\" type=\"send\"/></message>"_s,
+            { .reminders = 1 } },
+        { "due without event id",
+            u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>b</body></message>"_s, {} },
+        { "due without body",
+            u"<message><x xmlns=\"jabber:x:eventNotify\"/><eventId>3</eventId></message>"_s, {} },
+        { "comment without news address",
+            u"<message from=\"%1\" type=\"headline\"><x xmlns=\"jabber:x:newsComment\">"
+            "<content>c</content></x></message>"_s.arg(gateway),
+            {} },
+        { "comment with only its address",
+            u"<message from=\"%1\" type=\"headline\"><x xmlns=\"jabber:x:newsComment\">"
+            "<newsURL>http://only.example/</newsURL></x></message>"_s.arg(gateway),
+            { .comments = 1 } },
+        { "comment from elsewhere",
+            QString(Comment(u"http://x.example/"_s, u"c"_s)).replace(gateway, u"alice@localhost"_s),
+            {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Census before = census();
+        Push(c.stanza);
+        QApplication::processEvents();
+        Census expected = before;
+        expected.items += c.added.items;
+        expected.notes += c.added.notes;
+        expected.reviews += c.added.reviews;
+        expected.reminders += c.added.reminders;
+        expected.due += c.added.due;
+        expected.comments += c.added.comments;
+        EXPECT_TRUE(census() == expected);
+    }
+    EXPECT_EQ(Received()->Rows().Rows()[1].Info.Sender, u"alice@localhost"_s);
+    ASSERT_TRUE(CommentWindow(u"http://only.example/"_s));
+    EXPECT_EQ(Contents(CommentWindow(u"http://only.example/"_s)), QStringList { QString() });
+}
+
+TEST_F(NotifyWindows, AMegabyteOfTextAndFiveHundredCommentsInASecond)
+{
+    const QString megabyte(1 << 20, u'字');
+    const std::pair<const char *, QString> pushes[] = {
+        { "comment", Comment(u"http://big.example/"_s, megabyte) },
+        { "item title", Share(u"jabber:x:briefUser"_s, megabyte) },
+        { "note",
+            u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:note\" type=\"send\" "
+            "timestamp=\"0\"><content>%1</content></x></message>"_s.arg(megabyte) },
+        { "review",
+            u"<message type=\"headline\"><x xmlns=\"jabber:x:briefReview\">"
+            "<from>carol@localhost</from><reviewId>1</reviewId><content>%1</content>"
+            "</x></message>"_s.arg(megabyte) },
+        { "reminder",
+            u"<message><x xmlns=\"jabber:x:event\" type=\"send\"><content>%1</content>"
+            "<srcJid>alice@localhost</srcJid></x></message>"_s.arg(megabyte) },
+        { "due reminder",
+            u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>%1</body>"
+            "<eventId>5</eventId></message>"_s.arg(megabyte) },
+    };
+    for (const auto &[what, stanza] : pushes) {
+        QElapsedTimer timer;
+        timer.start();
+        Push(stanza);
+        WaitFor([] { return false; }, 150);
+        const qint64 ms = timer.elapsed();
+        std::printf("a megabyte %s: %lld ms\n", what, ms);
+        EXPECT_LT(ms, 3000) << what; // shown cut, not laid out for minutes
+    }
+    Tfrm_NewsComment *big = CommentWindow(u"http://big.example/"_s);
+    ASSERT_TRUE(big);
+    // The comment is kept up to its limit, the cut marked.
+    const QString shown = Contents(big).value(0);
+    EXPECT_EQ(shown.size(), MaxCommentKept + 1);
+    EXPECT_TRUE(shown.endsWith(u"…"_s));
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 500; ++i)
+        Push(Comment(u"http://many.example/"_s, u"comment %1"_s.arg(i)));
+    QApplication::processEvents();
+    const qint64 manyMs = timer.elapsed();
+    std::printf("500 comments in %lld ms\n", manyMs);
+    ASSERT_TRUE(CommentWindow(u"http://many.example/"_s));
+    EXPECT_EQ(CommentWindow(u"http://many.example/"_s)->Rows().size(), 500);
+    EXPECT_LT(manyMs, 10000); // far from a freeze, on a loaded machine too
+}
+
+TEST_F(NotifyWindows, ADamagedHistoryFileIsRebuiltFromWhatCanBeRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"NewsCommentHistroy.xml"_s);
+    TnewsCommentHistroyFile saved;
+    saved.New(path);
+    saved.Store(
+        { u"http://b.example/"_s, u"B"_s, { { u"carol@localhost"_s, u"b row"_s, u"t"_s } } });
+    saved.Store(
+        { u"http://a.example/"_s, u"A"_s, { { u"carol@localhost"_s, u"a row"_s, u"t"_s } } });
+    ASSERT_TRUE(saved.Save());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    // Line 2 holds a.example, line 3 b.example.
+    QByteArray notUtf8 = whole;
+    notUtf8.insert(whole.indexOf("b row"), "\xC3\x28");
+
+    const std::pair<const char *, QByteArray> damages[] = {
+        { "cut short in the last item", whole.left(whole.indexOf("b row")) },
+        { "not UTF-8 in the last item", notUtf8 },
+    };
+    for (const auto &[what, bytes] : damages) {
+        SCOPED_TRACE(what);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        LoadHistory(path);
+        Push(Comment(u"http://a.example/"_s, u"new"_s, u"A"_s));
+        Tfrm_NewsComment *window = CommentWindow(u"http://a.example/"_s);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(Contents(window), (QStringList { u"a row"_s, u"new"_s }));
+        window->close();
+
+        // A whole file again: what could be read, and the new comment.
+        TnewsCommentHistroyFile rebuilt;
+        ASSERT_TRUE(rebuilt.Load(path));
+        EXPECT_EQ(rebuilt.Lines().size(), 3);
+        EXPECT_EQ(rebuilt.Find(u"http://a.example/"_s)->Rows.size(), 2u);
+        EXPECT_FALSE(rebuilt.Find(u"http://b.example/"_s));
+        emit program->context.Hub.LoggingOff();
+    }
+}
+
 // Pictures of every window in both languages into $PINTARO_SHOTS, to look at.
 TEST_F(NotifyWindows, Screenshots)
 {
@@ -297,6 +694,13 @@ TEST_F(NotifyWindows, Screenshots)
              "<srcJid>alice@localhost</srcJid></x></message>"_s);
         Push(u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>喝茶时间到了 Tea time</body>"
              "<eventId>5</eventId></message>"_s);
+        const QString news = u"http://news.example/read?id=7&amp;page=%1"_s.arg(suffix);
+        Push(Comment(news, u"写得好，值得一读。 Well written, worth a read."_s,
+            u"今日要闻：春茶上市 Spring tea is here"_s));
+        Push(Comment(news,
+            u"第二条评论比较长，看看换行是否正常显示。 A second, longer comment to see how the "
+            "lines wrap in the row."_s,
+            u"今日要闻：春茶上市 Spring tea is here"_s, u"bob@localhost"_s));
         WaitFor([] { return false; }, 300);
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || !IsNotifyWindow(w))

@@ -197,3 +197,42 @@ TEST(CommentRules, LengthInAnsiBytesAndPageAddress)
         u"http://site/comment/n/news/http:%2F%2Fn.example%2Fa%3Fb=1%3Dc=2/1"_s);
     EXPECT_EQ(PersonPageUrl(u"http://site/"_s, u"alice@localhost"_s), u"http://site/alice"_s);
 }
+
+TEST(PushedComment, AddressAsCarriedAndLongTextsCut)
+{
+    const auto comment = [](const QString &url, const QString &content) {
+        return ReadPushedComment(
+            u"<message type=\"headline\"><x xmlns=\"jabber:x:newsComment\"><from>a@localhost</from>"
+            "<content>%1</content><newsURL>%2</newsURL><newsName>N &amp; M</newsName></x></message>"_s
+                .arg(content, url));
+    };
+    const auto read = comment(u"http://n.example/?a=1&amp;b=2"_s, u"x &lt;y&gt;"_s);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->NewsUrl, u"http://n.example/?a=1&amp;b=2"_s); // names the window as sent
+    EXPECT_EQ(read->Content, u"x <y>"_s);
+    EXPECT_EQ(read->NewsName, u"N & M"_s);
+    EXPECT_FALSE(comment(u"  "_s, u"c"_s)); // no item to show it in
+
+    const QString emoji = u"😀"_s; // two UTF-16 units
+    struct Case
+    {
+        QString content;
+        qsizetype kept; // characters before the "…"
+    };
+    const Case cases[] = {
+        { QString(MaxCommentKept, u'x'), MaxCommentKept },
+        { QString(MaxCommentKept + 1, u'x'), MaxCommentKept },
+        // The cut falls inside a pair: the half goes too.
+        { QString(MaxCommentKept - 1, u'x') + emoji + u"tail"_s, MaxCommentKept - 1 },
+    };
+    for (const Case &c : cases) {
+        const QString shown = comment(u"u"_s, c.content)->Content;
+        if (c.content.size() <= MaxCommentKept) {
+            EXPECT_EQ(shown, c.content);
+            continue;
+        }
+        EXPECT_EQ(shown.size(), c.kept + 1);
+        EXPECT_TRUE(shown.endsWith(u"…"_s));
+        EXPECT_FALSE(shown.at(shown.size() - 2).isHighSurrogate());
+    }
+}

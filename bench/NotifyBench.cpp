@@ -1,0 +1,90 @@
+// The received-items window with many rows: showing 500 items a friend sent,
+// and the 200 ms counter tick over them.
+
+#include "notify/U_ReceiveMsg.h"
+#include "session/AppContext.h"
+
+#include <QtWidgets/QApplication>
+#include <benchmark/benchmark.h>
+
+using namespace pintaro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QApplication &GuiApp()
+{
+    static int argc = 1;
+    static char name[] = "pintaro_bench";
+    static char *argv[] = { name, nullptr };
+    if (!QApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+    return *qApp;
+}
+
+QString Share(int i)
+{
+    return u"<message from=\"alice@localhost/Pintaro\" to=\"bob@localhost\" type=\"headline\">"
+           "<body>alice sent you a bookmark</body><x xmlns=\"jabber:x:briefUser\" type=\"send\" "
+           "timestamp=\"1700000000\"><item><briefId>0</briefId><groupId>0</groupId>"
+           "<briefName>Bookmark %1 &amp; a title of some length</briefName>"
+           "<briefURL>http://www.example.com/page%1.html</briefURL>"
+           "<srcJid>alice@localhost</srcJid></item></x></message>"_s.arg(i);
+}
+
+struct Window
+{
+    Window()
+    {
+        GuiApp();
+        context.Hub.OwnJid = [] { return u"bob@localhost"_s; };
+        window = std::make_unique<Tfrm_ReceiveMsg>(context);
+        window->show();
+        QApplication::processEvents();
+    }
+    ~Window() { window->close(); }
+
+    TAppContext context { QStringList { u"pintaro_bench"_s } };
+    std::unique_ptr<Tfrm_ReceiveMsg> window;
+};
+
+// From the first item to every row laid out and the window painted.
+void BM_ReceivedItemsShown(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    QStringList stanzas;
+    for (int i = 0; i < rows; ++i)
+        stanzas << Share(i);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Window w;
+        state.ResumeTiming();
+        for (const QString &stanza : std::as_const(stanzas))
+            w.window->Receive(stanza);
+        QApplication::processEvents();
+        w.window->repaint();
+        state.PauseTiming();
+        if (w.window->Rows().Count() != rows)
+            state.SkipWithError("not every row was made");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(qint64(state.iterations()) * rows);
+}
+BENCHMARK(BM_ReceivedItemsShown)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The 200 ms tick: the unread counter over every row.
+void BM_ReceivedItemsTick(benchmark::State &state)
+{
+    Window w;
+    for (int i = 0; i < state.range(0); ++i)
+        w.window->Receive(Share(i));
+    QApplication::processEvents();
+    for (auto _ : state)
+        w.window->RunTick();
+}
+BENCHMARK(BM_ReceivedItemsTick)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+} // namespace

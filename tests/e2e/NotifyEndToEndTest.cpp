@@ -1,0 +1,488 @@
+// What one friend sends reaches the other's notification windows, between
+// two whole programs signed in to the real devserver: shares, answers to
+// notes, reminders received and due, and news comments written on the
+// service's comment page, whose window comes back from the history after a
+// new sign-in.
+
+#include "DevserverProcess.h"
+#include "TestProgram.h"
+#include "TestUiServices.h"
+#include "collect/CopyFor.h"
+#include "collect/NewsComment.h"
+#include "collect/U_Collected.h"
+#include "collect/Url.h"
+#include "foundation/ServiceConfig.h"
+#include "foundation/StanzaText.h"
+#include "link/CommunicateThread.h"
+#include "notify/CommentRules.h"
+#include "notify/U_FrameNewsComment.h"
+#include "notify/U_NewsComment.h"
+#include "notify/U_NotifyCommon.h"
+#include "notify/U_Pending.h"
+#include "notify/U_RaisePending.h"
+#include "notify/U_ReceiveMsg.h"
+#include "notify/U_ReceiveNote.h"
+#include "notify/U_Review.h"
+#include "platform/Folders.h"
+#include "platform/SecretStore.h"
+#include "session/Commands.h"
+#include "session/WebPages.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrlQuery>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTextEdit>
+#include <gtest/gtest.h>
+
+using namespace pintaro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "e2e_tests";
+    static char *argv[] = { name, nullptr };
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    return *qApp;
+}
+
+bool Await(const std::function<bool()> &condition, int ms = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+using Program = testsupport::TestProgram;
+
+bool SignIn(Program &program, const QString &user, const QString &password)
+{
+    TCommunicateThread &worker = *program.context.Worker;
+    worker.UserName = user;
+    worker.Password = password;
+    worker.Jid = user + u"@localhost"_s;
+    worker.ServerHost = u"localhost"_s; // as the login window gives it
+    program.context.Self.Jid = worker.Jid;
+    program.context.Self.FullName = user;
+    program.context.Language.Type = LanguageChinese;
+    worker.SetState(Start);
+    return Await([&] {
+        return program.context.Session->SignedIn() && program.context.Session->Services.BriefReady
+            && program.context.Session->Roster.Count() > 0;
+    });
+}
+
+template <typename T> QList<T *> Shown()
+{
+    QList<T *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            found << t;
+    return found;
+}
+
+// A browser for the service's web pages: follows redirects, keeps cookies.
+class Browser
+{
+public:
+    struct Page
+    {
+        int Status = 0;
+        QString Html;
+    };
+
+    Page Get(const QString &url) { return Finish(m_network.get(Request(url))); }
+    Page Post(const QString &url, const QList<std::pair<QString, QString>> &fields)
+    {
+        QUrlQuery form;
+        for (const auto &[name, value] : fields)
+            form.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+        QNetworkRequest request = Request(url);
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
+        return Finish(m_network.post(request, form.toString(QUrl::FullyEncoded).toUtf8()));
+    }
+    QNetworkAccessManager &Network() { return m_network; }
+
+    static QString FormToken(const QString &html)
+    {
+        const QString marker = u"name=\"token\" value=\""_s;
+        const qsizetype at = html.indexOf(marker);
+        if (at < 0)
+            return {};
+        const qsizetype start = at + marker.size();
+        return html.mid(start, html.indexOf(u'"', start) - start);
+    }
+
+private:
+    static QNetworkRequest Request(const QString &url)
+    {
+        // The address goes out as the client wrote it ("%2F" stays "%2F").
+        QNetworkRequest request(QUrl::fromEncoded(url.toUtf8()));
+        request.setRawHeader("Accept-Language", "zh-CN,zh;q=0.9");
+        return request;
+    }
+    static Page Finish(QNetworkReply *reply)
+    {
+        Await([&] { return reply->isFinished(); }, 10000);
+        Page page { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+            QString::fromUtf8(reply->readAll()) };
+        reply->deleteLater();
+        return page;
+    }
+
+    QNetworkAccessManager m_network;
+};
+
+class NotifyEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        admin = std::make_unique<QNetworkAccessManager>();
+        qputenv("PINTARO_SECRET_BACKEND", "file");
+        SetPintaroHome(home.path());
+        ResetSecretBackendChoice();
+        server.SetDataFolder(home.filePath(u"server"_s));
+        if (!server.Start({ u"--hash-cost"_s, u"min"_s, u"--scramble-key"_s, u"pintarohubk"_s,
+                u"--user"_s, u"alice:secret"_s, u"--user"_s, u"bob:hunter2"_s, u"--friend"_s,
+                u"alice:bob"_s })) {
+            if (testsupport::DevserverProcess::Placeholder())
+                GTEST_SKIP() << "the devserver is not part of this tree yet";
+            FAIL() << "the devserver did not start";
+        }
+        ServiceConfig config;
+        config.ServerDomain = u"localhost"_s;
+        config.SocketPort = server.SocketPort;
+        config.HttpBindPort = server.HttpPort;
+        config.HttpBindUrl = u"http://127.0.0.1:%1/JHB/"_s.arg(server.HttpPort);
+        config.WebSiteUrl = u"http://127.0.0.1:%1/"_s.arg(server.HttpPort);
+        config.ScrambleKey = u"pintarohubk"_s;
+        SetService(config);
+        ASSERT_TRUE(Admin(u"profile"_s, { { u"user"_s, u"alice"_s }, { u"nickName"_s, u"小爱"_s } })
+                        .startsWith(u"ok"_s));
+    }
+    void TearDown() override
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<Tfrm_ReceiveNote *>(w) || qobject_cast<Tfrm_Review *>(w))
+                delete w;
+        SetPintaroHome(QString());
+    }
+
+    // One admin command; the answer ("ok ..." on success).
+    QString Admin(const QString &command, const QList<std::pair<QString, QString>> &parameters)
+    {
+        QUrlQuery query;
+        for (const auto &[name, value] : parameters)
+            query.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+        QNetworkRequest request(
+            QUrl(u"http://127.0.0.1:%1/admin/"_s.arg(server.HttpPort) + command));
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
+        request.setRawHeader("X-Admin-Token", server.AdminToken());
+        QNetworkReply *reply = admin->post(request, query.toString(QUrl::FullyEncoded).toUtf8());
+        Await([&] { return reply->isFinished(); }, 10000);
+        const QString answer = QString::fromUtf8(reply->readAll());
+        reply->deleteLater();
+        return answer;
+    }
+
+    // A web page of the program's user, opened the way the menu opens it:
+    // the signed-in address, then the page.
+    void SignInOnTheWeb(Program &program, Browser &browser)
+    {
+        const int before = ui.urls.size();
+        program.context.Session->OpenPage(WebPage::MyPending);
+        ASSERT_EQ(ui.urls.size(), before + 1);
+        ASSERT_EQ(browser.Get(ui.urls.last()).Status, 200);
+    }
+
+    QTemporaryDir home;
+    testsupport::DevserverProcess server;
+    testsupport::TestUiServices ui;
+    std::unique_ptr<QNetworkAccessManager> admin; // made once the application exists
+};
+
+} // namespace
+
+TEST_F(NotifyEndToEnd, SharesReachTheFriendsWindowsAndAreCollectedFromThem)
+{
+    Program alice;
+    Program bob;
+    ASSERT_TRUE(SignIn(alice, u"alice"_s, u"secret"_s));
+    ASSERT_TRUE(SignIn(bob, u"bob"_s, u"hunter2"_s));
+    // The name bob's friend list gives alice.
+    const QString friendName = bob.context.Session->Roster.DisplayName(u"alice@localhost"_s);
+
+    // 1700000000 is 2023-11-15 06:13:20 in China time.
+    struct Item
+    {
+        quint8 kind;
+        QString title, url;
+    };
+    const Item items[] = {
+        { ItemWww, u"导航 & Nav"_s, u"http://nav.example/?a=1&b=2"_s },
+        { ItemBrief, u"茶 <Tea>"_s, u"http://tea.example/茶"_s },
+    };
+    TCopyFor share(alice.context.Self);
+    for (const Item &item : items) {
+        share.ResetShare();
+        share.ShareKind = item.kind;
+        share.Item.Name = EscapeText(item.title);
+        share.Item.Url = EscapeText(item.url);
+        share.Item.Timestamp = u"1700000000"_s;
+        share.SetRecipients(u"bob@localhost"_s);
+        share.SendCopies(alice.context.Hub);
+    }
+    auto *received = bob.context.Hub.Create<Tfrm_ReceiveMsg>(windows::ReceivedItems);
+    ASSERT_TRUE(Await([&] { return received->Rows().Count() == 2; }));
+    EXPECT_TRUE(received->isVisible());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const TReceivedRows::Row &row = received->Rows().Rows()[size_t(i)];
+        EXPECT_EQ(row.Info.Sender, u"alice@localhost"_s);
+        EXPECT_EQ(row.Info.Title, items[i].title);
+        EXPECT_EQ(row.Info.Url, items[i].url);
+        TFrameUrl *frame = received->Frame(row.Name);
+        EXPECT_EQ(frame->lbl_Title->text(), items[i].title);
+        EXPECT_EQ(frame->lbl_JId->text(), friendName);
+        EXPECT_EQ(frame->lbl_TimeStamp->text(), u"  2023-11-15 06:13:20 "_s);
+    }
+
+    // Collecting the brief: the collect dialog proposes it and the saved
+    // item names the friend as its source.
+    TSessionCore &session = *bob.context.Session;
+    auto *dialog = bob.context.Hub.Create<Tfrm_Collected>(windows::CollectDialog);
+    ASSERT_TRUE(dialog);
+    if (session.Brief.Count() == 0) {
+        dialog->Actions.AddGroups(GroupKindBrief, u"收到的"_s, session.Brief);
+        ASSERT_TRUE(Await([&] { return session.Brief.Count() == 1; }));
+    }
+    emit received->Frame(received->Rows().Rows()[1].Name)->lbl_Collect->clicked();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->PageControl->currentIndex(), int(Tfrm_Collected::PageBrief));
+    const int notices = ui.notices.size();
+    dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 0);
+    ASSERT_TRUE(Await([&] { return ui.notices.size() > notices; }));
+    EXPECT_EQ(ui.notices.last(), u"添加成功！"_s);
+    received->RunTick();
+    EXPECT_EQ(received->Rows().Count(), 1); // the collected row went
+
+    TUrl all;
+    all.Kind = ItemBrief;
+    QString reply;
+    all.SendGetAll(bob.context.Hub, [&](const TIqReply &r) { reply = r.Text; });
+    ASSERT_TRUE(Await([&] { return !reply.isEmpty(); }));
+    QString source;
+    for (const QString &item : reply.split(u"<item>"_s))
+        if (UnescapeText(ChildTextIn(item, u"briefName")) == items[1].title)
+            source = ChildTextIn(item, u"srcJid");
+    EXPECT_EQ(source, u"alice@localhost"_s) << reply.toStdString();
+}
+
+TEST_F(NotifyEndToEnd, NotesAreAnsweredAndReminderAcceptedOrCompleted)
+{
+    Program alice;
+    Program bob;
+    ASSERT_TRUE(SignIn(alice, u"alice"_s, u"secret"_s));
+    ASSERT_TRUE(SignIn(bob, u"bob"_s, u"hunter2"_s));
+
+    // A note and a reminder from alice.
+    TCopyFor share(alice.context.Self);
+    share.ShareKind = ItemNote;
+    share.Note.Content = EscapeText(u"明天 3 点 & tea"_s);
+    share.Note.Timestamp = u"1700000000"_s;
+    share.SetRecipients(u"bob@localhost"_s);
+    share.SendCopies(alice.context.Hub);
+    share.ResetShare();
+    share.ShareKind = ItemReminder;
+    share.Reminder.Content = u"给李老师打电话"_s;
+    share.Reminder.SDesc = u"电话"_s;
+    share.Reminder.ExpireTime = NoDueDate.toString();
+    share.Reminder.AlarmTime = u"1700000000"_s;
+    share.Reminder.AlarmType = u"1"_s;
+    share.SetRecipients(u"bob@localhost"_s);
+    share.SendCopies(alice.context.Hub);
+
+    ASSERT_TRUE(Await([&] { return Shown<Tfrm_ReceiveNote>().size() == 1; }));
+    Tfrm_ReceiveNote *note = Shown<Tfrm_ReceiveNote>()[0];
+    EXPECT_EQ(note->lbl_destJid, u"alice@localhost"_s);
+    EXPECT_EQ(note->RichEdit_Content->toPlainText(), u"明天 3 点 & tea"_s);
+    EXPECT_EQ(note->lbl_TimeStamp->text(), u"2023-11-15 06:13:20"_s);
+    ASSERT_TRUE(Await([&] { return note->lbl_JId->text() == u"小爱:"; })); // the nickname's reply
+
+    auto *pending = bob.context.Hub.Create<Tfrm_Pending>(windows::ReceivedReminders);
+    ASSERT_TRUE(Await([&] { return pending->RowCount() == 1; }));
+    EXPECT_TRUE(pending->isVisible());
+    auto *row = pending->findChild<TFrame_Pending *>(u"FramePending1"_s);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Memo_Content->toPlainText(), u"给李老师打电话"_s);
+    EXPECT_EQ(row->lbl_JId->text(), bob.context.Session->Roster.DisplayName(u"alice@localhost"_s));
+    EXPECT_EQ(row->lbl_TimeStamp->text().left(10),
+        QDateTime::currentDateTime().toString(u"yyyy-MM-dd"_s)); // arrival
+
+    // Accepting fills bob's reminder page.
+    auto *dialog = bob.context.Hub.Create<Tfrm_Collected>(windows::CollectDialog);
+    emit row->lbl_Collect->clicked();
+    ASSERT_TRUE(Await([&] { return dialog->isVisible(); }));
+    EXPECT_EQ(dialog->PageControl->currentIndex(), int(Tfrm_Collected::PageWaitDeal));
+    EXPECT_EQ(dialog->memo_WD_Content->toPlainText(), u"给李老师打电话"_s);
+    EXPECT_EQ(dialog->edt_Keyword->text(), u"电话"_s);
+    EXPECT_TRUE(dialog->chkbx_None->isChecked());
+    EXPECT_EQ(dialog->dtp_Remind->date(), QDate(2023, 11, 15));
+    EXPECT_EQ(dialog->cmbx_Hour->currentIndex(), 6);
+    EXPECT_EQ(dialog->cmbx_Min->currentIndex(), 13);
+    EXPECT_TRUE(dialog->chk_WD_Chat->isChecked());
+    pending->RunTick();
+    EXPECT_FALSE(pending->isVisible());
+    dialog->close();
+
+    // Answering the note: both requests go, alice sees the message window.
+    note->mmo_Message->setPlainText(u"好的 <ok> & 谢谢"_s);
+    note->Answer();
+    ASSERT_TRUE(Await([&] { return ui.notices.contains(u"留言回复成功"_s); }))
+        << ui.notices.join(u'|').toStdString();
+    EXPECT_EQ(ui.notices.count(u"留言回复成功"_s), 1); // one notice for two requests
+    ASSERT_TRUE(Await([&] { return Shown<Tfrm_Review>().size() == 1; }));
+    Tfrm_Review *review = Shown<Tfrm_Review>()[0];
+    EXPECT_EQ(review->lbl_destJid, u"bob@localhost"_s);
+    EXPECT_EQ(review->Mmo_Content->toPlainText(), u"好的 <ok> & 谢谢"_s);
+    EXPECT_TRUE(review->lbl_Id->text().endsWith(u"给您留言了:"_s));
+
+    // bob's own reminder falls due when the service's clock moves on; "完成"
+    // completes it on the service.
+    TPending own;
+    own.Content = u"浇花 water the plants"_s;
+    own.ExpireTime = NoDueDate.toString();
+    own.AlarmTime = QString::number(QDateTime::currentSecsSinceEpoch() + 3600);
+    QString added;
+    own.SendAdd(bob.context.Hub, [&](const TIqReply &r) { added = r.Type; });
+    ASSERT_TRUE(Await([&] { return !added.isEmpty(); }));
+    ASSERT_EQ(added, u"result"_s);
+    ASSERT_TRUE(Admin(u"clock"_s, { { u"advance"_s, u"3700"_s } }).startsWith(u"ok"_s));
+    auto *due = bob.context.Hub.Create<Tfrm_RaisePending>(windows::DueReminders);
+    ASSERT_TRUE(Await([&] { return due->isVisible() && due->Rows().size() == 1; }));
+    EXPECT_EQ(due->Rows()[0]->Memo->text(), u"浇花 water the plants"_s);
+    due->Rows()[0]->CheckBox->setChecked(true);
+    due->btn_OK->click();
+    EXPECT_FALSE(due->isVisible());
+
+    Browser browser;
+    SignInOnTheWeb(bob, browser);
+    ASSERT_TRUE(Await([&] {
+        const QString html = browser.Get(Service().WebSiteUrl + u"index.jsp?action=event"_s).Html;
+        return html.contains(u"已完成"_s) && html.contains(u"浇花 water the plants"_s);
+    }));
+}
+
+TEST_F(NotifyEndToEnd, ACommentFromTheCommentPageAndItsWindowAfterANewSignIn)
+{
+    const QString news = u"http://news.example/read?id=7&page=2"_s;
+    ASSERT_TRUE(Admin(u"news"_s,
+        { { u"user"_s, u"alice"_s }, { u"name"_s, u"好新闻 Hot"_s }, { u"url"_s, news } })
+                    .startsWith(u"ok"_s));
+    Program alice;
+    auto bob = std::make_unique<Program>();
+    ASSERT_TRUE(SignIn(alice, u"alice"_s, u"secret"_s));
+    ASSERT_TRUE(SignIn(*bob, u"bob"_s, u"hunter2"_s));
+
+    // bob asks for the notices, as the collect dialog does.
+    TNewsComment subscription;
+    subscription.DestJid = u"bob@localhost"_s;
+    subscription.Url = EscapeText(news);
+    subscription.Name = EscapeText(u"好新闻 Hot"_s);
+    QString subscribed;
+    subscription.SendSubscribe(bob->context.Hub, [&](const TIqReply &r) { subscribed = r.Type; });
+    ASSERT_TRUE(Await([&] { return !subscribed.isEmpty(); }));
+    ASSERT_EQ(subscribed, u"result"_s);
+
+    // alice writes on the comment page, at the address the window links to.
+    Browser browser;
+    SignInOnTheWeb(alice, browser);
+    // The page the comment window links to.
+    const QString page = CommentPageUrl(Service().WebSiteUrl, EscapeText(news));
+    const Browser::Page form = browser.Get(page);
+    ASSERT_EQ(form.Status, 200) << page.toStdString();
+    const QString token = Browser::FormToken(form.Html);
+    ASSERT_FALSE(token.isEmpty());
+    const Browser::Page posted = browser.Post(
+        page, { { u"token"_s, token }, { u"content"_s, u"写得好 <b>well</b> & 100%"_s } });
+    EXPECT_EQ(posted.Status, 200);
+
+    const auto windowOf = [&] {
+        for (Tfrm_NewsComment *w : Shown<Tfrm_NewsComment>())
+            if (UnescapeText(w->NewsUrl()) == news)
+                return w;
+        return static_cast<Tfrm_NewsComment *>(nullptr);
+    };
+    ASSERT_TRUE(Await([&] { return windowOf() != nullptr; }));
+    Tfrm_NewsComment *window = windowOf();
+    EXPECT_TRUE(window->Flashing);
+    EXPECT_EQ(window->lbl_Mark->text(), u"好新闻 Hot"_s);
+    ASSERT_EQ(window->Rows().size(), 1);
+    TFrame_NewsComment *row = window->Rows()[0];
+    EXPECT_EQ(row->SenderJid, u"alice@localhost"_s);
+    EXPECT_EQ(row->lbl_JId->text(), bob->context.Session->Roster.DisplayName(row->SenderJid));
+    EXPECT_EQ(row->Memo_Content->toPlainText(), u"写得好 <b>well</b> & 100%"_s);
+    EXPECT_EQ(row->lbl_TimeStamp->text().left(10),
+        QDateTime::currentDateTime().toString(u"yyyy-MM-dd"_s));
+    const QString firstTime = row->lbl_TimeStamp->text();
+    emit window->lbl_ViewAllComment->clicked();
+    EXPECT_EQ(ui.urls.last(), page);
+
+    // bob answers from the window; the service takes it.
+    window->Memo->setPlainText(u"同意 <i>agreed</i> 50%"_s);
+    window->btn_Send->click();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(Await([&] { return ui.notices.contains(u"操作成功！"_s); }))
+        << ui.notices.join(u'|').toStdString();
+    EXPECT_TRUE(window->Memo->toPlainText().isEmpty());
+    EXPECT_TRUE(browser.Get(page).Html.contains(u"同意 &lt;i&gt;agreed&lt;/i&gt; 50%"_s));
+
+    // bob leaves through the exit command and signs in anew: the next
+    // comment's window shows the saved one first.
+    const int quits = ui.quits;
+    ASSERT_TRUE(bob->context.Session->Exit());
+    ASSERT_TRUE(Await([&] { return ui.quits > quits; })); // the session closed
+    bob.reset();
+    bob = std::make_unique<Program>();
+    ASSERT_TRUE(SignIn(*bob, u"bob"_s, u"hunter2"_s));
+    ASSERT_TRUE(Admin(u"comment"_s,
+        { { u"user"_s, u"alice"_s }, { u"url"_s, news }, { u"content"_s, u"第二条 second"_s } })
+                    .startsWith(u"ok"_s));
+    ASSERT_TRUE(Await([&] { return windowOf() && windowOf()->Rows().size() == 2; }));
+    window = windowOf();
+    EXPECT_EQ(window->Rows()[0]->Memo_Content->toPlainText(), u"写得好 <b>well</b> & 100%"_s);
+    EXPECT_EQ(window->Rows()[0]->lbl_TimeStamp->text(), firstTime); // as saved
+    EXPECT_EQ(window->Rows()[1]->Memo_Content->toPlainText(), u"第二条 second"_s);
+
+    // Cancelling the notices: the service sends no more.
+    window->bnt_Cancel->click();
+    ASSERT_TRUE(Await([&] { return ui.notices.count(u"操作成功！"_s) == 2; }));
+    ASSERT_TRUE(Admin(u"comment"_s,
+        { { u"user"_s, u"alice"_s }, { u"url"_s, news }, { u"content"_s, u"third"_s } })
+                    .startsWith(u"ok"_s));
+    EXPECT_FALSE(Await([&] { return window->Rows().size() == 3; }, 1500));
+}
