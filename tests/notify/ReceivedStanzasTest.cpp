@@ -67,8 +67,9 @@ TEST(ReceivedItem, ReadsOnlySentSharesOfOthers)
             continue;
         EXPECT_EQ(info->Sender, c.sender);
         EXPECT_EQ(info->Title, c.title);
-        if (!c.title.isEmpty())
+        if (!c.title.isEmpty()) {
             EXPECT_EQ(info->Url, u"http://tea.example/?a=1&b=2"_s);
+        }
     }
 }
 
@@ -172,8 +173,9 @@ TEST(Reminder, FillOfTheReminderPage)
         const TReminderPageFill fill = ReminderPageFillFor(reminder->Pending);
         EXPECT_EQ(fill.Content, u"Call & go"_s);
         EXPECT_EQ(fill.NoDueDate, c.noDue);
-        if (!c.noDue)
+        if (!c.noDue) {
             EXPECT_EQ(fill.EndDate, QDate(2023, 11, 15));
+        }
         EXPECT_EQ(fill.RemindDate, QDate(2023, 11, 15));
         EXPECT_EQ(fill.Hour, c.hour);
         EXPECT_EQ(fill.Minute, c.minute);
