@@ -3,6 +3,7 @@
 // signature.
 
 #include "DevserverProcess.h"
+#include "EndToEnd.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
 #include "app/U_AppWindows.h"
@@ -36,27 +37,9 @@ using namespace pintaro;
 
 namespace {
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "e2e_tests";
-    static char *argv[] = { name, nullptr };
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    return *qApp;
-}
+using e2e::App;
 
-bool Await(const std::function<bool()> &condition, int ms = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using e2e::Await;
 
 // A devserver on free ports with the given data folder.
 class Devserver
@@ -74,17 +57,7 @@ public:
         HttpPort = process_.HttpPort;
         return true;
     }
-    ServiceConfig Config() const
-    {
-        ServiceConfig config;
-        config.ServerDomain = QStringLiteral("localhost");
-        config.SocketPort = SocketPort;
-        config.HttpBindPort = HttpPort;
-        config.HttpBindUrl = QStringLiteral("http://127.0.0.1:%1/JHB/").arg(HttpPort);
-        config.WebSiteUrl = QStringLiteral("http://127.0.0.1:%1/").arg(HttpPort);
-        config.ScrambleKey = QStringLiteral("pintarohubk");
-        return config;
-    }
+    ServiceConfig Config() const { return e2e::LocalService(SocketPort, HttpPort); }
     int SocketPort = 0;
     int HttpPort = 0;
     bool NotBuilt = false; // the placeholder program of a tree without the service

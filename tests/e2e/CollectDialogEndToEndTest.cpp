@@ -6,6 +6,7 @@
 // uploaded and sent. What the service stored is read from its database.
 
 #include "DevserverProcess.h"
+#include "EndToEnd.h"
 #include "OwnXvfb.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
@@ -53,27 +54,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "e2e_tests";
-    static char *argv[] = { name, nullptr };
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    return *qApp;
-}
+using e2e::App;
 
-bool Await(const std::function<bool()> &condition, int ms = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using e2e::Await;
 
 bool SignIn(testsupport::TestProgram &program, const QString &user, const QString &password)
 {
@@ -107,16 +90,7 @@ protected:
                 GTEST_SKIP() << "the devserver is not part of this tree yet";
             FAIL() << "the devserver did not start";
         }
-        ServiceConfig config;
-        config.ServerDomain = u"localhost"_s;
-        config.SocketPort = server.SocketPort;
-        config.HttpBindPort = server.HttpPort;
-        config.HttpBindUrl = u"http://127.0.0.1:%1/JHB/"_s.arg(server.HttpPort);
-        config.WebSiteUrl = u"http://127.0.0.1:%1/"_s.arg(server.HttpPort);
-        config.ImageUploadUrl
-            = u"http://127.0.0.1:%1/tmpImg/uploadTmpImage.php"_s.arg(server.HttpPort);
-        config.ScrambleKey = u"pintarohubk"_s;
-        SetService(config);
+        SetService(e2e::LocalService(server.SocketPort, server.HttpPort));
     }
     void TearDown() override { SetPintaroHome(QString()); }
 

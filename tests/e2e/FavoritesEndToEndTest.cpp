@@ -6,6 +6,7 @@
 // the advice before an upload to the navigation sites comes from the 301st.
 
 #include "DevserverProcess.h"
+#include "EndToEnd.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
 #include "favorites/ExportFetch.h"
@@ -48,26 +49,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "e2e_tests";
-    static char *argv[] = { name, nullptr };
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    return *qApp;
-}
+using e2e::App;
 
 bool Await(const std::function<bool()> &condition, int ms = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return e2e::Await(condition, ms);
 }
 
 QString Fixture(const QString &name)
@@ -106,13 +92,7 @@ protected:
                 GTEST_SKIP() << "the devserver is not part of this tree yet";
             FAIL() << "the devserver did not start";
         }
-        ServiceConfig config;
-        config.ServerDomain = u"localhost"_s;
-        config.SocketPort = server.SocketPort;
-        config.HttpBindPort = server.HttpPort;
-        config.HttpBindUrl = u"http://127.0.0.1:%1/JHB/"_s.arg(server.HttpPort);
-        config.ScrambleKey = u"pintarofavk"_s;
-        SetService(config);
+        SetService(e2e::LocalService(server.SocketPort, server.HttpPort, u"pintarofavk"_s));
         ASSERT_TRUE(SignIn());
     }
     void TearDown() override { SetPintaroHome(QString()); }
