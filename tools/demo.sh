@@ -133,8 +133,12 @@ if [ "$BOTH" = 1 ]; then
   (sleep 2; PINTARO_HOME=$WORK/home-$FRIEND2 exec "$CLIENT" "$@" 2>"$WORK/client-$FRIEND2.log") &
   PIDS+=($!)
   echo "demo: two clients: sign in as $FRIEND1 in the first login window, as $FRIEND2 in the second"
-  PINTARO_HOME=$WORK/home-$FRIEND1 "$CLIENT" "$@" 2>"$WORK/client-$FRIEND1.log" || true
+  PINTARO_HOME=$WORK/home-$FRIEND1 "$CLIENT" "$@" 2>"$WORK/client-$FRIEND1.log" &
 else
   export PINTARO_HOME=$WORK/home         # the demo's own settings, not yours
-  "$CLIENT" "$@" 2>"$WORK/client.log" || true
+  "$CLIENT" "$@" 2>"$WORK/client.log" &
 fi
+# The client waits in the background: a signal to this script then runs
+# its trap at once instead of after the client has gone.
+PIDS+=($!)
+wait $! || true
