@@ -1,13 +1,9 @@
 #include "favorites/StoreReaders.h"
+#include "platform/DatabaseCopy.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
-#include <QtCore/QTemporaryDir>
-#include <memory>
-#include <sqlite3.h>
 
 namespace pintaro {
 
@@ -31,60 +27,27 @@ namespace {
         QHash<QString, qint64> FolderByGuid;
     };
 
-    // The browser keeps the database open with an exclusive lock and writes
-    // through a log: a copy of both, opened privately, shows what the
-    // browser shows and leaves its files alone.
-    QString PrivateCopy(const QString &placesFile, const QTemporaryDir &dir)
+    bool LoadPlaces(const TDatabaseCopy &database, TPlaces &places)
     {
-        const QString copy = dir.filePath(QStringLiteral("places.sqlite"));
-        if (!QFile::copy(placesFile, copy))
-            return QString();
-        const QString wal = placesFile + QStringLiteral("-wal");
-        if (QFileInfo::exists(wal))
-            QFile::copy(wal, copy + QStringLiteral("-wal"));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        QFile::setPermissions(copy + QStringLiteral("-wal"), QFile::ReadOwner | QFile::WriteOwner);
-        return copy;
-    }
-
-    QString ColumnText(sqlite3_stmt *statement, int column)
-    {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
-    }
-
-    bool LoadPlaces(const QString &database, TPlaces &places)
-    {
-        sqlite3 *raw = nullptr;
-        const QByteArray path = QFile::encodeName(database);
-        const int opened = sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
-        if (opened != SQLITE_OK)
-            return false;
-        sqlite3_stmt *rawStatement = nullptr;
-        const char *query = "SELECT b.id, b.type, b.parent, b.fk, b.title, p.url, b.guid "
-                            "FROM moz_bookmarks b LEFT JOIN moz_places p ON p.id = b.fk "
-                            "ORDER BY b.parent, b.position, b.id";
-        if (sqlite3_prepare_v2(db.get(), query, -1, &rawStatement, nullptr) != SQLITE_OK)
-            return false;
-        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(
-            rawStatement, &sqlite3_finalize);
-        int step = SQLITE_ROW;
-        while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        TDatabaseQuery query(database,
+            "SELECT b.id, b.type, b.parent, b.fk, b.title, p.url, b.guid "
+            "FROM moz_bookmarks b LEFT JOIN moz_places p ON p.id = b.fk "
+            "ORDER BY b.parent, b.position, b.id");
+        while (query.Next()) {
             TPlacesRow row;
-            row.Id = sqlite3_column_int64(statement.get(), 0);
-            row.Type = sqlite3_column_int(statement.get(), 1);
-            row.Parent = sqlite3_column_int64(statement.get(), 2);
-            row.Place = sqlite3_column_int64(statement.get(), 3);
-            row.Title = ColumnText(statement.get(), 4);
-            row.Url = ColumnText(statement.get(), 5);
-            row.Guid = ColumnText(statement.get(), 6);
+            row.Id = query.Int64(0);
+            row.Type = int(query.Int64(1));
+            row.Parent = query.Int64(2);
+            row.Place = query.Int64(3);
+            row.Title = query.Text(4);
+            row.Url = query.Text(5);
+            row.Guid = query.Text(6);
             places.Children[row.Parent].push_back(places.Rows.size());
             if (row.Type == 2 && !row.Guid.isEmpty())
                 places.FolderByGuid.insert(row.Guid, row.Id);
             places.Rows.push_back(std::move(row));
         }
-        return step == SQLITE_DONE;
+        return query.Finished();
     }
 
     // Tag folders hold one bookmark per tagged place.
@@ -151,12 +114,10 @@ bool ReadFirefoxPlaces(const QString &placesFile, TFavNode *under, const TStoreS
 {
     if (!QFileInfo(placesFile).isFile())
         return false;
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return false;
-    const QString copy = PrivateCopy(placesFile, dir);
+    // The browser holds the file open and locked: read a private copy.
+    const TDatabaseCopy database(placesFile);
     TPlaces places;
-    if (copy.isEmpty() || !LoadPlaces(copy, places))
+    if (!database.IsOpen() || !LoadPlaces(database, places))
         return false;
     const QHash<qint64, QStringList> tags = TagsByPlace(places);
 
