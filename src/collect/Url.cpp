@@ -3,6 +3,7 @@
 #include "collect/CollectStanza.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
+#include "session/BookmarkStanzas.h"
 
 #include <QStringView>
 
@@ -35,35 +36,17 @@ namespace {
             iq.Add(parent, name, text);
     }
 
-    QString BriefAdd(const TUrl &u)
+    QString BookmarkAdd(const TUrl &u)
     {
-        TIqStanza iq = TypeFirstRequest(u"add"_s, Service().BriefService,
-            u.IsSingle ? u"jabber:iq:briefUser"_s : u"jabber:iq:briefUserBatch"_s);
-        const int item = iq.AddItem();
-        iq.Add(item, u"briefId"_s, Zero);
-        iq.Add(item, u"srcJid"_s, u.SrcJid);
-        iq.Add(item, u"groupId"_s, u.GroupId);
-        iq.Add(item, u"groupName"_s, u.GroupName);
-        iq.Add(item, u"private"_s, u.Private);
-        iq.Add(item, u"briefName"_s, u.Name);
-        AddUnlessEmpty(iq, item, u"briefDesc"_s, u.Desc);
-        iq.Add(item, u"briefURL"_s, u.Url);
-        return iq.Text();
-    }
-
-    QString WwwAdd(const TUrl &u)
-    {
-        TIqStanza iq = TypeFirstRequest(u"add"_s, Service().UrlService,
-            u.IsSingle ? u"jabber:iq:wwwUser"_s : u"jabber:iq:wwwUserBatch"_s);
-        const int item = iq.AddItem();
-        iq.Add(item, u"wwwId"_s, Zero);
-        iq.Add(item, u"srcJid"_s, u.SrcJid);
-        iq.Add(item, u"groupId"_s, u.GroupId);
-        iq.Add(item, u"private"_s, u.Private);
-        iq.Add(item, u"wwwName"_s, u.Name);
-        AddUnlessEmpty(iq, item, u"wwwDesc"_s, u.Desc);
-        iq.Add(item, u"wwwURL"_s, u.Url);
-        return iq.Text();
+        return BookmarkAddStanza(u.Kind,
+            { .SrcJid = u.SrcJid,
+                .GroupId = u.GroupId,
+                .GroupName = u.GroupName,
+                .Private = u.Private,
+                .Name = u.Name,
+                .Desc = u.Desc,
+                .Url = u.Url,
+                .IsSingle = u.IsSingle });
     }
 
     QString NewsAdd(const TUrl &u)
@@ -165,9 +148,8 @@ QString TUrl::AddStanza() const
 {
     switch (Kind) {
     case ItemBrief:
-        return BriefAdd(*this);
     case ItemWww:
-        return WwwAdd(*this);
+        return BookmarkAdd(*this);
     case ItemNews:
         return NewsAdd(*this);
     case ItemNewsComment:
@@ -179,24 +161,12 @@ QString TUrl::AddStanza() const
 
 QString TUrl::GetAllStanza() const
 {
-    if (Kind != ItemBrief && Kind != ItemWww)
-        return {};
-    const bool brief = Kind == ItemBrief;
-    TIqStanza iq = TypeFirstRequest(u"get"_s, brief ? Service().BriefService : Service().UrlService,
-        brief ? u"jabber:iq:briefUser"_s : u"jabber:iq:wwwUser"_s);
-    iq.AddItem();
-    return iq.Text();
+    return BookmarkListStanza(Kind);
 }
 
 QString TUrl::SumStanza() const
 {
-    if (Kind != ItemBrief && Kind != ItemWww)
-        return {};
-    // Both counts are kept by the www service.
-    TIqStanza iq = TypeFirstRequest(u"get"_s, Service().UrlService,
-        Kind == ItemBrief ? u"jabber:iq:briefUserSum"_s : u"jabber:iq:wwwUserSum"_s);
-    iq.Add(iq.AddItem(), u"destJid"_s, DestJid);
-    return iq.Text();
+    return BookmarkCountStanza(Kind, DestJid);
 }
 
 namespace {

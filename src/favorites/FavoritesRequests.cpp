@@ -3,32 +3,11 @@
 #include "foundation/IqStanza.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
+#include "session/BookmarkStanzas.h"
 
 namespace pintaro {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-    struct TItemNames
-    {
-        QString Namespace, Id, Name, Url, Desc;
-    };
-
-    TItemNames NamesOf(int kind)
-    {
-        if (kind == GroupKindWww)
-            return { u"jabber:iq:wwwUser"_s, u"wwwId"_s, u"wwwName"_s, u"wwwURL"_s, u"wwwDesc"_s };
-        return { u"jabber:iq:briefUser"_s, u"briefId"_s, u"briefName"_s, u"briefURL"_s,
-            u"briefDesc"_s };
-    }
-
-    QString ItemServiceOf(int kind)
-    {
-        return kind == GroupKindWww ? Service().UrlService : Service().BriefService;
-    }
-
-} // namespace
 
 QString GroupAddStanza(const TGroup &group)
 {
@@ -44,31 +23,22 @@ QString GroupAddStanza(const TGroup &group)
 
 QString ItemAddStanza(const TUploadItem &item)
 {
-    const TItemNames names = NamesOf(item.Kind);
     // A group id the service did not give (a pending group's local id)
     // must never reach it: such an item goes ungrouped.
-    const QString groupId = IsDecimalId(item.GroupId) ? item.GroupId : u"0"_s;
-    TIqStanza iq = TypeFirstRequest(u"add"_s, ItemServiceOf(item.Kind),
-        item.IsSingle ? names.Namespace : names.Namespace + u"Batch"_s);
-    const int element = iq.AddItem();
-    iq.Add(element, names.Id, u"0"_s);
-    iq.Add(element, u"srcJid"_s, u"0"_s);
-    iq.Add(element, u"groupId"_s, groupId);
-    if (item.Kind != GroupKindWww)
-        iq.Add(element, u"groupName"_s, QString());
-    iq.Add(element, u"private"_s, item.Private);
-    iq.Add(element, names.Name, item.Name);
-    if (!item.Desc.isEmpty())
-        iq.Add(element, names.Desc, item.Desc);
-    iq.Add(element, names.Url, item.Url);
-    return iq.Text();
+    return BookmarkAddStanza(item.Kind,
+        { .SrcJid = u"0"_s,
+            .GroupId = IsDecimalId(item.GroupId) ? item.GroupId : u"0"_s,
+            .GroupName = QString(),
+            .Private = item.Private,
+            .Name = item.Name,
+            .Desc = item.Desc,
+            .Url = item.Url,
+            .IsSingle = item.IsSingle });
 }
 
 QString NavigationCountStanza(const QString &ownBareJid)
 {
-    TIqStanza iq = TypeFirstRequest(u"get"_s, Service().UrlService, u"jabber:iq:wwwUserSum"_s);
-    iq.Add(iq.AddItem(), u"destJid"_s, ownBareJid);
-    return iq.Text();
+    return BookmarkCountStanza(GroupKindWww, ownBareJid);
 }
 
 QString GroupListStanza(int kind)
@@ -80,9 +50,7 @@ QString GroupListStanza(int kind)
 
 QString ItemListStanza(int kind)
 {
-    TIqStanza iq = TypeFirstRequest(u"get"_s, ItemServiceOf(kind), NamesOf(kind).Namespace);
-    iq.AddItem();
-    return iq.Text();
+    return BookmarkListStanza(kind);
 }
 
 } // namespace pintaro
