@@ -4,6 +4,7 @@
 // aim is well under 150 ms. Offscreen unless a display is chosen.
 
 #include "TestProgram.h"
+#include "WidgetApp.h"
 #include "collect/SiteInfo.h"
 #include "collect/U_Collected.h"
 #include "platform/Folders.h"
@@ -21,15 +22,7 @@ namespace {
 
 QApplication &BenchApp()
 {
-    static int argc = 1;
-    static char name[] = "pintaro_bench";
-    static char *argv[] = { name, nullptr };
-    if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-    return *qApp;
+    return testsupport::EnsureWidgetApp("pintaro_bench");
 }
 
 void FillAccount(TSessionCore &session, int groups, int friends)

@@ -1,6 +1,7 @@
 // The received-items window with many rows: showing 500 items a friend sent,
 // and the 200 ms counter tick over them.
 
+#include "WidgetApp.h"
 #include "notify/U_ReceiveMsg.h"
 #include "session/AppContext.h"
 
@@ -14,15 +15,7 @@ namespace {
 
 QApplication &GuiApp()
 {
-    static int argc = 1;
-    static char name[] = "pintaro_bench";
-    static char *argv[] = { name, nullptr };
-    if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-    return *qApp;
+    return testsupport::EnsureWidgetApp("pintaro_bench");
 }
 
 QString Share(int i)

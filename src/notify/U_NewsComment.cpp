@@ -58,14 +58,7 @@ Tfrm_NewsComment::Tfrm_NewsComment(
 
     auto *rows = new QWidget;
     rows->setObjectName(u"Frame_Null"_s);
-    m_rowLayout = new QVBoxLayout(rows);
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(1);
-    m_rowLayout->addStretch(1);
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidget(rows);
+    m_scroll = RowStack(rows, m_rowLayout);
     // New comments come at the bottom: keep them in sight.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
         if (m_followNewest)

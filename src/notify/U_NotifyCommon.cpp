@@ -94,6 +94,19 @@ QWidget *TitleStrip(QLabel *mark, int height, QWidget *parent)
     return strip;
 }
 
+QScrollArea *RowStack(QWidget *rows, QVBoxLayout *&rowLayout)
+{
+    rowLayout = new QVBoxLayout(rows);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(1);
+    rowLayout->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(rows);
+    return scroll;
+}
+
 void MakePopup(QWidget *window, bool topmost)
 {
     Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

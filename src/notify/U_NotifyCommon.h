@@ -7,6 +7,8 @@
 #include "notify/CollectFill.h"
 
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
 
 class QWidget;
 
@@ -50,6 +52,10 @@ QLabel *ColouredLabel(const QString &text, const QString &colour, QWidget *paren
 
 // The strip across the top: the icon and the counter or title label.
 QWidget *TitleStrip(QLabel *mark, int height, QWidget *parent = nullptr);
+
+// The scrolled column of rows a notification window lists: rows go into
+// rowLayout above its closing stretch, so they stay at the top.
+QScrollArea *RowStack(QWidget *rows, QVBoxLayout *&rowLayout);
 
 // Pops up without taking the keyboard focus from what the user is typing
 // in; a window of its own on the taskbar; above other windows when topmost.

@@ -62,14 +62,7 @@ Tfrm_Pending::Tfrm_Pending(TAppContext &context)
     resize(461, 295);
     lbl_Mark = new QLabel;
     auto *rows = new QWidget;
-    m_rowLayout = new QVBoxLayout(rows);
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(1);
-    m_rowLayout->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(rows);
+    auto *scroll = RowStack(rows, m_rowLayout);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

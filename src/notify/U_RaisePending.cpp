@@ -57,14 +57,7 @@ Tfrm_RaisePending::Tfrm_RaisePending(TAppContext &context)
     for (QPushButton *button : { btn_OK, btn_Cancel })
         button->setMinimumSize(75, 25);
     auto *rows = new QWidget;
-    m_rowLayout = new QVBoxLayout(rows);
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(1);
-    m_rowLayout->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(rows);
+    auto *scroll = RowStack(rows, m_rowLayout);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 8, 8, 8);
     buttons->addStretch(1);

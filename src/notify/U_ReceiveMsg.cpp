@@ -69,14 +69,7 @@ Tfrm_ReceiveMsg::Tfrm_ReceiveMsg(TAppContext &context)
     auto *rows = new QWidget;
     rows->setAutoFillBackground(true);
     m_rowsWidget = rows;
-    m_rowLayout = new QVBoxLayout(rows);
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(1);
-    m_rowLayout->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(rows);
+    auto *scroll = RowStack(rows, m_rowLayout);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

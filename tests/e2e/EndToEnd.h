@@ -4,35 +4,20 @@
 // the event loop, and the client's service addresses for a devserver on
 // this machine.
 
+#include "WidgetApp.h"
 #include "foundation/ServiceConfig.h"
-
-#include <QtCore/QElapsedTimer>
-#include <QtWidgets/QApplication>
-#include <functional>
 
 namespace e2e {
 
+// On whatever platform the environment names (the test runner says offscreen).
 inline QApplication &App()
 {
-    static int argc = 1;
-    static char name[] = "e2e_tests";
-    static char *argv[] = { name, nullptr };
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    return *qApp;
+    return testsupport::EnsureWidgetApp("e2e_tests", false);
 }
 
-// Processes events until the condition holds or the time is up.
 inline bool Await(const std::function<bool()> &condition, int ms = 15000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return testsupport::WaitFor(condition, ms);
 }
 
 // The addresses of a devserver listening on 127.0.0.1 for the domain
