@@ -73,43 +73,9 @@ bool SignIn(testsupport::TestProgram &program, const QString &user, const QStrin
     });
 }
 
-class CollectDialogEndToEnd : public ::testing::Test
+class CollectDialogEndToEnd : public e2e::TwoFriendsTest
 {
 protected:
-    void SetUp() override
-    {
-        App();
-        qputenv("PINTARO_SECRET_BACKEND", "file");
-        SetPintaroHome(home.path());
-        ResetSecretBackendChoice();
-        server.SetDataFolder(home.filePath(u"server"_s));
-        if (!server.Start({ u"--hash-cost"_s, u"min"_s, u"--scramble-key"_s, u"pintarohubk"_s,
-                u"--user"_s, u"alice:secret"_s, u"--user"_s, u"bob:hunter2"_s, u"--friend"_s,
-                u"alice:bob"_s })) {
-            if (testsupport::DevserverProcess::Placeholder())
-                GTEST_SKIP() << "the devserver is not part of this tree yet";
-            FAIL() << "the devserver did not start";
-        }
-        SetService(e2e::LocalService(server.SocketPort, server.HttpPort));
-    }
-    void TearDown() override { SetPintaroHome(QString()); }
-
-    // One admin command of the service; its answer ("ok ...").
-    QString Admin(const QString &command, const QList<std::pair<QString, QString>> &parameters)
-    {
-        QUrlQuery query;
-        for (const auto &[name, value] : parameters)
-            query.addQueryItem(name, QString(value).replace(u'+', u"%2B"_s));
-        QNetworkRequest request(
-            QUrl(u"http://127.0.0.1:%1/admin/"_s.arg(server.HttpPort) + command));
-        request.setHeader(
-            QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
-        request.setRawHeader("X-Admin-Token", server.AdminToken());
-        QByteArray form = query.toString(QUrl::FullyEncoded).toUtf8();
-        if (form.isNull())
-            form = QByteArray(""); // a POST all the same
-        return QString::fromUtf8(Fetch(request, form)).trimmed();
-    }
     // The body of a GET (post empty) or POST.
     static QByteArray Fetch(const QNetworkRequest &request, const QByteArray &post = {})
     {
@@ -156,8 +122,6 @@ protected:
         return ui.notices.value(after);
     }
 
-    QTemporaryDir home;
-    testsupport::DevserverProcess server;
     testsupport::TestUiServices ui;
 };
 

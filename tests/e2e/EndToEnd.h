@@ -4,8 +4,17 @@
 // the event loop, and the client's service addresses for a devserver on
 // this machine.
 
+#include "DevserverProcess.h"
 #include "WidgetApp.h"
 #include "foundation/ServiceConfig.h"
+#include "platform/Folders.h"
+#include "platform/SecretStore.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrlQuery>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <gtest/gtest.h>
 
 namespace e2e {
 
@@ -36,5 +45,63 @@ inline pintaro::ServiceConfig LocalService(
     config.ScrambleKey = scrambleKey;
     return config;
 }
+
+// One admin command of the service; its answer, trimmed ("ok ..." on
+// success).
+inline QString AdminCommand(const testsupport::DevserverProcess &server, const QString &command,
+    const QList<std::pair<QString, QString>> &parameters)
+{
+    static QNetworkAccessManager network; // made on first use, once the application exists
+    QUrlQuery query;
+    for (const auto &[name, value] : parameters)
+        query.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    QNetworkRequest request(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/admin/").arg(server.HttpPort) + command));
+    request.setHeader(
+        QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setRawHeader("X-Admin-Token", server.AdminToken());
+    QByteArray form = query.toString(QUrl::FullyEncoded).toUtf8();
+    if (form.isNull())
+        form = QByteArray(""); // a POST all the same
+    QNetworkReply *reply = network.post(request, form);
+    Await([&] { return reply->isFinished(); }, 10000);
+    const QString answer = QString::fromUtf8(reply->readAll()).trimmed();
+    reply->deleteLater();
+    return answer;
+}
+
+// Two friends, alice (password "secret") and bob ("hunter2"), on a
+// devserver of the test's own, the client's files in a fresh home.
+class TwoFriendsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        qputenv("PINTARO_SECRET_BACKEND", "file");
+        pintaro::SetPintaroHome(home.path());
+        pintaro::ResetSecretBackendChoice();
+        server.SetDataFolder(home.filePath(QStringLiteral("server")));
+        if (!server.Start({ QStringLiteral("--hash-cost"), QStringLiteral("min"),
+                QStringLiteral("--scramble-key"), QStringLiteral("pintarohubk"),
+                QStringLiteral("--user"), QStringLiteral("alice:secret"), QStringLiteral("--user"),
+                QStringLiteral("bob:hunter2"), QStringLiteral("--friend"),
+                QStringLiteral("alice:bob") })) {
+            if (testsupport::DevserverProcess::Placeholder())
+                GTEST_SKIP() << "the devserver is not part of this tree yet";
+            FAIL() << "the devserver did not start";
+        }
+        pintaro::SetService(LocalService(server.SocketPort, server.HttpPort));
+    }
+    void TearDown() override { pintaro::SetPintaroHome(QString()); }
+
+    QString Admin(const QString &command, const QList<std::pair<QString, QString>> &parameters)
+    {
+        return AdminCommand(server, command, parameters);
+    }
+
+    QTemporaryDir home;
+    testsupport::DevserverProcess server;
+};
 
 } // namespace e2e

@@ -116,19 +116,7 @@ protected:
 
     QString Admin(const QString &command, const QList<std::pair<QString, QString>> &parameters)
     {
-        QUrlQuery query;
-        for (const auto &[name, value] : parameters)
-            query.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
-        QNetworkRequest request(
-            QUrl(u"http://127.0.0.1:%1/admin/"_s.arg(server.HttpPort) + command));
-        request.setHeader(
-            QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
-        request.setRawHeader("X-Admin-Token", server.AdminToken());
-        QNetworkReply *reply = network.post(request, query.toString(QUrl::FullyEncoded).toUtf8());
-        Await([&] { return reply->isFinished(); }, 10000);
-        const QString answer = QString::fromUtf8(reply->readAll());
-        reply->deleteLater();
-        return answer;
+        return e2e::AdminCommand(server, command, parameters);
     }
 
     // An upload window that reads only the Firefox profile of linuxHome
@@ -184,7 +172,6 @@ protected:
     testsupport::DevserverProcess server;
     testsupport::TestUiServices ui;
     testsupport::TestProgram program;
-    QNetworkAccessManager network;
 };
 
 void CopyFirefoxProfile(const QString &linuxHome)

@@ -137,25 +137,14 @@ private:
     QNetworkAccessManager m_network;
 };
 
-class NotifyEndToEnd : public ::testing::Test
+class NotifyEndToEnd : public e2e::TwoFriendsTest
 {
 protected:
     void SetUp() override
     {
-        App();
-        admin = std::make_unique<QNetworkAccessManager>();
-        qputenv("PINTARO_SECRET_BACKEND", "file");
-        SetPintaroHome(home.path());
-        ResetSecretBackendChoice();
-        server.SetDataFolder(home.filePath(u"server"_s));
-        if (!server.Start({ u"--hash-cost"_s, u"min"_s, u"--scramble-key"_s, u"pintarohubk"_s,
-                u"--user"_s, u"alice:secret"_s, u"--user"_s, u"bob:hunter2"_s, u"--friend"_s,
-                u"alice:bob"_s })) {
-            if (testsupport::DevserverProcess::Placeholder())
-                GTEST_SKIP() << "the devserver is not part of this tree yet";
-            FAIL() << "the devserver did not start";
-        }
-        SetService(e2e::LocalService(server.SocketPort, server.HttpPort));
+        TwoFriendsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(Admin(u"profile"_s, { { u"user"_s, u"alice"_s }, { u"nickName"_s, u"小爱"_s } })
                         .startsWith(u"ok"_s));
     }
@@ -164,25 +153,7 @@ protected:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<Tfrm_ReceiveNote *>(w) || qobject_cast<Tfrm_Review *>(w))
                 delete w;
-        SetPintaroHome(QString());
-    }
-
-    // One admin command; the answer ("ok ..." on success).
-    QString Admin(const QString &command, const QList<std::pair<QString, QString>> &parameters)
-    {
-        QUrlQuery query;
-        for (const auto &[name, value] : parameters)
-            query.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
-        QNetworkRequest request(
-            QUrl(u"http://127.0.0.1:%1/admin/"_s.arg(server.HttpPort) + command));
-        request.setHeader(
-            QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
-        request.setRawHeader("X-Admin-Token", server.AdminToken());
-        QNetworkReply *reply = admin->post(request, query.toString(QUrl::FullyEncoded).toUtf8());
-        Await([&] { return reply->isFinished(); }, 10000);
-        const QString answer = QString::fromUtf8(reply->readAll());
-        reply->deleteLater();
-        return answer;
+        TwoFriendsTest::TearDown();
     }
 
     // A web page of the program's user, opened the way the menu opens it:
@@ -195,10 +166,7 @@ protected:
         ASSERT_EQ(browser.Get(ui.urls.last()).Status, 200);
     }
 
-    QTemporaryDir home;
-    testsupport::DevserverProcess server;
     testsupport::TestUiServices ui;
-    std::unique_ptr<QNetworkAccessManager> admin; // made once the application exists
 };
 
 } // namespace
