@@ -3,7 +3,7 @@
 // download window on both pages. Runs only when PINTARO_SCREENSHOT_DIR names
 // a folder (tools/screenshots.sh sets it and provides an X display).
 
-#include "GuiApp.h"
+#include "ScreenshotFixture.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
 #include "favorites/U_DowntoLocal.h"
@@ -33,35 +33,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class FavoritesScreenshots : public ::testing::Test
+class FavoritesScreenshots : public ScreenshotFixture
 {
 protected:
-    void SetUp() override
-    {
-        folder = qEnvironmentVariable("PINTARO_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            GTEST_SKIP() << "PINTARO_SCREENSHOT_DIR not set";
-        GuiApp();
-        QDir().mkpath(folder);
-        qputenv("PINTARO_SECRET_BACKEND", "file");
-        SetPintaroHome(home.path());
-        chinese = qEnvironmentVariable("LANG").startsWith(u"zh_CN"_s);
-        SetWindowLanguageType(chinese ? LanguageChinese : LanguageEnglish);
-        suffix = chinese ? u"zh"_s : u"en"_s;
-        QApplication::setFont(WindowFont());
-    }
-    void TearDown() override { SetPintaroHome(QString()); }
-
-    void Take(const QString &name)
-    {
-        WaitFor([] { return false; }, 800);
-        const QString file = folder + u'/' + name + u'-' + suffix + u".png"_s;
-        EXPECT_EQ(QProcess::execute(u"import"_s, { u"-window"_s, u"root"_s, file }), 0);
-    }
-
-    QString folder, suffix;
-    bool chinese = true;
-    QTemporaryDir home, linuxHome;
+    QTemporaryDir linuxHome;
 };
 
 } // namespace

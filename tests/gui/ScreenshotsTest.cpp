@@ -2,7 +2,7 @@
 // PINTARO_SCREENSHOT_DIR names a folder (tools/screenshots.sh sets it and
 // provides an X display); otherwise every case is skipped.
 
-#include "GuiApp.h"
+#include "ScreenshotFixture.h"
 #include "TestProgram.h"
 #include "app/U_Login.h"
 #include "app/U_Message.h"
@@ -32,37 +32,8 @@ using namespace pintaro;
 
 namespace {
 
-class Screenshots : public ::testing::Test
+class Screenshots : public ScreenshotFixture
 {
-protected:
-    void SetUp() override
-    {
-        folder = qEnvironmentVariable("PINTARO_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            GTEST_SKIP() << "PINTARO_SCREENSHOT_DIR not set";
-        GuiApp();
-        QDir().mkpath(folder);
-        qputenv("PINTARO_SECRET_BACKEND", "file");
-        SetPintaroHome(home.path());
-        const bool chinese = qEnvironmentVariable("LANG").startsWith(QStringLiteral("zh_CN"));
-        SetWindowLanguageType(chinese ? 0 : 5);
-        suffix = chinese ? QStringLiteral("zh") : QStringLiteral("en");
-        QApplication::setFont(WindowFont());
-    }
-    void TearDown() override { SetPintaroHome(QString()); }
-
-    // Lets the window manager map and paint, then takes the whole screen.
-    void Take(const QString &name)
-    {
-        WaitFor([] { return false; }, 800);
-        const QString file = folder + u'/' + name + u'-' + suffix + QStringLiteral(".png");
-        const int rc = QProcess::execute(
-            QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), file });
-        EXPECT_EQ(rc, 0) << file.toStdString();
-    }
-
-    QString folder, suffix;
-    QTemporaryDir home;
 };
 
 } // namespace
