@@ -27,28 +27,17 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+# shellcheck source=tools/desktop-lib.sh
+source "$(dirname "$0")/desktop-lib.sh"
 
 FRIEND1=alice FRIEND1_PASSWORD=alice-demo-1
 FRIEND2=bob FRIEND2_PASSWORD=bob-demo-2
 
-"$SERVER" --data "$WORK/server-data" --domain localhost --port 0 --http-port 0 \
-  --user "$FRIEND1:$FRIEND1_PASSWORD" --user "$FRIEND2:$FRIEND2_PASSWORD" \
-  --friend "$FRIEND1:$FRIEND2" >"$WORK/server.out" 2>"$WORK/server.log" &
-PIDS+=($!)
-
-ports=""
-for _ in $(seq 1 200); do
-  ports=$(grep -m1 '^listening socket=' "$WORK/server.out" 2>/dev/null || true)
-  [ -n "$ports" ] && break
-  kill -0 "${PIDS[0]}" 2>/dev/null || { echo "demo: the devserver did not start:" >&2; cat "$WORK/server.log" >&2; exit 1; }
-  sleep 0.05
-done
-[ -n "$ports" ] || { echo "demo: the devserver did not report its ports" >&2; exit 1; }
+start_devserver demo --user "$FRIEND1:$FRIEND1_PASSWORD" --user "$FRIEND2:$FRIEND2_PASSWORD" \
+  --friend "$FRIEND1:$FRIEND2"
 SCRAMBLE_KEY=$(sed -n 's/^ScrambleKey=//p' "$BUILD/pintaro.conf")
 # The server writes the public half of its update-signing key at every start.
 UPDATE_PUBLIC_KEY=$(head -n1 "$WORK/server-data/update-key.pub")
-SOCKET_PORT=$(sed -E 's/.*socket=([0-9]+).*/\1/' <<<"$ports")
-HTTP_PORT=$(sed -E 's/.*http=([0-9]+).*/\1/' <<<"$ports")
 
 # A little content for both friends, through the admin interface, so the
 # lists they open are not empty.
@@ -84,39 +73,14 @@ seed_content() {
 }
 seed_content || echo "demo: seeding the demo content failed; the lists start empty" >&2
 
-cat >"$WORK/pintaro.conf" <<CONF
-[Service]
-ServerDomain=localhost
-BriefService=brief.localhost
-UrlService=www.localhost
-NewsService=news.localhost
-NoteService=note.localhost
-EventService=event.localhost
-SmsService=sms.localhost
-SysService=sys.localhost
-NewsCommentGateway=newscomment.localhost
-HttpBindUrl=http://127.0.0.1:$HTTP_PORT/JHB/
-WebSiteUrl=http://127.0.0.1:$HTTP_PORT/
-ImageUploadUrl=http://127.0.0.1:$HTTP_PORT/tmpImg/uploadTmpImage.php
-ForumLoginUrl=http://127.0.0.1:$HTTP_PORT/forum/preauth.php?username=%s&password=%s
-ScrambleKey=$SCRAMBLE_KEY
-UpdatePublicKey=$UPDATE_PUBLIC_KEY
-SocketPort=$SOCKET_PORT
-HttpBindPort=$HTTP_PORT
-CONF
+client_conf "$SCRAMBLE_KEY" \
+  "ImageUploadUrl=http://127.0.0.1:$HTTP_PORT/tmpImg/uploadTmpImage.php" \
+  "ForumLoginUrl=http://127.0.0.1:$HTTP_PORT/forum/preauth.php?username=%s&password=%s" \
+  "UpdatePublicKey=$UPDATE_PUBLIC_KEY" >"$WORK/pintaro.conf"
 
 if [ -z "${DISPLAY:-}" ]; then
   command -v Xvfb >/dev/null || { echo "demo: no display and no Xvfb; run ./run deps" >&2; exit 1; }
-  for n in $(seq 90 130); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISPLAY_NUMBER=$n; break; }; done
-  Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  PIDS+=($!)
-  export DISPLAY=":$DISPLAY_NUMBER"
-  for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] && break; sleep 0.05; done
-  if command -v openbox >/dev/null; then openbox >"$WORK/openbox.log" 2>&1 & PIDS+=($!); fi
-  if command -v trayer >/dev/null; then
-    trayer --edge bottom --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
-    PIDS+=($!)
-  fi
+  start_virtual_desktop 90 130
   echo "demo: running on the virtual display $DISPLAY (take a look with: DISPLAY=$DISPLAY import -window root shot.png)"
 fi
 

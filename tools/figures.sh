@@ -28,48 +28,12 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+# shellcheck source=tools/desktop-lib.sh
+source "$(dirname "$0")/desktop-lib.sh"
 
-"$SERVER" --data "$WORK/server-data" --domain localhost --port 0 --http-port 0 --hash-cost min \
-  --scramble-key pintarohubk --user alice:wonder >"$WORK/server.out" 2>"$WORK/server.log" &
-PIDS+=($!)
-ports=""
-for _ in $(seq 1 200); do
-  ports=$(grep -m1 '^listening socket=' "$WORK/server.out" 2>/dev/null || true)
-  [ -n "$ports" ] && break
-  sleep 0.05
-done
-[ -n "$ports" ] || { echo "figures: the devserver did not start" >&2; cat "$WORK/server.log" >&2; exit 1; }
-SOCKET_PORT=$(sed -E 's/.*socket=([0-9]+).*/\1/' <<<"$ports")
-HTTP_PORT=$(sed -E 's/.*http=([0-9]+).*/\1/' <<<"$ports")
-cat >"$WORK/pintaro.conf" <<CONF
-[Service]
-ServerDomain=localhost
-BriefService=brief.localhost
-UrlService=www.localhost
-NewsService=news.localhost
-NoteService=note.localhost
-EventService=event.localhost
-SmsService=sms.localhost
-SysService=sys.localhost
-NewsCommentGateway=newscomment.localhost
-HttpBindUrl=http://127.0.0.1:$HTTP_PORT/JHB/
-WebSiteUrl=http://127.0.0.1:$HTTP_PORT/
-ScrambleKey=pintarohubk
-SocketPort=$SOCKET_PORT
-HttpBindPort=$HTTP_PORT
-CONF
-
-for n in $(seq 180 220); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISPLAY_NUMBER=$n; break; }; done
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-export DISPLAY=":$DISPLAY_NUMBER"
-for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] && break; sleep 0.05; done
-openbox >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-sleep 1
-trayer --edge bottom --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
-PIDS+=($!)
-sleep 0.5
+start_devserver figures --hash-cost min --scramble-key pintarohubk --user alice:wonder
+client_conf pintarohubk >"$WORK/pintaro.conf"
+start_virtual_desktop 180 220
 
 # The client's own home, without the quick launch panel, signed in through
 # its login window as a user would.
