@@ -8,7 +8,6 @@
 #include "link/CommunicateThread.h"
 #include "notify/U_NotifyFeature.h"
 #include "session/AppContext.h"
-#include "session/Commands.h"
 #include "session/U_Main.h"
 #include "session/U_SessionWindows.h"
 
@@ -127,8 +126,6 @@ void InstallFeatures(TAppContext &context, Tfrm_Main &main)
     InstallFavorites(context);
     // Last: the floating window and the tray menu look up the commands above.
     InstallSessionWindows(context, main);
-    if (!context.Hub.HasCommand(commands::KeepOnTop))
-        context.Hub.RegisterCommand(commands::KeepOnTop, [&main] { main.raise(); });
 
     context.Hub.RegisterWindow(LoginWindowName, [&context, &main]() -> QObject * {
         return new Tfrm_Login(context.Worker.get(), &context.Settings, &context.Self, &main);

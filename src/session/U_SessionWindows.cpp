@@ -29,6 +29,7 @@ void InstallSessionWindows(TAppContext &context, Tfrm_Main &main)
     QObject::connect(&main, &QObject::destroyed, skins, [skins] { delete skins; });
     hub.RegisterCommand(commands::OpenSkins, [skins] { skins->ShowModal(); });
     hub.RegisterCommand(commands::ShowFloatingWindow, [&main] { main.ShowFloatingWindow(); });
+    hub.RegisterCommand(commands::KeepOnTop, [&main] { main.raise(); });
 }
 
 } // namespace pintaro
