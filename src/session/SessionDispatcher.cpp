@@ -196,6 +196,8 @@ void TSessionCore::SignInCompleted()
     Link.MarkSignedIn();
     if (Cache.LoadCache(Link.UserName(), Lists(), Services))
         Self.Spare1 = Cache.AccountFolder;
+    if (!Cache.AccountFolder.isEmpty() && !Store.Open(Cache.AccountFolder))
+        qWarning("account database not opened: %s", qPrintable(Store.LastError()));
     Link.SendOfflinePresence();
 
     Hub.Send(ModuleListRequest());

@@ -8,6 +8,7 @@
 // must show goes out as the hub's signals and through the UI services.
 
 #include "foundation/ClientVersion.h"
+#include "session/AccountStore.h"
 #include "platform/WindowMessages.h"
 #include "session/Cache.h"
 #include "session/Commands.h"
@@ -118,6 +119,10 @@ public:
     TRosterGroupList RosterGroups;
     TManage Manage;
     TLocalCache Cache;
+    // The signed-in account's database; open from the sign-in on (before
+    // the hub's SignedIn), and it stays open after a log-off until another
+    // account signs in, so what waits for the account stays with it.
+    TAccountStore Store;
     std::unique_ptr<TypedUrlStore> TypedUrls;
     TUrlHistoryList UrlHistory;
 

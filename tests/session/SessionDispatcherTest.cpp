@@ -261,6 +261,8 @@ TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
     EXPECT_EQ(windows.events, (QStringList { u"quick launch"_s, u"sms check"_s }));
     EXPECT_TRUE(QDir(home.filePath(u"appdata/Pintaro/ann"_s)).exists());
     EXPECT_EQ(self.Spare1, home.filePath(u"appdata/Pintaro/ann"_s));
+    EXPECT_TRUE(core->Store.IsOpen());
+    EXPECT_EQ(core->Store.Path(), home.filePath(u"appdata/Pintaro/ann/account.sqlite"_s));
 
     // The request filed before the sign-in stays first, then the three
     // session start requests.
