@@ -182,7 +182,7 @@ namespace {
 } // namespace
 
 int WriteFavoritesFolder(const TFavNode &top, const QString &favoritesFolder,
-    const QString &ungroupedName, const TAdvance &advance)
+    const QString &ungroupedName, const TAdvance &advance, QStringList *notWritten)
 {
     int written = 0;
     ForEachBelow(top, [&](const TFavNode &node) {
@@ -202,6 +202,8 @@ int WriteFavoritesFolder(const TFavNode &top, const QString &favoritesFolder,
         const QString file = folder + u'/' + SafeFileName(node.Record.Title) + u".url"_s;
         if (WriteShortcutFile(file, UnescapeText(node.Record.Url)))
             ++written;
+        else if (notWritten)
+            *notWritten << node.Record.Title;
     });
     return written;
 }

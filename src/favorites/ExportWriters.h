@@ -45,9 +45,11 @@ QString SafeFileName(const QString &name);
 
 // Shortcut files (".url") into the favorites folder, one folder per group;
 // the items of the ungrouped group go into the favorites folder itself.
-// Returns the number of shortcut files written.
+// Returns the number of shortcut files written; the titles of the links
+// whose file could not be written (a full disk) go to notWritten.
 int WriteFavoritesFolder(const TFavNode &top, const QString &favoritesFolder,
-    const QString &ungroupedName, const TAdvance &advance = {});
+    const QString &ungroupedName, const TAdvance &advance = {},
+    QStringList *notWritten = nullptr);
 // The favorites folder of this desktop (the "Favorites" shell folder).
 QString DefaultFavoritesFolder();
 

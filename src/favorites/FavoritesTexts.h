@@ -73,6 +73,8 @@ inline constexpr TBiText FirefoxRunning { u"请先关闭Firefox后再导入！",
 inline constexpr TBiText ImportComplete { u"导入完成！", u"Import complete!" };
 inline constexpr TBiText NoFirefoxProfile { u"没有找到Firefox的配置文件夹。",
     u"No Firefox profile was found." };
+inline constexpr TBiText ShortcutsNotWritten { u"以下收藏没有写入（磁盘已满或不能写入），共%1个：",
+    u"%1 bookmarks were not written (disk full or not writable): " };
 inline constexpr TBiText WriteFailed { u"文件无法写入：", u"The file could not be written: " };
 inline constexpr TBiText SaveWorkbook { u"保存Excel文件", u"Save the workbook" };
 inline constexpr TBiText SaveBookmarkFile { u"保存书签文件", u"Save the bookmark file" };

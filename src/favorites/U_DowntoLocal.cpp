@@ -303,7 +303,15 @@ bool Tfrm_Export::WriteBrowser()
             return false;
         }
         Panel_Process->show();
-        WriteFavoritesFolder(Top, folder, UngroupedName(), ProgressStep());
+        QStringList notWritten;
+        WriteFavoritesFolder(Top, folder, UngroupedName(), ProgressStep(), &notWritten);
+        if (!notWritten.isEmpty()) {
+            // Name the first few; the count says how many in all.
+            Ui().ShowNotice(Caption(ft::ShortcutsNotWritten).arg(notWritten.size())
+                + QStringList(notWritten.mid(0, 5)).join(u"、"_s)
+                + (notWritten.size() > 5 ? u"…"_s : QString()));
+            return false;
+        }
         return true;
     }
     }

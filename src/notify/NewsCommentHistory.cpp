@@ -1,8 +1,8 @@
 #include "notify/NewsCommentHistory.h"
+#include "platform/FileReplace.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace pintaro {
@@ -202,11 +202,7 @@ bool TnewsCommentHistroyFile::Save() const
 {
     if (m_path.isEmpty())
         return false;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(Lines().join(u"\r\n"_s).toUtf8() + "\r\n");
-    return file.commit();
+    return ReplaceFileContents(m_path, Lines().join(u"\r\n"_s).toUtf8() + "\r\n");
 }
 
 } // namespace pintaro

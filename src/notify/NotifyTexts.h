@@ -11,6 +11,8 @@ inline constexpr TBiText AlreadyCollectedText { u"已经收藏！", u"Have exist
 inline constexpr TBiText FromFriendText { u"来自好友", u"Friend:" };
 inline constexpr TBiText CollectLinkText { u"[收藏]", u"[Favorite]" };
 inline constexpr TBiText UnreadSuffixText { u"条好友发送来的收藏未读", u" not read" };
+inline constexpr TBiText HistoryNotSavedText { u"评论记录没有保存（磁盘已满或不能写入）：",
+    u"The comment history was not saved (disk full or not writable): " };
 inline constexpr TBiText BookmarksCaption { u"Pintaro书签", u"Pintaro Bookmarks" };
 
 // Received notes and reviews

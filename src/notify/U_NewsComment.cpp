@@ -223,7 +223,8 @@ void Tfrm_NewsComment::closeEvent(QCloseEvent *event)
 {
     Timer.stop();
     m_history.Store(m_log.ForHistory());
-    m_history.Save();
+    if (!m_history.Save())
+        Ui().ShowNotice(m_context.Text(HistoryNotSavedText) + m_history.Path());
     QWidget::closeEvent(event);
 }
 

@@ -413,11 +413,21 @@ void TSessionCore::OpenMyPintaro()
         OpenPage(page);
 }
 
+void TSessionCore::SaveCache()
+{
+    if (Cache.SaveCache(Lists()))
+        return;
+    // The lists come back from the service at the next sign-in; the user
+    // still hears that the copy on this computer is not current.
+    qWarning("the cached lists were not saved in %s", qPrintable(Cache.AccountFolder));
+    Notice(CacheNotSavedText);
+}
+
 void TSessionCore::LogOff()
 {
     emit Hub.LoggingOff();
     if (Link.State() == Online) {
-        Cache.SaveCache(Lists());
+        SaveCache();
         Link.SetCloseOnPause(true);
     }
     Link.SetState(Paused);
@@ -428,7 +438,7 @@ bool TSessionCore::Exit()
 {
     if (!SignedIn())
         return false;
-    Cache.SaveCache(Lists());
+    SaveCache();
     Link.LogOff();
     return true;
 }

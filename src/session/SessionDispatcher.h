@@ -74,6 +74,9 @@ inline constexpr TBiText ModulesFailedText { u"本身花名册信息读取失败
 inline constexpr TBiText NewVersionText { u"检测到新版本，是否更新？",
     u"Have new version, Update?" };
 
+inline constexpr TBiText CacheNotSavedText { u"本地缓存没有保存（磁盘已满或不能写入）。",
+    u"The local copy of your lists was not saved (disk full or not writable)." };
+
 inline constexpr TBiText TrayHintSuffix { u"的Pintaro书签", u" of Pintaro Bookmarks" };
 
 // The command the session runs after a sign-in unless the user turned the
@@ -170,6 +173,7 @@ private:
     void RosterChanged(int countBefore);
     QString FullJid() const;
     void Notice(const TBiText &text);
+    void SaveCache();
 };
 
 } // namespace pintaro

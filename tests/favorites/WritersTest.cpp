@@ -3,6 +3,7 @@
 // independent reader (the file system, the bookmark file reader, the
 // workbook reader).
 
+#include "FileSizeLimit.h"
 #include "MovedHome.h"
 #include "TreeText.h"
 #include "favorites/ExportWriters.h"
@@ -315,4 +316,55 @@ TEST(FirefoxWriterTest, TheFileIsThatOfTheFirstProfileFound)
         "[Profile0]\nName=second\nIsRelative=1\nPath=b.second\n");
     ini.close();
     EXPECT_EQ(FirefoxBookmarkFile(linuxHome.path()), base + u"/a.first/bookmarks.html"_s);
+}
+
+// A full disk: every export target says it failed and leaves the file the
+// user had byte for byte.
+TEST(FavoritesWriterTest, AFullDiskReportsFailureAndKeepsTheOldFile)
+{
+    struct Target
+    {
+        const char *name;
+        QString relativeFile; // the file that exists before the export
+        std::function<bool(const TFavNode &, const QString &base)> write;
+    };
+    const QList<Target> targets {
+        { "shortcut folder", u"Favorites/Work/lost group.url"_s,
+            [](const TFavNode &top, const QString &base) {
+                QStringList notWritten;
+                WriteFavoritesFolder(top, base + u"/Favorites"_s, Ungrouped, {}, &notWritten);
+                return notWritten.isEmpty();
+            } },
+        { "firefox file", u"bookmarks.html"_s,
+            [](const TFavNode &top, const QString &base) {
+                return WriteFirefoxBookmarkFile(top, base + u"/bookmarks.html"_s, Ungrouped,
+                           QDateTime::currentDateTime(), false)
+                    == TFirefoxExport::Written;
+            } },
+        { "bookmark file", u"export.html"_s,
+            [](const TFavNode &top, const QString &base) {
+                return WriteHtmlBookmarkFile(top, base + u"/export.html"_s, Ungrouped);
+            } },
+        { "workbook", u"book.xlsx"_s,
+            [](const TFavNode &top, const QString &base) {
+                return WriteWorkbook(top, base + u"/book.xlsx"_s, 1);
+            } },
+    };
+    for (const Target &target : targets) {
+        SCOPED_TRACE(target.name);
+        QTemporaryDir dir;
+        TAccountTree account;
+        // A first export that fits makes the file the user has.
+        ASSERT_TRUE(target.write(account.top, dir.path()));
+        const QString file = dir.filePath(target.relativeFile);
+        const QByteArray before = ReadWholeFile(file);
+        ASSERT_FALSE(before.isEmpty());
+
+        {
+            testsupport::FileSizeLimit full(16);
+            ASSERT_TRUE(full.Active());
+            EXPECT_FALSE(target.write(account.top, dir.path()));
+        }
+        EXPECT_EQ(ReadWholeFile(file), before);
+    }
 }

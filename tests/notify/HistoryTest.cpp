@@ -2,6 +2,7 @@
 // item is found by its exact address, and a damaged file keeps what can
 // still be read.
 
+#include "FileSizeLimit.h"
 #include "notify/NewsCommentHistory.h"
 
 #include <QFile>
@@ -107,4 +108,27 @@ TEST(NewsHistory, DamagedFilesKeepTheReadableItems)
         again.Load(path);
         EXPECT_EQ(again.Lines(), loaded.Lines());
     }
+}
+
+TEST(NewsHistory, AFullDiskLeavesTheSavedFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"NewsCommentHistroy.xml"_s);
+    TnewsCommentHistroyFile history;
+    history.New(path);
+    history.Store(Entry(u"http://a.example/"_s, 2));
+    ASSERT_TRUE(history.Save());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+
+    history.Store(Entry(u"http://b.example/"_s, 10, QString(4000, u'x')));
+    {
+        testsupport::FileSizeLimit full(before.size() + 100);
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(history.Save());
+    }
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
 }

@@ -1,5 +1,6 @@
 #include "session/SessionDispatcher.h"
 
+#include "FileSizeLimit.h"
 #include "SessionTestSupport.h"
 #include "TestUiServices.h"
 #include "foundation/RegEdit.h"
@@ -604,6 +605,19 @@ TEST_F(DispatcherTest, LogOffSavesWhenOnlineAndPauses)
 
     core->LoginClosed();
     EXPECT_EQ(core->StartOutcome, TStartOutcome::Closed);
+}
+
+TEST_F(DispatcherTest, ACacheThatCannotBeSavedAtExitIsReported)
+{
+    SignIn();
+    core->Brief.Merge(u"<iq><query timestamp=\"9\"></query></iq>"_s, false);
+    windows.notices.clear();
+    {
+        testsupport::FileSizeLimit full(4);
+        ASSERT_TRUE(full.Active());
+        EXPECT_TRUE(core->Exit());
+    }
+    EXPECT_EQ(windows.notices, QStringList { CacheNotSavedText.For(LanguageChinese) });
 }
 
 } // namespace
