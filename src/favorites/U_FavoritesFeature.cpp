@@ -3,6 +3,8 @@
 #include "favorites/U_DowntoLocal.h"
 #include "favorites/U_Favorites.h"
 #include "session/AppContext.h"
+#include "platform/Folders.h"
+#include "favorites/Workbook.h"
 #include "session/Commands.h"
 
 #include <QtCore/QPointer>
@@ -41,6 +43,7 @@ namespace {
 
 void InstallFavorites(TAppContext &context)
 {
+    SweepWorkbookLeftovers(DesktopFolder());
     context.Hub.RegisterWindow(FavoritesUploadWindowName,
         [&context]() -> QObject * { return new Tfrm_Favorites(context); });
     context.Hub.RegisterWindow(FavoritesDownloadBriefWindowName,

@@ -1,4 +1,5 @@
 #include "favorites/Workbook.h"
+#include "platform/StaleFiles.h"
 
 #include "favorites/ExportWriters.h"
 #include "foundation/StanzaText.h"
@@ -368,6 +369,12 @@ QString DefaultWorkbookFile(const QString &userName)
         u"SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\EXPLORER\\SHELL FOLDERS"_s, u"DESKTOP"_s)
                                 .value_or(QString());
     return QString(desktop).replace(u'\\', u'/') + u'/' + SafeFileName(userName) + u".xlsx"_s;
+}
+
+int SweepWorkbookLeftovers(const QString &folder)
+{
+    static const QRegularExpression leftover(QStringLiteral(R"(\..+\.xlsx-[0-9A-Za-z]{6})"));
+    return RemoveStaleFiles(folder, leftover);
 }
 
 } // namespace pintaro

@@ -46,6 +46,10 @@ std::optional<std::vector<TSheet>> ReadWorkbook(const QString &file);
 bool WriteWorkbook(const TFavNode &top, const QString &file, int mode, QString *error = nullptr,
     const std::function<void()> &advance = {});
 
+// Removes the hidden half-written workbooks (".name.xlsx-XXXXXX") that an
+// export killed in the middle left in folder.
+int SweepWorkbookLeftovers(const QString &folder);
+
 // The default file: the desktop folder, the user name and ".xlsx".
 QString DefaultWorkbookFile(const QString &userName);
 

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/FileReplace.h"
+#include "platform/StaleFiles.h"
 #include "platform/Folders.h"
 #include "platform/Locale.h"
 
@@ -219,6 +220,15 @@ bool RegDeleteValue(int root, const QString &keyPath, const QString &name)
     if (!settings->contains(entry))
         return false;
     return ChangeFile(root, [&](QSettings &staged) { staged.remove(entry); });
+}
+
+int SweepRegistryLeftovers()
+{
+    // "user.ini.lock", "user.ini.12.AbCdEf", its ".check" and ".lock", and
+    // the replace's own temporary "user.ini.XXXXXX".
+    static const QRegularExpression leftover(
+        QStringLiteral(R"((classes|user|machine|users|config)\.ini\.(lock|[0-9A-Za-z.]+))"));
+    return RemoveStaleFiles(ConfigFolder(), leftover);
 }
 
 } // namespace pintaro

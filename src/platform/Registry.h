@@ -53,4 +53,8 @@ QStringList RegSubkeyNames(int root, const QString &keyPath);
 // False when the value was not there or could not be removed.
 bool RegDeleteValue(int root, const QString &keyPath, const QString &name);
 
+// Removes the staging copies and lock files that saves killed in the middle
+// left in ConfigFolder(); the files themselves are never touched.
+int SweepRegistryLeftovers();
+
 } // namespace pintaro

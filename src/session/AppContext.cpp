@@ -1,6 +1,7 @@
 #include "session/AppContext.h"
 
 #include "link/CommunicateThread.h"
+#include "platform/Registry.h"
 
 namespace pintaro {
 
@@ -8,6 +9,7 @@ TAppContext::TAppContext(const QStringList &arguments, SessionOptions options)
     : Language(arguments)
     , Hub(Queue)
 {
+    SweepRegistryLeftovers();
     // The worker's messages (stanzas waiting, session closed) go to the hub.
     Queue.SetMainWindow(Hub.Handle());
     Worker = std::make_unique<TCommunicateThread>(&Queue, Hub.Handle());
