@@ -708,12 +708,9 @@ TEST_F(NotifyWindows, ADamagedHistoryFileIsRebuiltFromWhatCanBeRead)
 // literally, and nothing is loaded.
 TEST_F(NotifyWindows, RemoteTextShowsAsTextInEveryWindow)
 {
-    // A picture big enough to show in a label's size when it is loaded.
     QTemporaryDir dir;
-    const QString picture = dir.filePath(u"big.png"_s);
-    QImage big(600, 600, QImage::Format_RGB32);
-    big.fill(Qt::red);
-    ASSERT_TRUE(big.save(picture));
+    const QString picture = WriteBigPicture(dir.filePath(u"big.png"_s));
+    ASSERT_FALSE(picture.isEmpty());
     const QString markup = u"<a href=\"http://evil.example/\">[收藏]</a><b>x</b>"
                            "<img src=\"%1\"><font size=7 color=red>SECURITY ALERT</font>"_s
                                .arg(picture);
@@ -794,10 +791,8 @@ TEST_F(NotifyWindows, RemoteTextShowsAsTextInEveryWindow)
 TEST_F(NotifyWindows, AStyledNoteShowsWithoutResourcesAndIsCollectedAsItCame)
 {
     QTemporaryDir dir;
-    const QString picture = dir.filePath(u"big.png"_s);
-    QImage big(600, 600, QImage::Format_RGB32);
-    big.fill(Qt::blue);
-    ASSERT_TRUE(big.save(picture));
+    const QString picture = WriteBigPicture(dir.filePath(u"big.png"_s));
+    ASSERT_FALSE(picture.isEmpty());
     const QString text = u"Tea a<b and c>d"_s;
     const QString style = u"<p><b>Tea</b> a&lt;b and c&gt;d<img src=\"%1\">"
                           "<a href=\"file:///etc/passwd\">f</a>"
