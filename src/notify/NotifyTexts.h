@@ -30,7 +30,8 @@ inline constexpr TBiText AnswerTooLongText { u"字符数量不能大于4000个�
     u"字符数量不能大于4000个字符" };
 // Several waiting in one window: "%1" how many, "%2" how many unread.
 inline constexpr TBiText NotesWaitingText { u"收到%1条便签，%2条未读", u"%1 notes, %2 not read" };
-inline constexpr TBiText RepliesWaitingText { u"共%1条留言，%2条未读", u"%1 messages, %2 not read" };
+inline constexpr TBiText RepliesWaitingText { u"共%1条留言，%2条未读",
+    u"%1 messages, %2 not read" };
 inline constexpr TBiText PreviousText { u"上一条(&P)", u"&Previous" };
 inline constexpr TBiText NextText { u"下一条(&N)", u"&Next" };
 // Before the beginning of what a reply answers.

@@ -40,19 +40,19 @@ void SendAnswer(
     // the service reads "%25" back as "%".
     TBriefReview answer { destJid, parentId, EscapeText(content) };
     const int language = context.Language.Type;
-    answer.SendAnswer(context.Hub, OwnJid(context), [destJid, language, content](
-                                                        const TIqReply &reply) {
-        // The user's own copy is not worth a second notice.
-        if (ChildTextIn(reply.Request, u"destJid") != destJid)
-            return;
-        // A reply to this message will name it by the id the service gave.
-        if (reply.Ok())
-            SentTexts().MessageLeft(ChildTextIn(reply.Text, u"reviewId"), content);
-        if (reply.Ok())
-            Ui().ShowNotice(AnswerAcceptedText.For(language));
-        else if (reply.Failed())
-            Ui().ShowNotice(AnswerRefusedText.For(language));
-    });
+    answer.SendAnswer(
+        context.Hub, OwnJid(context), [destJid, language, content](const TIqReply &reply) {
+            // The user's own copy is not worth a second notice.
+            if (ChildTextIn(reply.Request, u"destJid") != destJid)
+                return;
+            // A reply to this message will name it by the id the service gave.
+            if (reply.Ok())
+                SentTexts().MessageLeft(ChildTextIn(reply.Text, u"reviewId"), content);
+            if (reply.Ok())
+                Ui().ShowNotice(AnswerAcceptedText.For(language));
+            else if (reply.Failed())
+                Ui().ShowNotice(AnswerRefusedText.For(language));
+        });
 }
 
 Tfrm_ReceiveNote::Tfrm_ReceiveNote(TAppContext &context)
@@ -163,9 +163,8 @@ void Tfrm_ReceiveNote::ShowCounts()
 {
     const int language = m_context.Language.Type;
     const int count = m_notes.Count();
-    lbl_Mark->setText(count <= 1
-            ? NewNoteText.For(language)
-            : NotesWaitingText.For(language).arg(count).arg(m_notes.Unread()));
+    lbl_Mark->setText(count <= 1 ? NewNoteText.For(language)
+                                 : NotesWaitingText.For(language).arg(count).arg(m_notes.Unread()));
     Waiting->ShowPlace(m_notes.CurrentIndex(), count);
 }
 

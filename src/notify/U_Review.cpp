@@ -106,8 +106,7 @@ void Tfrm_Review::ShowCurrent()
     const std::optional<TSentTexts::TAnswered> answered
         = SentTexts().Answered(review->Author, review->ParentId);
     if (answered) {
-        lbl_Answers->setText(
-            m_context.Text(answered->Note ? AnswersNoteText : AnswersMessageText)
+        lbl_Answers->setText(m_context.Text(answered->Note ? AnswersNoteText : AnswersMessageText)
             + answered->Beginning);
         lbl_Answers->show();
     } else {
@@ -123,9 +122,8 @@ void Tfrm_Review::ShowCurrent()
 void Tfrm_Review::ShowCounts()
 {
     const int count = m_reviews.Count();
-    setWindowTitle(count <= 1
-            ? m_context.Text(ReviewCaption)
-            : m_context.Text(ReviewCaption) + u" - "_s
+    setWindowTitle(count <= 1 ? m_context.Text(ReviewCaption)
+                              : m_context.Text(ReviewCaption) + u" - "_s
                 + m_context.Text(RepliesWaitingText).arg(count).arg(m_reviews.Unread()));
     Waiting->ShowPlace(m_reviews.CurrentIndex(), count);
 }

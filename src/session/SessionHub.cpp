@@ -46,8 +46,7 @@ namespace {
     // A message left on the service for the user, not his own copy.
     bool LeftMessage(const QString &message, const QString &ownJid)
     {
-        return SentBy(message, Service().BriefService)
-            && ChildTextIn(message, u"from") != ownJid;
+        return SentBy(message, Service().BriefService) && ChildTextIn(message, u"from") != ownJid;
     }
 
     bool SourceNotSelf(const QString &message, const QString &ownJid)

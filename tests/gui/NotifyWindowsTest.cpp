@@ -76,23 +76,23 @@ QString Review(const QString &author, const QString &content, const QString &id 
 {
     return u"<message type=\"headline\" from=\"%1\"><x xmlns=\"jabber:x:briefReview\"><item>"
            "<reviewId>%2</reviewId><parentId>%3</parentId><from>%4</from>"
-           "<content>%5</content></item></x></message>"_s
-        .arg(Service().BriefService, id, parentId, author, content);
+           "<content>%5</content></item></x></message>"_s.arg(
+               Service().BriefService, id, parentId, author, content);
 }
 
 // A due reminder, as the service pushes it.
 QString Due(const QString &body, const QString &eventId = u"5"_s)
 {
     return u"<message type=\"headline\" from=\"%1\"><body>%2</body>"
-           "<x xmlns=\"jabber:x:eventNotify\"><eventId>%3</eventId></x></message>"_s
-        .arg(Service().EventService, body, eventId);
+           "<x xmlns=\"jabber:x:eventNotify\"><eventId>%3</eventId></x></message>"_s.arg(
+               Service().EventService, body, eventId);
 }
 
 QString Note(const QString &content, const QString &style = {})
 {
     return u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:note\" type=\"send\" "
            "timestamp=\"0\"><content>%1</content><styleContent>%2</styleContent></x></message>"_s
-        .arg(content, style);
+               .arg(content, style);
 }
 
 bool IsNotifyWindow(QWidget *w)
@@ -711,9 +711,9 @@ TEST_F(NotifyWindows, RemoteTextShowsAsTextInEveryWindow)
     QTemporaryDir dir;
     const QString picture = WriteBigPicture(dir.filePath(u"big.png"_s));
     ASSERT_FALSE(picture.isEmpty());
-    const QString markup = u"<a href=\"http://evil.example/\">[收藏]</a><b>x</b>"
-                           "<img src=\"%1\"><font size=7 color=red>SECURITY ALERT</font>"_s
-                               .arg(picture);
+    const QString markup
+        = u"<a href=\"http://evil.example/\">[收藏]</a><b>x</b>"
+          "<img src=\"%1\"><font size=7 color=red>SECURITY ALERT</font>"_s.arg(picture);
     // As a sender's client puts it into a stanza.
     const QString sent = EscapeText(markup);
 
@@ -731,9 +731,7 @@ TEST_F(NotifyWindows, RemoteTextShowsAsTextInEveryWindow)
         { "received reminder",
             u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:event\" type=\"send\">"
             "<content>%1</content><srcJid>alice@localhost</srcJid></x></message>"_s.arg(sent),
-            [&] {
-                return program->context.Hub.Create<Tfrm_Pending>(windows::ReceivedReminders);
-            } },
+            [&] { return program->context.Hub.Create<Tfrm_Pending>(windows::ReceivedReminders); } },
         { "news name in the strip", Comment(newsUrl, u"c"_s, sent),
             [&] { return CommentWindow(newsUrl); } },
         { "news comment", Comment(u"http://n.example/2"_s, sent),
@@ -838,7 +836,8 @@ TEST_F(NotifyWindows, ABurstOfNotesAndMessagesStaysInTwoWindows)
     }
     QApplication::processEvents();
     EXPECT_EQ(visibleWindows(), before + 2);
-    EXPECT_EQ(Notes()->findChildren<QWidget *>().size() + Reviews()->findChildren<QWidget *>().size(),
+    EXPECT_EQ(
+        Notes()->findChildren<QWidget *>().size() + Reviews()->findChildren<QWidget *>().size(),
         widgetsForOne);
     ASSERT_EQ(Notes()->Notes().Count(), 150);
     ASSERT_EQ(Reviews()->Reviews().Count(), 150);

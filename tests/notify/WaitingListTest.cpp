@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;

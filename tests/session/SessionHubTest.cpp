@@ -104,7 +104,7 @@ TEST_F(SessionHubTest, PushedStanzasFollowTheRoutingTable)
     const auto reply = [](const QString &from, const QString &author) {
         return u"<message type=\"headline\" from=\"%1\"><x xmlns=\"jabber:x:briefReview\"><item>"
                "<reviewId>3</reviewId><from>%2</from><content>hi</content></item></x></message>"_s
-            .arg(from, author);
+                   .arg(from, author);
     };
     const auto due = [](const QString &from) {
         return u"<message type=\"headline\" from=\"%1\"><body>Pay the rent</body>"
