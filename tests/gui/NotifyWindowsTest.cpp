@@ -911,7 +911,8 @@ TEST_F(NotifyWindows, Screenshots)
             "timestamp=\"0\"><content>明天下午三点开会 Meeting at three</content></x></message>"_s);
         // Two of each: the window says how many wait.
         Push(Note(EscapeText(u"带格式的便签 A styled note"_s),
-            EscapeStyledText(u"<p><b>带格式的便签</b> <i style=\"color:#c00\">A styled note</i></p>"_s)));
+            EscapeStyledText(
+                u"<p><b>带格式的便签</b> <i style=\"color:#c00\">A styled note</i></p>"_s)));
         Push(Review(u"carol@localhost"_s, u"你好 hello"_s));
         Push(Review(u"dave@localhost"_s, u"第二条留言 A second message"_s, u"18"_s));
         Push(u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:event\" type=\"send\">"
