@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QVariant>
+#include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QTextEdit>
 
@@ -50,9 +51,18 @@ void AllowOwnRichText(QLabel *label)
     label->setTextFormat(Qt::RichText);
 }
 
-QVariant TNoResourceDocument::loadResource(int, const QUrl &)
+QVariant TNoResourceDocument::loadResource(int type, const QUrl &)
 {
-    return {};
+    if (type != ImageResource)
+        return {};
+    // Not nothing: a picture the document cannot have is then read from
+    // its name as a file, past this function.
+    static const QImage stand = [] {
+        QImage box(16, 16, QImage::Format_ARGB32);
+        box.fill(QColor(0xDD, 0xDD, 0xDD));
+        return box;
+    }();
+    return stand;
 }
 
 void RefuseResources(QTextEdit *box)

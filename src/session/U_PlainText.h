@@ -26,7 +26,7 @@ void InstallPlainTextLabels();
 void AllowOwnRichText(QLabel *label);
 
 // A document that loads nothing: no local file, no address, no inline
-// data. Markup a friend styled shows its pictures as empty boxes.
+// data. Markup a friend styled shows each of its pictures as a grey box.
 class TNoResourceDocument : public QTextDocument
 {
 public:

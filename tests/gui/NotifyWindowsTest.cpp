@@ -887,8 +887,9 @@ TEST_F(NotifyWindows, AMessageShowsTheBeginningOfWhatItAnswers)
         Tfrm_Review *window = Reviews();
         ASSERT_TRUE(window->isVisible());
         EXPECT_EQ(window->lbl_Answers->isVisibleTo(window), !c.answers.isEmpty());
-        if (!c.answers.isEmpty())
+        if (!c.answers.isEmpty()) {
             EXPECT_EQ(window->lbl_Answers->text(), c.answers);
+        }
         window->close();
     }
     SentTexts().Clear();
