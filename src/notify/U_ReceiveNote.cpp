@@ -228,8 +228,20 @@ void Tfrm_ReceiveNote::Collect()
     OpenCollectDialog(m_context.Hub, fill);
 }
 
+void Tfrm_ReceiveNote::AssignTexts()
+{
+    const int language = m_context.Language.Type;
+    setWindowTitle(NoteCaption.For(language));
+    lbl_Collect->setText(NoteCollectText.For(language));
+    Label1->setText(NoteAnswerLabel.For(language));
+    Label2->setText(NoteAnswerButton.For(language));
+    Waiting->SetTexts(language);
+}
+
 void Tfrm_ReceiveNote::showEvent(QShowEvent *event)
 {
+    // The window lives for the run: the language may have changed.
+    AssignTexts();
     m_notes.MarkCurrentRead();
     ShowCounts();
     QWidget::showEvent(event);

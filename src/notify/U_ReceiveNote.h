@@ -63,6 +63,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void AssignTexts();
     void ShowCurrent();
     void ShowCounts();
     void AskNickname(const QString &jid);

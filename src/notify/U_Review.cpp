@@ -175,8 +175,21 @@ void Tfrm_Review::Answer()
     ShowCurrent();
 }
 
+void Tfrm_Review::AssignTexts()
+{
+    const int language = m_context.Language.Type;
+    Label1->setText(ReviewAnswerLabel.For(language));
+    btn_SendContent->setText(ReviewSendText.For(language));
+    Button1->setText(ReviewCancelText.For(language));
+    Waiting->SetTexts(language);
+    if (const TReceivedReview *review = m_reviews.Current())
+        lbl_Id->setText(Heading(review->Author));
+}
+
 void Tfrm_Review::showEvent(QShowEvent *event)
 {
+    // The window lives for the run: the language may have changed.
+    AssignTexts();
     m_reviews.MarkCurrentRead();
     ShowCounts();
     QWidget::showEvent(event);
