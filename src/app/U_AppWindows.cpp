@@ -9,6 +9,7 @@
 #include "notify/U_NotifyFeature.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
+#include "session/U_PlainText.h"
 #include "session/U_SessionWindows.h"
 
 #include <QtCore/QCoreApplication>
@@ -120,6 +121,8 @@ void InstallWindowRoles()
 
 void InstallFeatures(TAppContext &context, Tfrm_Main &main)
 {
+    // Before any feature window: what others wrote shows as text in all of them.
+    InstallPlainTextLabels();
     // The features, each from its own folder, come here.
     InstallCollect(context);
     InstallNotify(context);

@@ -2,6 +2,7 @@
 
 #include "collect/CollectStanza.h"
 #include "collect/SaveReply.h"
+#include "collect/SentTexts.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "foundation/XmlDoc.h"
@@ -250,8 +251,15 @@ QStringList SendShare(const TShare &share, const TSelfInfo &self, TRequestSender
     QStringList sent;
     if (!IsShared(share.ShareKind))
         return sent;
-    for (const QString &recipient : share.Recipients)
+    // The note travels escaped; a reply to it shows its beginning as typed.
+    const QString noteText = share.ShareKind == ItemNote
+        ? UnescapeText(share.Note.Content).replace(u"%25"_s, u"%"_s)
+        : QString();
+    for (const QString &recipient : share.Recipients) {
         sent << FileMessage(sender, CopyMessage(share, recipient, self));
+        if (share.ShareKind == ItemNote)
+            SentTexts().NoteSent(recipient, noteText);
+    }
     return sent;
 }
 

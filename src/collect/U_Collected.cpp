@@ -16,6 +16,7 @@
 #include "link/CommunicateThread.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
+#include "session/U_PlainText.h"
 #include "session/U_Texts.h"
 #include "session/UiServices.h"
 
@@ -308,6 +309,9 @@ QWidget *Tfrm_Collected::BuildNotePage()
     column->addLayout(privacy);
     WB = new QTextEdit(widget);
     WB->setAcceptRichText(true);
+    // A friend's note comes here with its markup: it names no file or
+    // address that the editor would then read.
+    RefuseResources(WB);
     WB->setContextMenuPolicy(Qt::CustomContextMenu);
     WB->setMinimumHeight(90);
     connect(WB, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -772,13 +776,14 @@ void Tfrm_Collected::OpenForReceivedItem(
     SelectPage(brief ? PageBrief : PageWww, false);
 }
 
-void Tfrm_Collected::OpenForReceivedNote(const QString &noteHtml)
+void Tfrm_Collected::OpenForReceivedNote(const QString &noteText, const QString &noteStyle)
 {
     SkipDetection = true;
     if (IsShown)
         CloseDialog();
     ShowSequence();
-    memo_Note = noteHtml;
+    memo_Note = noteText;
+    memo_NoteStyle = noteStyle;
     SelectPage(PageNote, true);
 }
 
@@ -821,7 +826,8 @@ void Tfrm_Collected::OpenReceived(const QVariantMap &fill)
         OpenForReceivedItem(fill.value(u"title"_s).toString(), fill.value(u"url"_s).toString(),
             fill.value(u"sourceJid"_s).toString(), page == u"brief");
     } else if (page == u"note") {
-        OpenForReceivedNote(fill.value(u"noteText"_s).toString());
+        OpenForReceivedNote(
+            fill.value(u"noteText"_s).toString(), fill.value(u"noteStyle"_s).toString());
     } else if (page == u"reminder") {
         FillReminderPage(fill.value(u"content"_s).toString(), fill.value(u"keywords"_s).toString(),
             fill.value(u"noDueDate"_s).toBool(), fill.value(u"endDate"_s).toDate(),
@@ -862,6 +868,7 @@ void Tfrm_Collected::ShowSequence()
     rbtn_Note_Pri->setChecked(true);
     ClearNoteEditor();
     memo_Note.clear();
+    memo_NoteStyle.clear();
     NoteShare.SendTo->clear();
     Edt_Up_Name->clear();
     Edt_Up_Url->clear();
@@ -931,8 +938,11 @@ void Tfrm_Collected::PageSwitched(int page)
     case PageNote:
         SetFriendListShown(NoteShare, shown);
         ClearNoteEditor();
-        if (!memo_Note.isEmpty())
-            WB->setHtml(memo_Note);
+        // The received text is text: "a<b and c>d" keeps its brackets.
+        if (!memo_NoteStyle.trimmed().isEmpty())
+            WB->setHtml(memo_NoteStyle);
+        else if (!memo_Note.isEmpty())
+            WB->setPlainText(memo_Note);
         Edt_Note_Tag->setFocus();
         break;
     case PageUp:

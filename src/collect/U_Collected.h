@@ -85,12 +85,14 @@ public:
     bool OpenForReminder();
     void OpenForReceivedItem(
         const QString &title, const QString &url, const QString &sourceJid, bool brief);
-    void OpenForReceivedNote(const QString &noteHtml);
+    // The note as received: its text, and the sender's styled rendering of
+    // it (HTML, shown without pictures) when one came.
+    void OpenForReceivedNote(const QString &noteText, const QString &noteStyle = {});
     // kept from a received reminder: content, keywords, expire, alarm, type
     void OpenForReceivedReminder(const TPending &reminder);
     // The notification windows' way in, by the hub's window name: "page"
     // (brief, www, note, reminder) and the fields of that page ("title",
-    // "url", "sourceJid"; "noteText"; "content", "keywords", "noDueDate",
+    // "url", "sourceJid"; "noteText", "noteStyle"; "content", "keywords", "noDueDate",
     // "endDate", "remindDate", "hour", "minute", "checkChat", "checkSms").
     Q_INVOKABLE void OpenReceived(const QVariantMap &fill);
     // The capture tool's picture.
@@ -115,6 +117,7 @@ public:
     QRadioButton *rbtn_Note_Pub = nullptr, *rbtn_Note_Pri = nullptr;
     QTextEdit *WB = nullptr;
     QString memo_Note; // a received note's text, loaded on the page switch
+    QString memo_NoteStyle; // and its styled rendering
     QLineEdit *Edt_Note_Tag = nullptr;
     TShareBlock NoteShare;
     QPushButton *btn_OK = nullptr, *btn_Cancel = nullptr;

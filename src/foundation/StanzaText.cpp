@@ -489,6 +489,19 @@ QString UnescapeText(const QString &text)
     return out;
 }
 
+QString UnescapeStyledText(const QString &text)
+{
+    QString out = text;
+    out.replace(u"$lt;"_s, u"<"_s);
+    out.replace(u"$gt;"_s, u">"_s);
+    out.replace(u"&apos;"_s, u"'"_s);
+    out.replace(u"&quot;"_s, u"\""_s);
+    // Last, so that the markup's own entities ("&lt;" for a typed "<",
+    // "&quot;") come back as entities.
+    out.replace(u"&amp;"_s, u"&"_s);
+    return out;
+}
+
 QByteArray ToAnsiCodePage(const QString &text)
 {
     QStringEncoder encoder("GBK");

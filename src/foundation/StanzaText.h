@@ -187,6 +187,8 @@ QString EscapeText(const QString &text);
 QString EscapeStyledText(const QString &text);
 // &lt; &gt; &amp; &apos; &quot; back to characters, in this order.
 QString UnescapeText(const QString &text);
+// A note's styled content as EscapeStyledText sent it: the HTML again.
+QString UnescapeStyledText(const QString &text);
 // The text as bytes of the ANSI code page (GBK), with "%XX" made a byte,
 // "%%" a "%" and "+" a blank, read back as UTF-8. std::nullopt when a "%"
 // lacks two hexadecimal digits.

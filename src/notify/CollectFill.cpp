@@ -18,6 +18,7 @@ QVariantMap TCollectFill::ToMap() const
         break;
     case Page::Note:
         map.insert(u"noteText"_s, NoteText);
+        map.insert(u"noteStyle"_s, NoteStyle);
         break;
     case Page::Reminder:
         map.insert(u"content"_s, Reminder.Content);

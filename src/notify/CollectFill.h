@@ -18,8 +18,10 @@ struct TCollectFill
     QString Title;
     QString Url;
     QString SourceJid;
-    // Note page.
+    // Note page: the text as received, and the sender's styled rendering
+    // of it (HTML; empty when none came).
     QString NoteText;
+    QString NoteStyle;
     // Reminder page.
     TReminderPageFill Reminder;
 

@@ -30,6 +30,15 @@ inline constexpr TBiText ReviewCancelText { u"取消", u"Cancel" };
 inline constexpr TBiText LeftMessageSuffix { u"给您留言了:", u"给您留言了:" };
 inline constexpr TBiText AnswerTooLongText { u"字符数量不能大于4000个字符",
     u"字符数量不能大于4000个字符" };
+// Several waiting in one window: "%1" how many, "%2" how many unread.
+inline constexpr TBiText NotesWaitingText { u"收到%1条便签，%2条未读", u"%1 notes, %2 not read" };
+inline constexpr TBiText RepliesWaitingText { u"共%1条留言，%2条未读",
+    u"%1 messages, %2 not read" };
+inline constexpr TBiText PreviousText { u"上一条(&P)", u"&Previous" };
+inline constexpr TBiText NextText { u"下一条(&N)", u"&Next" };
+// Before the beginning of what a reply answers.
+inline constexpr TBiText AnswersNoteText { u"回复您的便签：", u"About your note: " };
+inline constexpr TBiText AnswersMessageText { u"回复您的留言：", u"About your message: " };
 
 // Reminders
 inline constexpr TBiText ReminderFromText { u"来自好友：", u"Friend:" };

@@ -81,7 +81,7 @@ std::optional<TReceivedNote> ReadReceivedNote(const QString &stanza)
     if (!IsMessage(stanza) || !SomeXIsSend(stanza))
         return std::nullopt;
     return TReceivedNote { BareJid(AttributeIn(stanza, u"message", u"from")), ShareTime(stanza),
-        Shown(stanza, u"content") };
+        Shown(stanza, u"content"), UnescapeStyledText(ChildTextIn(stanza, u"styleContent")) };
 }
 
 std::optional<TReceivedReview> ReadReview(const QString &stanza)
@@ -89,7 +89,7 @@ std::optional<TReceivedReview> ReadReview(const QString &stanza)
     if (!IsMessage(stanza) || AttributeIn(stanza, u"message", u"type") != u"headline")
         return std::nullopt;
     return TReceivedReview { ChildTextIn(stanza, u"from"), ChildTextIn(stanza, u"reviewId"),
-        Shown(stanza, u"content") };
+        ChildTextIn(stanza, u"parentId").trimmed(), Shown(stanza, u"content") };
 }
 
 std::optional<TReceivedReminder> ReadReceivedReminder(const QString &stanza, const QString &ownJid)

@@ -35,6 +35,7 @@ struct TReceivedNote
     QString Sender;
     QString TimeText;
     QString Content;
+    QString Style; // the sender's styled rendering (HTML); empty when none came
 };
 std::optional<TReceivedNote> ReadReceivedNote(const QString &stanza);
 
@@ -42,6 +43,7 @@ struct TReceivedReview
 {
     QString Author; // text of the from element
     QString ReviewId;
+    QString ParentId; // the message it answers; "0" for an answer to a note
     QString Content;
 };
 // Only a message of type "headline".

@@ -1,5 +1,6 @@
 #include "notify/U_NotifyCommon.h"
 
+#include "notify/NotifyTexts.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
 #include "session/U_Icons.h"
@@ -10,6 +11,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
 
 namespace pintaro {
 
@@ -67,6 +69,36 @@ void TRowLink::leaveEvent(QEvent *event)
 {
     SetColour(m_look.Left.isEmpty() ? m_look.Normal : m_look.Left);
     QLabel::leaveEvent(event);
+}
+
+TWaitingBar::TWaitingBar(QWidget *parent)
+    : QWidget(parent)
+    , btn_Previous(new QPushButton)
+    , lbl_Position(new QLabel)
+    , btn_Next(new QPushButton)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(btn_Previous);
+    layout->addWidget(lbl_Position);
+    layout->addWidget(btn_Next);
+    layout->addStretch(1);
+    SetTextColour(lbl_Position, u"#999999"_s);
+    hide();
+}
+
+void TWaitingBar::SetTexts(int languageType)
+{
+    btn_Previous->setText(PreviousText.For(languageType));
+    btn_Next->setText(NextText.For(languageType));
+}
+
+void TWaitingBar::ShowPlace(int index, int count)
+{
+    setVisible(count > 1);
+    lbl_Position->setText(u"%1/%2"_s.arg(index + 1).arg(count));
+    btn_Previous->setEnabled(index > 0);
+    btn_Next->setEnabled(index + 1 < count);
 }
 
 QLabel *ColouredLabel(const QString &text, const QString &colour, QWidget *parent)

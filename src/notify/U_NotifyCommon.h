@@ -10,6 +10,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
+class QPushButton;
 class QWidget;
 
 namespace pintaro {
@@ -44,6 +45,22 @@ protected:
 
 private:
     Look m_look;
+};
+
+// Previous, "i/n" and next under the text of a list window that shows one
+// of several notes or replies; hidden while there is only one.
+class TWaitingBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TWaitingBar(QWidget *parent = nullptr);
+    void SetTexts(int languageType);
+    // index counts from 0.
+    void ShowPlace(int index, int count);
+
+    QPushButton *btn_Previous;
+    QLabel *lbl_Position;
+    QPushButton *btn_Next;
 };
 
 void SetTextColour(QWidget *widget, const QString &colour);

@@ -37,6 +37,24 @@ namespace {
             delete m_received;
             delete m_pending;
             delete m_due;
+            delete m_notes;
+            delete m_reviews;
+        }
+
+        // One window for every note, one for every message left: a burst
+        // from anyone adds rows, not windows.
+        Tfrm_ReceiveNote *ReceivedNotes()
+        {
+            if (!m_notes)
+                m_notes = new Tfrm_ReceiveNote(m_context);
+            return m_notes;
+        }
+
+        Tfrm_Review *LeftMessages()
+        {
+            if (!m_reviews)
+                m_reviews = new Tfrm_Review(m_context);
+            return m_reviews;
         }
 
         Tfrm_Pending *ReceivedReminders()
@@ -89,23 +107,29 @@ namespace {
                      window->Receive(message);
                      QTimer::singleShot(100, window, [window] { ShowPopup(window); });
                  } });
+            hub.RegisterWindow(
+                windows::ReceivedNotes, [this]() -> QObject * { return ReceivedNotes(); });
+            hub.RegisterWindow(
+                windows::LeftMessages, [this]() -> QObject * { return LeftMessages(); });
             hub.Subscribe({ PushKind::Message, u"jabber:x:note"_s,
                 [](const QString &message, const QString &) {
                     return ReadReceivedNote(message).has_value();
                 },
                 [this](const QString &message) {
-                    auto *window = new Tfrm_ReceiveNote(m_context);
-                    ShowPopup(window);
+                    Tfrm_ReceiveNote *window = ReceivedNotes();
                     window->Receive(message);
+                    if (!window->Notes().IsEmpty())
+                        ShowPopup(window);
                 } });
             hub.Subscribe({ PushKind::Message, u"jabber:x:briefReview"_s,
                 [](const QString &message, const QString &) {
                     return ReadReview(message).has_value();
                 },
                 [this](const QString &message) {
-                    auto *window = new Tfrm_Review(m_context);
-                    ShowPopup(window);
+                    Tfrm_Review *window = LeftMessages();
                     window->Receive(message);
+                    if (!window->Reviews().IsEmpty())
+                        ShowPopup(window);
                 } });
             InstallNewsComments();
         }
@@ -149,6 +173,8 @@ namespace {
         QPointer<Tfrm_ReceiveMsg> m_received;
         QPointer<Tfrm_Pending> m_pending;
         QPointer<Tfrm_RaisePending> m_due;
+        QPointer<Tfrm_ReceiveNote> m_notes;
+        QPointer<Tfrm_Review> m_reviews;
     };
 
 } // namespace

@@ -1,11 +1,16 @@
 #pragma once
 
-// A note a friend sent: sender, time and text, a link that collects it into
-// the user's own notes, and a box to leave the sender a message. One window
-// per note; it frees itself when closed.
+// The notes friends sent: one window for all of them, showing one note at a
+// time (sender, time, the note with its style, a link that collects it into
+// the user's own notes, and a box to leave the sender a message) and how
+// many there are and how many are unread. Closing hides it: the notes read
+// go, the unread ones wait for the next showing.
 
+#include "notify/ReceivedStanzas.h"
+#include "notify/WaitingList.h"
 #include "platform/WindowMessages.h"
 
+#include <QtCore/QHash>
 #include <QtWidgets/QWidget>
 
 class QLabel;
@@ -16,17 +21,29 @@ namespace pintaro {
 
 class TAppContext;
 class TRowLink;
+class TWaitingBar;
 
 class Tfrm_ReceiveNote : public QWidget, public MessageTarget
 {
     Q_OBJECT
 public:
+    // Notes kept, and characters of them, however many arrive.
+    static constexpr int MaxNotes = 200;
+    static constexpr qsizetype MaxNoteChars = 4'000'000;
+
     explicit Tfrm_ReceiveNote(TAppContext &context);
 
+    // A pushed note joins the list; the note on show stays on show.
     void Receive(const QString &stanza);
-    // Sends the answer and closes; refused with a notice when too long.
+    // Sends the answer to the sender of the note on show, which is then done
+    // with; refused with a notice when too long. The window hides when no
+    // note is left.
     void Answer();
     void Collect();
+    void ShowNext();
+    void ShowPrevious();
+
+    const TWaitingList<TReceivedNote> &Notes() const { return m_notes; }
 
     QLabel *lbl_Mark;
     TRowLink *lbl_JId;
@@ -34,6 +51,7 @@ public:
     TRowLink *lbl_Collect;
     QTextEdit *RichEdit_Content;
     QString lbl_destJid;
+    TWaitingBar *Waiting;
     QLabel *Label1;
     QPlainTextEdit *mmo_Message;
     TRowLink *Label2;
@@ -41,10 +59,18 @@ public:
 protected:
     void HandleMessage(const WindowMessage &) override { }
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    void AssignTexts();
+    void ShowCurrent();
+    void ShowCounts();
+    void AskNickname(const QString &jid);
+
     TAppContext &m_context;
-    QString m_content; // whole, as received
+    TWaitingList<TReceivedNote> m_notes { MaxNotes, MaxNoteChars };
+    QHash<QString, QString> m_nicknames; // asked once per sender: "" while asked
 };
 
 // Sends the two requests of an answer; one notice tells how the friend's

@@ -1,10 +1,16 @@
 #pragma once
 
-// A message someone left for the user on the service, with a box to answer
-// it. One window per message; it frees itself when closed.
+// The messages people left for the user on the service: one window for all
+// of them, showing one at a time (who left it, what it answers when the
+// program knows, the text, and a box to answer it) and how many there are
+// and how many are unread. Closing hides it: the messages read go, the
+// unread ones wait for the next showing.
 
+#include "notify/ReceivedStanzas.h"
+#include "notify/WaitingList.h"
 #include "platform/WindowMessages.h"
 
+#include <QtCore/QHash>
 #include <QtWidgets/QWidget>
 
 class QLabel;
@@ -14,18 +20,32 @@ class QPushButton;
 namespace pintaro {
 
 class TAppContext;
+class TWaitingBar;
 
 class Tfrm_Review : public QWidget, public MessageTarget
 {
     Q_OBJECT
 public:
+    static constexpr int MaxReviews = 200;
+    static constexpr qsizetype MaxReviewChars = 2'000'000;
+
     explicit Tfrm_Review(TAppContext &context);
 
+    // A pushed message joins the list (the user's own copy does not); the
+    // message on show stays on show.
     void Receive(const QString &stanza);
+    // Answers the message on show, which is then done with; the window
+    // hides when none is left.
     void Answer();
+    void ShowNext();
+    void ShowPrevious();
+
+    const TWaitingList<TReceivedReview> &Reviews() const { return m_reviews; }
 
     QLabel *lbl_Id;
+    QLabel *lbl_Answers; // the beginning of what the message answers
     QPlainTextEdit *Mmo_Content;
+    TWaitingBar *Waiting;
     QLabel *Label1;
     QPlainTextEdit *Mmo_SendContent;
     QPushButton *btn_SendContent;
@@ -36,9 +56,19 @@ public:
 protected:
     void HandleMessage(const WindowMessage &) override { }
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    void AssignTexts();
+    void ShowCurrent();
+    void ShowCounts();
+    void AskNickname(const QString &jid);
+    QString Heading(const QString &jid) const;
+
     TAppContext &m_context;
+    TWaitingList<TReceivedReview> m_reviews { MaxReviews, MaxReviewChars };
+    QHash<QString, QString> m_nicknames; // asked once per author: "" while asked
 };
 
 } // namespace pintaro

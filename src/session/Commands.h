@@ -40,5 +40,7 @@ inline const QString CollectDialog = QStringLiteral("collect.dialog");
 inline const QString ReceivedItems = QStringLiteral("notify.received-items");
 inline const QString ReceivedReminders = QStringLiteral("notify.received-reminders");
 inline const QString DueReminders = QStringLiteral("notify.due-reminders");
+inline const QString ReceivedNotes = QStringLiteral("notify.received-notes");
+inline const QString LeftMessages = QStringLiteral("notify.left-messages");
 
 } // namespace pintaro::windows

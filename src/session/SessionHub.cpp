@@ -34,9 +34,19 @@ namespace {
         return true;
     }
 
-    bool NotFromSelf(const QString &message, const QString &ownJid)
+    // Pushes only a service sends: the service stamps the from address of
+    // every message a person sends, so that address is the one thing a
+    // friend cannot write. Everything inside (a <from> child naming the
+    // author, an event id) is only as good as the sender.
+    bool SentBy(const QString &message, const QString &service)
     {
-        return ChildTextIn(message, u"from") != ownJid;
+        return !service.isEmpty() && AttributeIn(message, u"message", u"from") == service;
+    }
+
+    // A message left on the service for the user, not his own copy.
+    bool LeftMessage(const QString &message, const QString &ownJid)
+    {
+        return SentBy(message, Service().BriefService) && ChildTextIn(message, u"from") != ownJid;
     }
 
     bool SourceNotSelf(const QString &message, const QString &ownJid)
@@ -46,19 +56,20 @@ namespace {
 
     bool DueReminder(const QString &message, const QString &)
     {
-        return !ChildTextIn(message, u"body").trimmed().isEmpty()
+        return SentBy(message, Service().EventService)
+            && !ChildTextIn(message, u"body").trimmed().isEmpty()
             && !ChildTextIn(message, u"eventId").trimmed().isEmpty();
     }
 
     bool FromCommentGateway(const QString &message, const QString &)
     {
         return AttributeIn(message, u"message", u"type") == u"headline"
-            && AttributeIn(message, u"message", u"from") == Service().NewsCommentGateway;
+            && SentBy(message, Service().NewsCommentGateway);
     }
 
     constexpr MessageRoute MessageRoutes[] = {
         { u"jabber:x:note", Always },
-        { u"jabber:x:briefReview", NotFromSelf },
+        { u"jabber:x:briefReview", LeftMessage },
         { u"jabber:x:wwwUser", SourceNotSelf },
         { u"jabber:x:briefUser", SourceNotSelf },
         { u"jabber:x:event", SourceNotSelf },

@@ -314,6 +314,8 @@ TEST_F(NotifyEndToEnd, NotesAreAnsweredAndReminderAcceptedOrCompleted)
     EXPECT_EQ(review->lbl_destJid, u"bob@localhost"_s);
     EXPECT_EQ(review->Mmo_Content->toPlainText(), u"好的 <ok> & 谢谢"_s);
     EXPECT_TRUE(review->lbl_Id->text().endsWith(u"给您留言了:"_s));
+    // alice's client still has the note the message answers.
+    EXPECT_EQ(review->lbl_Answers->text(), u"回复您的便签：明天 3 点 & tea"_s);
 
     // bob's own reminder falls due when the service's clock moves on; "完成"
     // completes it on the service.

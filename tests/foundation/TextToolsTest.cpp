@@ -29,6 +29,20 @@ TEST(Escaping, EscapeStyledTextKeepsPercentAndUsesDollarEntities)
               u"$lt;p class=&apos;x&apos;$gt;5% &amp; &quot;q&quot;$lt;/p$gt;"_s);
 }
 
+TEST(Escaping, StyledTextComesBackAsTheMarkupThatWasSent)
+{
+    // The markup's own entities stay entities: "a<b" typed in the editor
+    // is "a&lt;b" in its HTML.
+    const QString cases[] = {
+        u"<p style=\"color:red\">a&lt;b and c&gt;d</p>"_s,
+        u"<span title='x'>&amp;lt; &quot; &apos; 5% 中文 😀</span>"_s,
+        u"plain"_s,
+        QString(),
+    };
+    for (const QString &html : cases)
+        EXPECT_EQ(UnescapeStyledText(EscapeStyledText(html)), html) << html.toStdString();
+}
+
 TEST(Escaping, UnescapeTextInItsOrder)
 {
     const std::pair<QString, QString> cases[] = {

@@ -24,6 +24,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QTextDocument>
 #include <QtNetwork/QTcpServer>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDateEdit>
@@ -262,6 +263,33 @@ TEST_F(CollectDialog, NotePageRefusesAPictureWithoutText)
     EXPECT_TRUE(add.contains(u"jabber:iq:note")) << add.toStdString();
     EXPECT_TRUE(add.contains(u"Bold &amp;amp; plain") || add.contains(u"Bold &amp; plain"))
         << add.toStdString();
+}
+
+// A note a friend sent is collected as it came: its text with every
+// bracket, its style without the pictures it names.
+TEST_F(CollectDialog, AReceivedNoteIsCollectedAsItCame)
+{
+    QTemporaryDir pictures;
+    const QString picture = WriteBigPicture(pictures.filePath(u"big.png"_s));
+    ASSERT_FALSE(picture.isEmpty());
+    const QString text = u"a<b and c>d"_s;
+    const QString styles[] = {
+        QString(),
+        u"<p><b>a&lt;b and c&gt;d</b><img src=\"%1\"></p>"_s.arg(picture),
+    };
+    for (const QString &style : styles) {
+        SCOPED_TRACE(style.toStdString());
+        dialog->OpenReceived(
+            { { u"page"_s, u"note"_s }, { u"noteText"_s, text }, { u"noteStyle"_s, style } });
+        ASSERT_EQ(dialog->CurrentPage(), int(Tfrm_Collected::PageNote));
+        EXPECT_EQ(dialog->WB->toPlainText().remove(QChar::ObjectReplacementCharacter), text);
+        EXPECT_LT(dialog->WB->document()->size().height(), 300); // the picture was not read
+        const int before = Queued().size();
+        dialog->NoteSaveClick();
+        ASSERT_EQ(Queued().size(), before + 1);
+        EXPECT_TRUE(Queued().last().contains(u"<content>a&lt;b and c&gt;d</content>"_s))
+            << Queued().last().toStdString();
+    }
 }
 
 TEST_F(CollectDialog, ReminderChecks)

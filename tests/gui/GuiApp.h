@@ -4,6 +4,8 @@
 
 #include "WidgetApp.h"
 
+#include <QtGui/QImage>
+
 inline QApplication &GuiApp()
 {
     return testsupport::EnsureWidgetApp("gui_tests");
@@ -13,4 +15,13 @@ inline QApplication &GuiApp()
 inline bool WaitFor(const std::function<bool()> &condition, int ms = 5000)
 {
     return testsupport::WaitFor(condition, ms);
+}
+
+// A picture large enough to show in the size of whatever loads it: a label
+// or a document that stays small did not read it.
+inline QString WriteBigPicture(const QString &path)
+{
+    QImage big(600, 600, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    return big.save(path) ? path : QString();
 }

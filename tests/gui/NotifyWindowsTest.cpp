@@ -5,6 +5,7 @@
 #include "GuiApp.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
+#include "collect/SentTexts.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "link/PostData.h"
@@ -23,12 +24,17 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextEdit>
+#include <QtWidgets/QToolTip>
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -62,6 +68,31 @@ QString Comment(const QString &url, const QString &content, const QString &name 
            "<x xmlns=\"jabber:x:newsComment\"><from>%2</from><content>%3</content>"
            "<newsURL>%4</newsURL><newsName>%5</newsName><timestamp>1</timestamp></x></message>"_s
                .arg(Service().NewsCommentGateway, from, content, url, name);
+}
+
+// A message left for the user, as the service pushes it.
+QString Review(const QString &author, const QString &content, const QString &id = u"17"_s,
+    const QString &parentId = u"0"_s)
+{
+    return u"<message type=\"headline\" from=\"%1\"><x xmlns=\"jabber:x:briefReview\"><item>"
+           "<reviewId>%2</reviewId><parentId>%3</parentId><from>%4</from>"
+           "<content>%5</content></item></x></message>"_s.arg(
+               Service().BriefService, id, parentId, author, content);
+}
+
+// A due reminder, as the service pushes it.
+QString Due(const QString &body, const QString &eventId = u"5"_s)
+{
+    return u"<message type=\"headline\" from=\"%1\"><body>%2</body>"
+           "<x xmlns=\"jabber:x:eventNotify\"><eventId>%3</eventId></x></message>"_s.arg(
+               Service().EventService, body, eventId);
+}
+
+QString Note(const QString &content, const QString &style = {})
+{
+    return u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:note\" type=\"send\" "
+           "timestamp=\"0\"><content>%1</content><styleContent>%2</styleContent></x></message>"_s
+               .arg(content, style);
 }
 
 bool IsNotifyWindow(QWidget *w)
@@ -108,6 +139,14 @@ protected:
     Tfrm_ReceiveMsg *Received()
     {
         return program->context.Hub.Create<Tfrm_ReceiveMsg>(windows::ReceivedItems);
+    }
+    Tfrm_ReceiveNote *Notes()
+    {
+        return program->context.Hub.Create<Tfrm_ReceiveNote>(windows::ReceivedNotes);
+    }
+    Tfrm_Review *Reviews()
+    {
+        return program->context.Hub.Create<Tfrm_Review>(windows::LeftMessages);
     }
     // The comment windows there are, shown or not.
     QList<Tfrm_NewsComment *> CommentWindows()
@@ -213,6 +252,7 @@ TEST_F(NotifyWindows, NoteAnswerSendsBothRequestsAndCollectOpensTheNotePage)
     const QList<Tfrm_ReceiveNote *> notes = Open<Tfrm_ReceiveNote>();
     ASSERT_EQ(notes.size(), 1);
     Tfrm_ReceiveNote *note = notes[0];
+    EXPECT_EQ(note, Notes());
     EXPECT_EQ(note->lbl_JId->text(), u"alice@localhost"_s);
     EXPECT_EQ(note->RichEdit_Content->toPlainText(), u"Li & Wang"_s);
 
@@ -226,20 +266,16 @@ TEST_F(NotifyWindows, NoteAnswerSendsBothRequestsAndCollectOpensTheNotePage)
     EXPECT_EQ(ui.notices.value(0), u"字符数量不能大于4000个字符"_s);
     const int before = program->context.Queue.Count();
     note->mmo_Message->setPlainText(QString(4000, u'x'));
-    QPointer<Tfrm_ReceiveNote> alive(note);
     note->Answer();
     EXPECT_EQ(program->context.Queue.Count(), before + 2);
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(alive); // freed once closed
+    // The only note answered: the window hides with nothing left in it.
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_TRUE(note->Notes().IsEmpty());
 }
 
 TEST_F(NotifyWindows, ReviewCancelOnlyClosesAndOwnReviewCloses)
 {
-    const QString review = u"<message type=\"headline\"><x xmlns=\"jabber:x:briefReview\">"
-                           "<from>carol@localhost</from><reviewId>17</reviewId>"
-                           "<content>hi</content></x></message>"_s;
-    Push(review);
+    Push(Review(u"carol@localhost"_s, u"hi"_s));
     QList<Tfrm_Review *> reviews = Open<Tfrm_Review>();
     ASSERT_EQ(reviews.size(), 1);
     EXPECT_EQ(reviews[0]->lbl_Id->text(), u"carol@localhost给您留言了:"_s);
@@ -249,14 +285,11 @@ TEST_F(NotifyWindows, ReviewCancelOnlyClosesAndOwnReviewCloses)
     reviews[0]->Button1->click();
     EXPECT_EQ(program->context.Queue.Count(), before);
     EXPECT_TRUE(Open<Tfrm_Review>().isEmpty());
+    EXPECT_TRUE(Reviews()->Reviews().IsEmpty()); // read, then closed: gone
 
-    // The hub drops reviews from oneself; a window given one closes at once.
-    QPointer<Tfrm_Review> own = new Tfrm_Review(program->context);
-    own->show();
-    own->Receive(QString(review).replace(u"carol@"_s, u"bob@"_s));
-    EXPECT_FALSE(own->isVisible());
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(own);
+    // The hub drops reviews from oneself; the window ignores one given it.
+    Reviews()->Receive(Review(u"bob@localhost"_s, u"mine"_s));
+    EXPECT_TRUE(Reviews()->Reviews().IsEmpty());
 }
 
 TEST_F(NotifyWindows, AcceptingAReceivedReminderFillsTheReminderPage)
@@ -293,15 +326,13 @@ TEST_F(NotifyWindows, AcceptingAReceivedReminderFillsTheReminderPage)
 
 TEST_F(NotifyWindows, DueRemindersCompleteTheCheckedOnesAndKeepRowsWhenClosed)
 {
-    const QString due = u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>%1</body>"
-                        "<eventId>%2</eventId></message>"_s;
-    Push(due.arg(u"  "_s, u"5"_s)); // a blank body: dropped by the routing
-    Push(due.arg(u"Tea at five"_s, u"5"_s));
+    Push(Due(u"  "_s, u"5"_s)); // a blank body: dropped by the routing
+    Push(Due(u"Tea at five"_s, u"5"_s));
     auto *window = program->context.Hub.Create<Tfrm_RaisePending>(windows::DueReminders);
     ASSERT_EQ(window->Rows().size(), 1);
     ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
     window->close(); // only hides
-    Push(due.arg(u"Call Li"_s, u"6"_s));
+    Push(Due(u"Call Li"_s, u"6"_s));
     ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
     ASSERT_EQ(window->Rows().size(), 2);
     window->RunTick();
@@ -471,8 +502,7 @@ TEST_F(NotifyWindows, TopmostWindowsThatGoGiveTheFloatingWindowItsPlace)
     received->close();
     EXPECT_TRUE(WaitFor([&] { return raised == 1; }));
 
-    Push(u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>Tea</body><eventId>5</eventId>"
-         "</message>"_s);
+    Push(Due(u"Tea"_s));
     auto *due = program->context.Hub.Create<Tfrm_RaisePending>(windows::DueReminders);
     ASSERT_TRUE(WaitFor([&] { return due->isVisible(); }));
     due->btn_Cancel->click(); // empties and hides it
@@ -503,8 +533,8 @@ TEST_F(NotifyWindows, PushedMessagesWithMissingElements)
     const auto census = [&] {
         Census c;
         c.items = Received()->Rows().Count();
-        c.notes = Open<Tfrm_ReceiveNote>().size();
-        c.reviews = Open<Tfrm_Review>().size();
+        c.notes = Notes()->Notes().Count();
+        c.reviews = Reviews()->Reviews().Count();
         c.reminders
             = program->context.Hub.Create<Tfrm_Pending>(windows::ReceivedReminders)->RowCount();
         c.due
@@ -535,17 +565,24 @@ TEST_F(NotifyWindows, PushedMessagesWithMissingElements)
             u"<message><x xmlns=\"jabber:x:note\" type=\"send\"/></message>"_s, { .notes = 1 } },
         { "note not sent", u"<message><x xmlns=\"jabber:x:note\"/></message>"_s, {} },
         { "review without anything",
-            u"<message type=\"headline\"><x xmlns=\"jabber:x:briefReview\"/></message>"_s,
+            u"<message type=\"headline\" from=\"%1\"><x xmlns=\"jabber:x:briefReview\"/>"
+            "</message>"_s.arg(Service().BriefService),
             { .reviews = 1 } },
-        { "review not a headline", u"<message><x xmlns=\"jabber:x:briefReview\"/></message>"_s,
+        { "review not a headline",
+            u"<message from=\"%1\"><x xmlns=\"jabber:x:briefReview\"/></message>"_s.arg(
+                Service().BriefService),
             {} },
         { "reminder without fields",
             u"<message><x xmlns=\"jabber:x:event\" type=\"send\"/></message>"_s,
             { .reminders = 1 } },
         { "due without event id",
-            u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>b</body></message>"_s, {} },
+            u"<message from=\"%1\"><x xmlns=\"jabber:x:eventNotify\"/><body>b</body>"
+            "</message>"_s.arg(Service().EventService),
+            {} },
         { "due without body",
-            u"<message><x xmlns=\"jabber:x:eventNotify\"/><eventId>3</eventId></message>"_s, {} },
+            u"<message from=\"%1\"><x xmlns=\"jabber:x:eventNotify\"/><eventId>3</eventId>"
+            "</message>"_s.arg(Service().EventService),
+            {} },
         { "comment without news address",
             u"<message from=\"%1\" type=\"headline\"><x xmlns=\"jabber:x:newsComment\">"
             "<content>c</content></x></message>"_s.arg(gateway),
@@ -586,16 +623,11 @@ TEST_F(NotifyWindows, AMegabyteOfTextAndFiveHundredCommentsInASecond)
         { "note",
             u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:note\" type=\"send\" "
             "timestamp=\"0\"><content>%1</content></x></message>"_s.arg(megabyte) },
-        { "review",
-            u"<message type=\"headline\"><x xmlns=\"jabber:x:briefReview\">"
-            "<from>carol@localhost</from><reviewId>1</reviewId><content>%1</content>"
-            "</x></message>"_s.arg(megabyte) },
+        { "review", Review(u"carol@localhost"_s, megabyte, u"1"_s) },
         { "reminder",
             u"<message><x xmlns=\"jabber:x:event\" type=\"send\"><content>%1</content>"
             "<srcJid>alice@localhost</srcJid></x></message>"_s.arg(megabyte) },
-        { "due reminder",
-            u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>%1</body>"
-            "<eventId>5</eventId></message>"_s.arg(megabyte) },
+        { "due reminder", Due(megabyte) },
     };
     for (const auto &[what, stanza] : pushes) {
         QElapsedTimer timer;
@@ -671,6 +703,198 @@ TEST_F(NotifyWindows, ADamagedHistoryFileIsRebuiltFromWhatCanBeRead)
     }
 }
 
+// What other people wrote, and what the service relays, shows as the text it
+// is in every window: markup, a picture naming a file and a fake link appear
+// literally, and nothing is loaded.
+TEST_F(NotifyWindows, RemoteTextShowsAsTextInEveryWindow)
+{
+    QTemporaryDir dir;
+    const QString picture = WriteBigPicture(dir.filePath(u"big.png"_s));
+    ASSERT_FALSE(picture.isEmpty());
+    const QString markup
+        = u"<a href=\"http://evil.example/\">[收藏]</a><b>x</b>"
+          "<img src=\"%1\"><font size=7 color=red>SECURITY ALERT</font>"_s.arg(picture);
+    // As a sender's client puts it into a stanza.
+    const QString sent = EscapeText(markup);
+
+    struct Case
+    {
+        const char *what;
+        QString stanza;
+        std::function<QWidget *()> window;
+    };
+    const QString newsUrl = u"http://n.example/hot"_s;
+    const Case cases[] = {
+        { "shared item title", Share(u"jabber:x:briefUser"_s, sent), [&] { return Received(); } },
+        { "due reminder", Due(sent),
+            [&] { return program->context.Hub.Create<Tfrm_RaisePending>(windows::DueReminders); } },
+        { "received reminder",
+            u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:event\" type=\"send\">"
+            "<content>%1</content><srcJid>alice@localhost</srcJid></x></message>"_s.arg(sent),
+            [&] { return program->context.Hub.Create<Tfrm_Pending>(windows::ReceivedReminders); } },
+        { "news name in the strip", Comment(newsUrl, u"c"_s, sent),
+            [&] { return CommentWindow(newsUrl); } },
+        { "news comment", Comment(u"http://n.example/2"_s, sent),
+            [&] { return CommentWindow(u"http://n.example/2"_s); } },
+        { "note", Note(sent), [&] { return Notes(); } },
+        { "message left", Review(u"carol@localhost"_s, sent), [&] { return Reviews(); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Push(c.stanza);
+        QWidget *window = c.window();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+        QApplication::processEvents();
+        int shown = 0;
+        for (QLabel *label : window->findChildren<QLabel *>()) {
+            if (!label->text().contains(u"<a href"_s))
+                continue;
+            ++shown;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            // Laid out as text: the picture is not in it.
+            EXPECT_LT(label->sizeHint().height(), 300);
+        }
+        for (QPlainTextEdit *box : window->findChildren<QPlainTextEdit *>())
+            shown += box->toPlainText() == markup ? 1 : 0;
+        for (QTextEdit *box : window->findChildren<QTextEdit *>()) {
+            if (box->toPlainText() != markup)
+                continue;
+            ++shown;
+            EXPECT_LT(box->document()->size().height(), 300);
+        }
+        EXPECT_GE(shown, 1) << "the text is on show somewhere";
+    }
+
+    // The whole news name is the strip's tooltip: a label of its own.
+    QLabel *strip = CommentWindow(newsUrl)->lbl_Mark;
+    EXPECT_EQ(strip->toolTip(), markup);
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), strip->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(strip, &help);
+    QLabel *tip = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = qobject_cast<QLabel *>(w);
+        return tip != nullptr;
+    }));
+    EXPECT_EQ(tip->text(), markup);
+    EXPECT_EQ(tip->textFormat(), Qt::PlainText);
+    EXPECT_LT(tip->sizeHint().height(), 300);
+    QToolTip::hideText();
+}
+
+// A note shows with the style its sender gave it, without his pictures or
+// links to files; collecting it takes exactly what came.
+TEST_F(NotifyWindows, AStyledNoteShowsWithoutResourcesAndIsCollectedAsItCame)
+{
+    QTemporaryDir dir;
+    const QString picture = WriteBigPicture(dir.filePath(u"big.png"_s));
+    ASSERT_FALSE(picture.isEmpty());
+    const QString text = u"Tea a<b and c>d"_s;
+    const QString style = u"<p><b>Tea</b> a&lt;b and c&gt;d<img src=\"%1\">"
+                          "<a href=\"file:///etc/passwd\">f</a>"
+                          "<span style=\"background-image:url(%1)\">s</span></p>"_s.arg(picture);
+    // The escaping the sender applies.
+    Push(Note(EscapeText(text), EscapeStyledText(style)));
+    Tfrm_ReceiveNote *note = Notes();
+    ASSERT_TRUE(note->isVisible());
+
+    const QTextDocument *shown = note->RichEdit_Content->document();
+    EXPECT_TRUE(shown->toPlainText().startsWith(u"Tea a<b and c>d"_s));
+    QTextCursor bold(const_cast<QTextDocument *>(shown));
+    bold.setPosition(1);
+    EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
+    // Neither the picture nor the background was read.
+    EXPECT_LT(shown->size().height(), 300);
+    EXPECT_FALSE(note->RichEdit_Content->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+
+    emit note->lbl_Collect->clicked();
+    ASSERT_EQ(dialog.opened.size(), 1);
+    EXPECT_EQ(dialog.opened[0][u"noteText"_s], text);
+    EXPECT_EQ(dialog.opened[0][u"noteStyle"_s], style);
+}
+
+// A friend's 150 notes and 150 messages: two windows, with every note and
+// message as a row of data, not a window or a widget each.
+TEST_F(NotifyWindows, ABurstOfNotesAndMessagesStaysInTwoWindows)
+{
+    const auto visibleWindows = [] {
+        int count = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            count += w->isVisible() && IsNotifyWindow(w) ? 1 : 0;
+        return count;
+    };
+    const int before = visibleWindows();
+    Push(Note(u"note 0"_s));
+    Push(Review(u"carol@localhost"_s, u"message 0"_s));
+    const qsizetype widgetsForOne
+        = Notes()->findChildren<QWidget *>().size() + Reviews()->findChildren<QWidget *>().size();
+    for (int i = 1; i < 150; ++i) {
+        Push(Note(u"note %1"_s.arg(i)));
+        Push(Review(u"carol@localhost"_s, u"message %1"_s.arg(i), QString::number(100 + i)));
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(visibleWindows(), before + 2);
+    EXPECT_EQ(
+        Notes()->findChildren<QWidget *>().size() + Reviews()->findChildren<QWidget *>().size(),
+        widgetsForOne);
+    ASSERT_EQ(Notes()->Notes().Count(), 150);
+    ASSERT_EQ(Reviews()->Reviews().Count(), 150);
+    // The first one is on show and read; the rest wait, and the window says so.
+    EXPECT_EQ(Notes()->RichEdit_Content->toPlainText(), u"note 0"_s);
+    EXPECT_EQ(Notes()->lbl_Mark->text(), u"150 notes, 149 not read"_s);
+    EXPECT_EQ(Reviews()->Waiting->lbl_Position->text(), u"1/150"_s);
+
+    // Answering goes on to the next; closing keeps what was not read.
+    Reviews()->Mmo_SendContent->setPlainText(u"ok"_s);
+    Reviews()->Answer();
+    EXPECT_EQ(Reviews()->Mmo_Content->toPlainText(), u"message 1"_s);
+    Notes()->Waiting->btn_Next->click();
+    EXPECT_EQ(Notes()->RichEdit_Content->toPlainText(), u"note 1"_s);
+    Notes()->close();
+    EXPECT_EQ(Notes()->Notes().Count(), 148);
+    Push(Note(u"one more"_s));
+    EXPECT_TRUE(Notes()->isVisible());
+    EXPECT_EQ(Notes()->RichEdit_Content->toPlainText(), u"note 2"_s);
+
+    // However many come, the list keeps a bounded number.
+    for (int i = 0; i < Tfrm_ReceiveNote::MaxNotes + 50; ++i)
+        Push(Note(u"later %1"_s.arg(i)));
+    EXPECT_EQ(Notes()->Notes().Count(), Tfrm_ReceiveNote::MaxNotes);
+    EXPECT_EQ(visibleWindows(), before + 2);
+}
+
+// A message that answers a note or a message of the user's shows its
+// beginning when the program still has it.
+TEST_F(NotifyWindows, AMessageShowsTheBeginningOfWhatItAnswers)
+{
+    SentTexts().Clear();
+    SentTexts().NoteSent(u"carol@localhost"_s, u"Tea at five\nin the garden"_s);
+    SentTexts().MessageLeft(u"41"_s, u"Shall we meet on Sunday?"_s);
+    const struct
+    {
+        QString author, parentId, answers; // empty: the line is hidden
+    } cases[] = {
+        { u"carol@localhost"_s, u"0"_s, u"About your note: Tea at five in the garden"_s },
+        { u"carol@localhost"_s, u"41"_s, u"About your message: Shall we meet on Sunday?"_s },
+        { u"dave@localhost"_s, u"0"_s, {} },
+        { u"carol@localhost"_s, u"42"_s, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.parentId.toStdString() + " " + c.author.toStdString());
+        Push(Review(c.author, u"Yes"_s, u"7"_s, c.parentId));
+        Tfrm_Review *window = Reviews();
+        ASSERT_TRUE(window->isVisible());
+        EXPECT_EQ(window->lbl_Answers->isVisibleTo(window), !c.answers.isEmpty());
+        if (!c.answers.isEmpty()) {
+            EXPECT_EQ(window->lbl_Answers->text(), c.answers);
+        }
+        window->close();
+    }
+    SentTexts().Clear();
+}
+
 // Pictures of every window in both languages into $PINTARO_SHOTS, to look at.
 TEST_F(NotifyWindows, Screenshots)
 {
@@ -686,14 +910,16 @@ TEST_F(NotifyWindows, Screenshots)
         Push(
             u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:note\" type=\"send\" "
             "timestamp=\"0\"><content>明天下午三点开会 Meeting at three</content></x></message>"_s);
-        Push(u"<message type=\"headline\"><x "
-             u"xmlns=\"jabber:x:briefReview\"><from>carol@localhost</from>"
-             "<reviewId>17</reviewId><content>你好 hello</content></x></message>"_s);
+        // Two of each: the window says how many wait.
+        Push(Note(EscapeText(u"带格式的便签 A styled note"_s),
+            EscapeStyledText(
+                u"<p><b>带格式的便签</b> <i style=\"color:#c00\">A styled note</i></p>"_s)));
+        Push(Review(u"carol@localhost"_s, u"你好 hello"_s));
+        Push(Review(u"dave@localhost"_s, u"第二条留言 A second message"_s, u"18"_s));
         Push(u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:event\" type=\"send\">"
              "<content>给李老师打电话 Call Li</content><expireTime>4000000000</expireTime>"
              "<srcJid>alice@localhost</srcJid></x></message>"_s);
-        Push(u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>喝茶时间到了 Tea time</body>"
-             "<eventId>5</eventId></message>"_s);
+        Push(Due(u"喝茶时间到了 Tea time"_s));
         const QString news = u"http://news.example/read?id=7&amp;page=%1"_s.arg(suffix);
         Push(Comment(news, u"写得好，值得一读。 Well written, worth a read."_s,
             u"今日要闻：春茶上市 Spring tea is here"_s));

@@ -4,6 +4,7 @@
 #include "SessionTestSupport.h"
 #include "TestUiServices.h"
 #include "foundation/RegEdit.h"
+#include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "link/CommunicateThread.h"
 #include "link/SelfInfo.h"
@@ -463,8 +464,8 @@ TEST_F(DispatcherTest, ReceiptsAndRoutedMessages)
         { u"<message><x xmlns=\"jabber:x:eventNotify\"/><body> </body><eventId>4</eventId>"
           u"</message>"_s,
             {}, {} },
-        { u"<message><x xmlns=\"jabber:x:eventNotify\"/><body>due</body><eventId>4</eventId>"
-          u"</message>"_s,
+        { u"<message from=\"%1\"><x xmlns=\"jabber:x:eventNotify\"/><body>due</body>"
+          u"<eventId>4</eventId></message>"_s.arg(Service().EventService),
             {}, u"jabber:x:eventNotify"_s },
         { u"<message type=\"chat\" from=\"comment.pintaro.test\"><x "
           u"xmlns=\"jabber:x:newsComment\"/></message>"_s,

@@ -1,6 +1,7 @@
 #include "session/SessionHub.h"
 
 #include "SessionTestSupport.h"
+#include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "link/PostData.h"
 
@@ -89,6 +90,8 @@ TEST_F(SessionHubTest, PushedStanzasFollowTheRoutingTable)
     hub.OwnJid = [] { return u"me@p"_s; };
     hub.Subscribe({ PushKind::Message, u"jabber:x:briefUser"_s, {}, record("brief") });
     hub.Subscribe({ PushKind::Message, u"jabber:x:custom"_s, {}, record("custom") });
+    hub.Subscribe({ PushKind::Message, u"jabber:x:briefReview"_s, {}, record("reply") });
+    hub.Subscribe({ PushKind::Message, u"jabber:x:eventNotify"_s, {}, record("due") });
     hub.Subscribe({ PushKind::Presence, QString(), {}, record("presence") });
     hub.Subscribe({ PushKind::Iq, u"jabber:iq:roster"_s,
         [](const QString &stanza, const QString &) {
@@ -96,11 +99,39 @@ TEST_F(SessionHubTest, PushedStanzasFollowTheRoutingTable)
         },
         record("roster") });
 
+    // Replies and due reminders as a sender puts them: the service's own
+    // address, or a friend's as the service stamps it on what he sends.
+    const auto reply = [](const QString &from, const QString &author) {
+        return u"<message type=\"headline\" from=\"%1\"><x xmlns=\"jabber:x:briefReview\"><item>"
+               "<reviewId>3</reviewId><from>%2</from><content>hi</content></item></x></message>"_s
+                   .arg(from, author);
+    };
+    const auto due = [](const QString &from) {
+        return u"<message type=\"headline\" from=\"%1\"><body>Pay the rent</body>"
+               "<x xmlns=\"jabber:x:eventNotify\"><eventId>7</eventId></x></message>"_s.arg(from);
+    };
+    const QString brief = Service().BriefService;
+    const QString event = Service().EventService;
+
     const struct
     {
         QString stanza;
         QString route;
     } cases[] = {
+        { reply(brief, u"carol@p"_s), u"reply"_s },
+        // A friend forging the service's message, naming someone else as the
+        // author: dropped.
+        { reply(u"carol@p/Home"_s, u"dave@p"_s), {} },
+        { reply(u"carol@p"_s, u"carol@p"_s), {} },
+        // Another service's address is not the one that leaves messages.
+        { reply(event, u"carol@p"_s), {} },
+        // The user's own copy of what he wrote.
+        { reply(brief, u"me@p"_s), {} },
+        { due(event), u"due"_s },
+        // A friend completing the user's reminders through a fake notice.
+        { due(u"carol@p/Home"_s), {} },
+        { due(brief), {} },
+        { QString(due(event)).remove(u" from=\""_s + event + u'"'), {} },
         { u"<message><x xmlns=\"jabber:x:briefUser\"/><srcJid>bob@p</srcJid></message>"_s,
             u"brief"_s },
         // The table's own check: the user's own share does not come back.

@@ -8,6 +8,7 @@
 #include "platform/QuitSignals.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
+#include "session/U_PlainText.h"
 #include "session/U_Texts.h"
 
 #include <QtCore/QEventLoop>
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Pintaro书签"));
     QApplication::setQuitOnLastWindowClosed(false);
     pintaro::InstallWindowRoles();
+    pintaro::InstallPlainTextLabels();
 
     const QString program = QCoreApplication::applicationFilePath();
     qint64 nextCopy = 0;
