@@ -83,6 +83,11 @@ QList<StreamParser::Event> StreamParser::feed(const QByteArray &bytes)
     QList<Event> events;
     if (finished_)
         return events;
+    (void)utf8_.decode(bytes);
+    if (utf8_.hasError()) {
+        fail(events, u"xml-not-well-formed"_s, u"bytes that are not UTF-8"_s);
+        return events;
+    }
     const QByteArray data = repair_.filter(bytes);
     unparsed_ += data.size();
     reader_.addData(data);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace devserver {
@@ -51,6 +52,9 @@ private:
     void fail(QList<Event> &events, const QString &condition, const QString &detail);
 
     QXmlStreamReader reader_;
+    // Checks the raw bytes are UTF-8, a sequence split across chunks included:
+    // the reader alone waits for more input after a bad byte and never fails.
+    QStringDecoder utf8_ { QStringDecoder::Utf8 };
     AmpRepair repair_;
     QList<Element> open_; // open elements below the outer one
     bool rootSeen_ = false;

@@ -25,26 +25,6 @@ namespace {
     constexpr qint64 SessionIdleSeconds = 12 * 3600;
     constexpr int MaxWebSessions = 10000;
 
-    QString randomToken()
-    {
-        QString out;
-        for (int i = 0; i < 2; ++i)
-            out += QString::number(QRandomGenerator::system()->generate64(), 16)
-                       .rightJustified(16, u'0');
-        return out;
-    }
-
-    // Compares secrets without telling by its time how much of them matched.
-    bool sameSecret(const QString &a, const QString &b)
-    {
-        if (a.size() != b.size() || a.isEmpty())
-            return false;
-        char16_t diff = 0;
-        for (qsizetype i = 0; i < a.size(); ++i)
-            diff |= a[i].unicode() ^ b[i].unicode();
-        return diff == 0;
-    }
-
     QString cookieOf(const HttpRequest &request)
     {
         for (const QByteArray &part : request.headers.value("cookie").split(';')) {
@@ -53,6 +33,29 @@ namespace {
                 return QString::fromLatin1(pair.mid(CookieName.size() + 1));
         }
         return {};
+    }
+
+    // A navigation that another site started (its link, its form, its
+    // script) must not sign this browser in to anybody's account: only an
+    // address the client opened, or one of the site's own pages, may.
+    bool crossSite(const HttpRequest &request)
+    {
+        const QByteArray site = request.headers.value("sec-fetch-site").trimmed().toLower();
+        if (!site.isEmpty())
+            return site != "none" && site != "same-origin";
+        // Browsers without fetch metadata: the origin or referrer, when sent, names this site.
+        const QString host = QString::fromLatin1(request.headers.value("host").trimmed()).toLower();
+        for (const QByteArray name : { QByteArray("origin"), QByteArray("referer") }) {
+            const QByteArray sent = request.headers.value(name).trimmed();
+            if (sent.isEmpty())
+                continue;
+            const QUrl from(QString::fromLatin1(sent));
+            const QString authority = from.host().toLower()
+                + (from.port() >= 0 ? u':' + QString::number(from.port()) : QString());
+            if (!from.isValid() || from.host().isEmpty() || authority != host)
+                return true;
+        }
+        return false;
     }
 
     QUrlQuery formOf(const HttpRequest &request)
@@ -128,7 +131,9 @@ namespace {
 
         // The account whose live session signed in with this random key and scrambled password.
         QString checkPageKey(const QString &jid, const QString &randKey, const QString &key) const;
-        QString checkForumKey(const QString &jid, const QString &key) const;
+        // The account one of whose live sessions issued this token within the
+        // last minute; the token is used up either way.
+        QString takeWebToken(const QString &jid, const QString &token) const;
         QByteArray startSession(const QString &user);
         WebSession *sessionOf(const HttpRequest &request);
 
@@ -215,13 +220,14 @@ namespace {
         return {};
     }
 
-    QString WebSite::checkForumKey(const QString &jid, const QString &key) const
+    QString WebSite::takeWebToken(const QString &jid, const QString &token) const
     {
         const QString user = userOfJid(services_, jid);
-        if (user.isEmpty())
+        if (user.isEmpty() || token.isEmpty())
             return {};
+        const qint64 now = Store::nowSeconds();
         for (ClientSession *session : services_.router.sessionsOf(user))
-            if (sameSecret(session->scrambledPassword(), key.toUpper()))
+            if (session->takeWebToken(token, now))
                 return user;
         return {};
     }
@@ -235,8 +241,8 @@ namespace {
         if (sessions_.size() >= MaxWebSessions) // the oldest make room
             sessions_.erase(std::min_element(sessions_.begin(), sessions_.end(),
                 [](const WebSession &a, const WebSession &b) { return a.lastSeen < b.lastSeen; }));
-        const QString cookie = randomToken();
-        sessions_.insert(cookie, { user, randomToken(), now });
+        const QString cookie = randomSecret();
+        sessions_.insert(cookie, { user, randomSecret(), now });
         return CookieName + '=' + cookie.toLatin1()
             + "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" + QByteArray::number(SessionIdleSeconds);
     }
@@ -265,11 +271,19 @@ namespace {
             u"dig"_s };
         if (!actions.contains(action))
             return notice(r, 404, "notFound", "notFound");
-        if (query.hasQueryItem(u"key"_s) || query.hasQueryItem(u"randkey"_s)) {
+        if (query.hasQueryItem(u"token"_s) || query.hasQueryItem(u"key"_s)
+            || query.hasQueryItem(u"randkey"_s)) {
             // A signed-in address from the client: never falls back to an
-            // older session of the browser, whoever it belonged to.
-            const QString user = checkPageKey(value(query, u"jid"_s),
-                value(query, u"randkey"_s).trimmed(), value(query, u"key"_s).trimmed());
+            // older session of the browser, whoever it belonged to. The
+            // token form is the client's own; the key pair is kept for
+            // clients whose service hands out no tokens.
+            const QString jid = value(query, u"jid"_s);
+            QString user;
+            if (!crossSite(r.http))
+                user = query.hasQueryItem(u"token"_s)
+                    ? takeWebToken(jid, value(query, u"token"_s).trimmed())
+                    : checkPageKey(jid, value(query, u"randkey"_s).trimmed(),
+                          value(query, u"key"_s).trimmed());
             if (user.isEmpty()) {
                 r.page.user.clear();
                 return signInNotice(r);
@@ -402,6 +416,10 @@ namespace {
             code = 400;
             if (r.session->user == name)
                 status = r.page.text("toSelf");
+            else if (!mayLeaveMessage(services_, r.session->user, name)) {
+                code = 403;
+                status = r.page.text("friendsOnly");
+            }
             else if (content.trimmed().isEmpty())
                 status = r.page.text("contentEmpty");
             else if (content.size() > MaxMessageChars)
@@ -424,8 +442,16 @@ namespace {
 
     HttpResponse WebSite::forumSignIn(Request &r)
     {
-        const QString user = checkForumKey(
-            value(r.http.query, u"username"_s), value(r.http.query, u"password"_s).trimmed());
+        // The password place carries a web token; the scrambled password
+        // counts only together with the random key it was scrambled with.
+        const QUrlQuery &query = r.http.query;
+        const QString jid = value(query, u"username"_s);
+        const QString secret = value(query, u"password"_s).trimmed();
+        QString user;
+        if (!crossSite(r.http))
+            user = query.hasQueryItem(u"randkey"_s)
+                ? checkPageKey(jid, value(query, u"randkey"_s).trimmed(), secret)
+                : takeWebToken(jid, secret);
         if (user.isEmpty()) {
             r.page.user.clear();
             return signInNotice(r);

@@ -88,6 +88,7 @@ namespace {
         { "contentLong", "内容太长！", "The text is too long!" },
         { "failed", "操作失败！", "Failed!" },
         { "toSelf", "不能给自己留言。", "You cannot leave yourself a message." },
+        { "friendsOnly", "只能给好友留言。", "Messages can be left for friends only." },
     };
 
 } // namespace

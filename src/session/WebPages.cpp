@@ -1,6 +1,11 @@
 #include "session/WebPages.h"
 
+#include "foundation/IqStanza.h"
 #include "foundation/ServiceConfig.h"
+#include "foundation/StanzaText.h"
+#include "session/Request.h"
+
+#include <QRegularExpression>
 
 namespace pintaro {
 
@@ -12,6 +17,12 @@ QString SignedInPage(const QString &action, const WebSignIn &signIn)
 {
     return Service().WebSiteUrl + u"index.jsp?action="_s + action + u"&jid="_s + signIn.Account + u'@'
         + signIn.Domain + u"&randkey="_s + signIn.RandKey + u"&key="_s + signIn.ScrambledPassword;
+}
+
+QString TokenPage(const QString &action, const WebSignIn &signIn, const QString &token)
+{
+    return Service().WebSiteUrl + u"index.jsp?action="_s + action + u"&jid="_s + signIn.Account + u'@'
+        + signIn.Domain + u"&token="_s + token;
 }
 
 // Fills the "%s" places of a template in order; an inserted value is never
@@ -53,6 +64,55 @@ QString WebPageAddress(WebPage page, const WebSignIn &signIn)
         return Service().WebSiteUrl + u"sendPintaro.jsp?fjid="_s + signIn.Account;
     case WebPage::Advice:
         return FillTemplate(Service().ForumLoginUrl, {signIn.OwnJid, signIn.ScrambledPassword});
+    }
+    return {};
+}
+
+bool PageNeedsSignIn(WebPage page)
+{
+    return page != WebPage::Friend;
+}
+
+QString WebTokenStanza()
+{
+    return IqRequest(u"get"_s, {}, u"pintaro:iq:webToken"_s).Text();
+}
+
+TWebTokenAnswer ReadWebTokenAnswer(const TIqReply &reply)
+{
+    if (reply.Ok()) {
+        const QString token = ChildTextIn(reply.Text, u"token").trimmed();
+        // The token goes into an address as it is: only letters and digits are taken.
+        static const QRegularExpression plain(u"^[A-Za-z0-9]{16,128}$"_s);
+        if (plain.match(token).hasMatch())
+            return {TWebTokenAnswer::Token, token};
+        return {};
+    }
+    if (reply.Unknown())
+        return {TWebTokenAnswer::Unknown, {}};
+    return {};
+}
+
+QString WebPageTokenAddress(WebPage page, const WebSignIn &signIn, const QString &token)
+{
+    switch (page) {
+    case WebPage::MyBrief:
+        return TokenPage(QStringLiteral("index"), signIn, token);
+    case WebPage::MyWWW:
+        return TokenPage(QStringLiteral("BM"), signIn, token);
+    case WebPage::MyNote:
+        return TokenPage(QStringLiteral("note"), signIn, token);
+    case WebPage::MyPending:
+        return TokenPage(QStringLiteral("event"), signIn, token);
+    case WebPage::Chat:
+        return TokenPage(QStringLiteral("isChat"), signIn, token);
+    case WebPage::Dig:
+        return TokenPage(QStringLiteral("dig"), signIn, token);
+    case WebPage::Advice:
+        // The forum's password place takes the token.
+        return FillTemplate(Service().ForumLoginUrl, {signIn.OwnJid, token});
+    case WebPage::Friend:
+        return WebPageAddress(page, signIn);
     }
     return {};
 }

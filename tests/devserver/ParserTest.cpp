@@ -61,6 +61,9 @@ TEST(StreamParser, RejectsBadInputWithAStreamCondition)
     const Case cases[] = {
         { "mismatched tags", Header + "<iq><query></iq>", "xml-not-well-formed" },
         { "text between stanzas", Header + "hello<iq/>", "bad-format" },
+        { "bytes that are not UTF-8", Header + "<message><body>a\xc3\x28b</body></message>",
+            "xml-not-well-formed" },
+        { "a lone continuation byte", Header + "<iq id='\x80'/>", "xml-not-well-formed" },
         { "stanza over the limit", Header + "<message><body>" + QByteArray(2048, 'a'),
             "policy-violation" },
         { "deep nesting", Header + QByteArray("<a>").repeated(200), "policy-violation" },
