@@ -398,7 +398,8 @@ void TSessionCore::Synchronise(const QString &reply)
 void TSessionCore::CheckVersion(const QString &reply)
 {
     if (ChildTextIn(reply, u"version") > QStringView(ClientVersion))
-        Ui().ShowNotice(Text(NewVersionText), ChildTextIn(reply, u"url"));
+        Ui().ShowNotice(
+            Text(NewVersionText), ChildTextIn(reply, u"url"), ChildTextIn(reply, u"version"));
 }
 
 // ---------------------------------------------------------------------------

@@ -582,6 +582,7 @@ TEST_F(DispatcherTest, AFriendsMessageCarryingAVersionReplyOffersNothing)
         + u"'><query xmlns='jabber:iq:versionCtl'><item><version>v1.1.3.0</version>"
           u"<url>http://dl/p</url></item></query></iq>"_s });
     EXPECT_EQ(windows.updateUrl, u"http://dl/p");
+    EXPECT_EQ(windows.updateVersion, u"v1.1.3.0");
 }
 
 TEST_F(DispatcherTest, PagesNeedASignedInSession)
