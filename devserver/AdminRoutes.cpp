@@ -240,7 +240,8 @@ void addUpdateRoutes(HttpServer &server, Services &services, const UpdateSigner 
                 return respond(HttpResponse::text(404, "update file missing"));
             const QByteArray signature
                 = signer.sign("PINTARO-UPDATE\n" + version + '\n' + file.readAll());
-            respond({ 200, "text/plain; charset=utf-8", version + '\n' + signature.toBase64() + '\n' });
+            respond(
+                { 200, "text/plain; charset=utf-8", version + '\n' + signature.toBase64() + '\n' });
         });
 }
 

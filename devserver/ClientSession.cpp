@@ -87,7 +87,8 @@ bool ClientSession::takeWebToken(const QString &token, qint64 now)
     for (qsizetype i = 0; i < webTokens_.size(); ++i) {
         if (!sameSecret(webTokens_[i].token, token))
             continue;
-        const bool fresh = now - webTokens_[i].issued <= WebTokenSeconds && now >= webTokens_[i].issued;
+        const bool fresh
+            = now - webTokens_[i].issued <= WebTokenSeconds && now >= webTokens_[i].issued;
         webTokens_.removeAt(i);
         return fresh;
     }

@@ -157,8 +157,8 @@ void addPictureRoutes(HttpServer &server, Services &services)
             const QString key = QString::fromLatin1(request.headers.value("mirvex-key").trimmed());
             if (user.isEmpty() || !services.store.userExists(user)
                 || !hasSessionWithKey(services, user, request.peer, key))
-                return respond(refuse(
-                    403, "Mirvex-JID and Mirvex-Key name no session signed in from here"));
+                return respond(
+                    refuse(403, "Mirvex-JID and Mirvex-Key name no session signed in from here"));
             const QByteArray boundary = boundaryOf(request.headers.value("content-type"));
             if (boundary.isEmpty())
                 return respond(refuse(415, "expected a multipart/form-data body"));

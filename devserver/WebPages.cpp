@@ -283,7 +283,7 @@ namespace {
                 user = query.hasQueryItem(u"token"_s)
                     ? takeWebToken(jid, value(query, u"token"_s).trimmed())
                     : checkPageKey(jid, value(query, u"randkey"_s).trimmed(),
-                          value(query, u"key"_s).trimmed());
+                        value(query, u"key"_s).trimmed());
             if (user.isEmpty()) {
                 r.page.user.clear();
                 return signInNotice(r);
@@ -419,8 +419,7 @@ namespace {
             else if (!mayLeaveMessage(services_, r.session->user, name)) {
                 code = 403;
                 status = r.page.text("friendsOnly");
-            }
-            else if (content.trimmed().isEmpty())
+            } else if (content.trimmed().isEmpty())
                 status = r.page.text("contentEmpty");
             else if (content.size() > MaxMessageChars)
                 status = r.page.text("contentLong");

@@ -1,7 +1,6 @@
 #include "app/UpdateDownload.h"
 
 #include "app/UpdateHandoff.h"
-
 #include "foundation/ServiceConfig.h"
 
 #include <QtCore/QFileInfo>
@@ -9,7 +8,6 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 #include <sodium.h>
-
 
 namespace pintaro {
 

@@ -56,8 +56,8 @@ std::optional<std::array<quint32, 4>> VersionParts(const QString &text)
     for (qsizetype i = 0; i < 4; ++i) {
         // Digits only: no sign, no blank, nothing a number reader would forgive.
         if (parts[i].isEmpty() || parts[i].size() > 9
-            || !std::all_of(parts[i].begin(), parts[i].end(),
-                [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            || !std::all_of(
+                parts[i].begin(), parts[i].end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             return std::nullopt;
         numbers[size_t(i)] = parts[i].toUInt();
     }

@@ -28,7 +28,8 @@ struct TIqReply
     bool Unknown() const
     {
         return Failed()
-            && (Text.contains(u"<feature-not-implemented") || Text.contains(u"<service-unavailable"));
+            && (Text.contains(u"<feature-not-implemented")
+                || Text.contains(u"<service-unavailable"));
     }
 };
 

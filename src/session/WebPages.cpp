@@ -21,8 +21,8 @@ QString SignedInPage(const QString &action, const WebSignIn &signIn)
 
 QString TokenPage(const QString &action, const WebSignIn &signIn, const QString &token)
 {
-    return Service().WebSiteUrl + u"index.jsp?action="_s + action + u"&jid="_s + signIn.Account + u'@'
-        + signIn.Domain + u"&token="_s + token;
+    return Service().WebSiteUrl + u"index.jsp?action="_s + action + u"&jid="_s + signIn.Account
+        + u'@' + signIn.Domain + u"&token="_s + token;
 }
 
 // Fills the "%s" places of a template in order; an inserted value is never
@@ -85,11 +85,11 @@ TWebTokenAnswer ReadWebTokenAnswer(const TIqReply &reply)
         // The token goes into an address as it is: only letters and digits are taken.
         static const QRegularExpression plain(u"^[A-Za-z0-9]{16,128}$"_s);
         if (plain.match(token).hasMatch())
-            return {TWebTokenAnswer::Token, token};
+            return { TWebTokenAnswer::Token, token };
         return {};
     }
     if (reply.Unknown())
-        return {TWebTokenAnswer::Unknown, {}};
+        return { TWebTokenAnswer::Unknown, {} };
     return {};
 }
 
@@ -110,7 +110,7 @@ QString WebPageTokenAddress(WebPage page, const WebSignIn &signIn, const QString
         return TokenPage(QStringLiteral("dig"), signIn, token);
     case WebPage::Advice:
         // The forum's password place takes the token.
-        return FillTemplate(Service().ForumLoginUrl, {signIn.OwnJid, token});
+        return FillTemplate(Service().ForumLoginUrl, { signIn.OwnJid, token });
     case WebPage::Friend:
         return WebPageAddress(page, signIn);
     }

@@ -8,7 +8,6 @@
 // transport session's random key and the password scrambled with it.
 
 #include <QString>
-
 #include <optional>
 
 namespace pintaro {
@@ -47,10 +46,11 @@ QString WebTokenStanza();
 struct TWebTokenAnswer
 {
     enum Kind {
-        Token,   // a token to put in the address
+        Token, // a token to put in the address
         Unknown, // the service does not know the request: use the older address
-        Failed,  // a refusal or an answer without a token: open nothing
-    } Outcome = Failed;
+        Failed, // a refusal or an answer without a token: open nothing
+    } Outcome
+        = Failed;
     QString Value;
 };
 struct TIqReply;

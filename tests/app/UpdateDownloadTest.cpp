@@ -143,7 +143,8 @@ TEST_F(UpdateDownloadTest, AFileWithoutAValidSignatureIsNeverLeftToRun)
             { 200, "1.1.3.0\n" + keys.Sign(program).toBase64() }, { 200, program }, keys.Public,
             UpdateRefusal::BadSignature },
         { "signed as another version than it says",
-            { 200, "1.1.3.0\n" + keys.Sign(SignedUpdateMessage(u"1.0.12.0"_s, program)).toBase64() },
+            { 200,
+                "1.1.3.0\n" + keys.Sign(SignedUpdateMessage(u"1.0.12.0"_s, program)).toBase64() },
             { 200, program }, keys.Public, UpdateRefusal::BadSignature },
         // An older release, correctly signed in its day, offered as the new one.
         { "an older signed release", { 200, keys.SignatureFile(program, u"1.0.12.0"_s) },
@@ -158,8 +159,8 @@ TEST_F(UpdateDownloadTest, AFileWithoutAValidSignatureIsNeverLeftToRun)
             UpdateRefusal::BadSignature },
         { "digest in place of a signature", { 200, "1.1.3.0\n" + QByteArray(64, 'a') },
             { 200, program }, keys.Public, UpdateRefusal::BadSignature },
-        { "no version line", { 200, keys.Sign(program).toBase64() }, { 200, program },
-            keys.Public, UpdateRefusal::BadSignature },
+        { "no version line", { 200, keys.Sign(program).toBase64() }, { 200, program }, keys.Public,
+            UpdateRefusal::BadSignature },
         { "no key configured", { 200, keys.SignatureFile(program) }, { 200, program }, QByteArray(),
             UpdateRefusal::NoKey },
         { "file missing", { 200, keys.SignatureFile(program) }, { 404, "gone" }, keys.Public,
@@ -203,8 +204,7 @@ TEST_F(UpdateDownloadTest, AnEndlessFileStopsAtTheLimitAndLeavesNothing)
         EXPECT_EQ(outcome.Refusal, UpdateRefusal::TooLarge) << path.constData();
         EXPECT_LE(outcome.LastReceived, qint64(4) << 20) << path.constData();
         EXPECT_FALSE(QFileInfo::exists(target())) << path.constData();
-        EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral(".download")))
-            << path.constData();
+        EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral(".download"))) << path.constData();
     }
     EXPECT_LT(server.EndlessBytesSent, qint64(64) << 20);
 }
@@ -228,7 +228,8 @@ TEST(VersionOrder, ComparesPartByPart)
         EXPECT_FALSE(IsNewerVersion(older, newer)) << c.older << " < " << c.newer;
     }
     EXPECT_FALSE(IsNewerVersion(u"1.1.2.6"_s, u"v1.1.2.6"_s));
-    for (const char *bad : { "1.1.3", "1.1.3.0.1", "1.1.x.0", "", "1..3.0", "+1.1.3.0", "1.1.3.0 " })
+    for (const char *bad :
+        { "1.1.3", "1.1.3.0.1", "1.1.x.0", "", "1..3.0", "+1.1.3.0", "1.1.3.0 " })
         EXPECT_FALSE(IsNewerVersion(QString::fromLatin1(bad), u"0.0.0.1"_s)) << bad;
 }
 

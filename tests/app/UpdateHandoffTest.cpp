@@ -162,14 +162,13 @@ TEST(HandoffDecision, FollowsTheFilesOnDisk)
         bool cleanUp;
         HandoffStep step;
     } cases[] = {
-        { "nothing staged", own, "1.1.2.6", "1.1.2.6", false, {}, false,
-            HandoffStep::NormalStart },
+        { "nothing staged", own, "1.1.2.6", "1.1.2.6", false, {}, false, HandoffStep::NormalStart },
         { "same version, no updateok: left alone", own, "1.1.2.6", "1.1.2.6", true, {}, false,
             HandoffStep::NormalStart },
         { "same version with updateok: cleaned up", own, "1.1.2.6", "1.1.2.6", true,
             { 0, {}, 4242 }, true, HandoffStep::NormalStart },
-        { "older copy with updateok: cleaned up", own, "1.1.2.7", "1.1.2.6", true,
-            { 0, {}, 4242 }, true, HandoffStep::NormalStart },
+        { "older copy with updateok: cleaned up", own, "1.1.2.7", "1.1.2.6", true, { 0, {}, 4242 },
+            true, HandoffStep::NormalStart },
         { "newer copy: hand over", own, "1.1.2.6", "1.1.2.7", true, {}, false,
             HandoffStep::StartUpdate },
         { "1.1.10.0 is newer than 1.1.9.9", own, "1.1.9.9", "1.1.10.0", true, {}, false,
@@ -179,8 +178,8 @@ TEST(HandoffDecision, FollowsTheFilesOnDisk)
             HandoffStep::NormalStart },
         { "an older release staged", own, "1.1.2.6", "1.0.12.0", true, {}, false,
             HandoffStep::NormalStart },
-        { "no version info in ours: nothing is started", own, "", "1.1.2.6", true,
-            { 0, {}, 4242 }, false, HandoffStep::NormalStart },
+        { "no version info in ours: nothing is started", own, "", "1.1.2.6", true, { 0, {}, 4242 },
+            false, HandoffStep::NormalStart },
         { "update copy with a full log", copy, "1.1.2.7", "1.1.2.7", true, { 77, own, 0 }, false,
             HandoffStep::ReplaceOld },
         { "update copy without old name", copy, "1.1.2.7", "1.1.2.7", true, { 77, {}, 0 }, false,

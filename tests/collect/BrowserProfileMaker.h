@@ -75,8 +75,8 @@ inline QByteArray FirefoxSessionJson(
     const QJsonObject session {
         { QStringLiteral("version"), QJsonArray { QStringLiteral("sessionrestore"), 1 } },
         { QStringLiteral("windows"),
-            QJsonArray { QJsonObject {
-                { QStringLiteral("tabs"), tabArray }, { QStringLiteral("selected"), selected } } } },
+            QJsonArray { QJsonObject { { QStringLiteral("tabs"), tabArray },
+                { QStringLiteral("selected"), selected } } } },
         { QStringLiteral("selectedWindow"), 1 }, { QStringLiteral("_closedWindows"), QJsonArray {} }
     };
     return QJsonDocument(session).toJson(QJsonDocument::Compact);

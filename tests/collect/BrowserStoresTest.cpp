@@ -123,8 +123,10 @@ TEST(ChromiumSession, SelectedNavigationClosedTabsAndWindows)
 TEST(ChromiumSession, TheSelectedTabOfTheActiveWindowIsMarked)
 {
     SnssWriter snss;
-    snss.Window(1, { { u"http://one-a/"_s, u"T"_s, Noon }, { u"http://one-b/"_s, u"T"_s, Noon } }, 1);
-    snss.Window(2, { { u"http://two-a/"_s, u"T"_s, Noon }, { u"http://two-b/"_s, u"T"_s, Noon } }, 0);
+    snss.Window(
+        1, { { u"http://one-a/"_s, u"T"_s, Noon }, { u"http://one-b/"_s, u"T"_s, Noon } }, 1);
+    snss.Window(
+        2, { { u"http://two-a/"_s, u"T"_s, Noon }, { u"http://two-b/"_s, u"T"_s, Noon } }, 0);
     auto selected = [](const QList<TOpenTab> &tabs) {
         QStringList urls;
         for (const TOpenTab &tab : tabs)
@@ -360,14 +362,13 @@ TEST_F(FindPageTest, TheSelectedTabOfTheFrontWindowDecides)
         { "the selected tab shows another title: the store lags", { other, copycat }, 1,
             { { copycat.Url, Noon } }, {} },
         { "no tab in front, two addresses", { front, copycat }, 0, {}, {} },
-        { "no tab in front, one address", { front, other }, 0, { { front.Url, Noon } },
-            front.Url },
+        { "no tab in front, one address", { front, other }, 0, { { front.Url, Noon } }, front.Url },
         { "a blank selected tab: the history names one address", { blank, other }, 1,
             { { front.Url, Noon } }, front.Url },
         { "a blank selected tab: the history names two", { blank, other }, 1,
             { { front.Url, Noon }, { copycat.Url, Noon + Minute } }, {} },
-        { "a blank selected tab and a copycat tab", { blank, copycat }, 1,
-            { { front.Url, Noon } }, {} },
+        { "a blank selected tab and a copycat tab", { blank, copycat }, 1, { { front.Url, Noon } },
+            {} },
     };
     for (const auto &c : cases) {
         for (const char *suffix : { "", "-wal", "-shm" })

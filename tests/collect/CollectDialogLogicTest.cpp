@@ -574,8 +574,8 @@ TEST(PictureUpload, SucceedsOnlyWithAJpgAnswer)
 
     settings.SessionKey = u"0123456789abcdef0123456789abcdef"_s;
     ASSERT_TRUE(Upload(file, settings).Ok);
-    EXPECT_TRUE(server.RequestHeaders.last().contains(
-        "Mirvex-Key: 0123456789abcdef0123456789abcdef"));
+    EXPECT_TRUE(
+        server.RequestHeaders.last().contains("Mirvex-Key: 0123456789abcdef0123456789abcdef"));
 
     settings.UploadUrl = QString::fromLatin1(server.BaseUrl()) + u"/png"_s;
     EXPECT_FALSE(Upload(file, settings).Ok) << "another extension is a failed upload";

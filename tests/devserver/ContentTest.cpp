@@ -299,9 +299,8 @@ TEST_F(Content, AnAnswerReachesThePersonAndTheCopyToOneselfStaysStored)
     const Node toStranger = alice->request(answer.arg(u"carol@localhost"_s));
     EXPECT_EQ(toStranger.attr(u"type"_s), u"error"_s);
     EXPECT_NE(toStranger.find(u"forbidden"_s), nullptr);
-    const Node fromStranger = carol->request(QString(answer)
-                                                 .replace(u"<srcJid>alice@"_s, u"<srcJid>carol@"_s)
-                                                 .arg(u"bob@localhost"_s));
+    const Node fromStranger = carol->request(
+        QString(answer).replace(u"<srcJid>alice@"_s, u"<srcJid>carol@"_s).arg(u"bob@localhost"_s));
     EXPECT_NE(fromStranger.find(u"forbidden"_s), nullptr);
     EXPECT_FALSE(carol->waitFor(isReview, 300).has_value());
     EXPECT_FALSE(bob->waitFor(isReview, 300).has_value());

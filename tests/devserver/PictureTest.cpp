@@ -98,10 +98,12 @@ TEST_F(Pictures, EverythingElseIsRefusedWithoutAnAddress)
     };
     const Case cases[] = {
         { "a PNG named .jpg", uploadRequest(multipart(Png), "alice@localhost", key), 415 },
-        { "a JPEG cut short", uploadRequest(multipart(Jpeg.left(200)), "alice@localhost", key), 415 },
-        { "no picture field", uploadRequest(multipart(Jpeg, "other"), "alice@localhost", key), 400 },
-        { "a body shorter than it says", uploadRequest(whole, "alice@localhost", key, whole.size() - 40),
+        { "a JPEG cut short", uploadRequest(multipart(Jpeg.left(200)), "alice@localhost", key),
+            415 },
+        { "no picture field", uploadRequest(multipart(Jpeg, "other"), "alice@localhost", key),
             400 },
+        { "a body shorter than it says",
+            uploadRequest(whole, "alice@localhost", key, whole.size() - 40), 400 },
         { "over the size limit", uploadRequest(multipart(big), "alice@localhost", key), 413 },
         { "no Mirvex-JID", uploadRequest(whole, "", key), 403 },
         { "only the account name", uploadRequest(whole, "alice@localhost", {}), 403 },
@@ -122,9 +124,8 @@ TEST_F(Pictures, EverythingElseIsRefusedWithoutAnAddress)
         EXPECT_FALSE(reply.body.contains(".jpg")) << c.what;
     }
     // The session and the upload keep working.
-    EXPECT_EQ(
-        devtest::httpExchange(server.httpPort(), uploadRequest(whole, "alice@localhost", key))
-            .status,
+    EXPECT_EQ(devtest::httpExchange(server.httpPort(), uploadRequest(whole, "alice@localhost", key))
+                  .status,
         200);
     EXPECT_EQ(
         alice->request(u"<iq type=\"get\" id=\"%ID%\"><query xmlns=\"jabber:iq:manage\"/></iq>"_s)

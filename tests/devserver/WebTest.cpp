@@ -304,8 +304,8 @@ TEST_F(Web, InvitationForumAndRegisterPages)
     EXPECT_EQ(web("GET", u"/forum/preauth.php?username=alice@localhost&password=00"_s).status, 401);
 
     // The client's way: a web token in the password's place, once.
-    const QString forumToken = u"/forum/preauth.php?username=alice@localhost&password="_s
-        + webToken(*alice.client);
+    const QString forumToken
+        = u"/forum/preauth.php?username=alice@localhost&password="_s + webToken(*alice.client);
     EXPECT_EQ(web("GET", forumToken).status, 303);
     EXPECT_EQ(web("GET", forumToken).status, 401);
 }
@@ -353,8 +353,8 @@ TEST_F(Web, AWebTokenSignsInOnceWithinAMinuteAndOnlyFromTheClient)
         { "another port of this host", "Referer: http://127.0.0.1:1/x\r\n", 401 },
     };
     for (const auto &n : navigations) {
-        EXPECT_EQ(web("GET", address(webToken(*alice.client)), {}, "en", {}, n.headers).status,
-            n.status)
+        EXPECT_EQ(
+            web("GET", address(webToken(*alice.client)), {}, "en", {}, n.headers).status, n.status)
             << n.what;
         if (n.status == 401)
             EXPECT_EQ(web("GET", pageAddress(u"note"_s, u"alice"_s, alice), {}, "en", {}, n.headers)

@@ -155,7 +155,8 @@ TEST_F(FloatingWindowTest, ButtonsMenuAndHotkeysReachTheirCommands)
     EXPECT_EQ(ui.urls.size(), 1);
     int tokenRequests = 0;
     for (int i = 0; i < program.context.Queue.Count(); ++i)
-        tokenRequests += program.context.Queue.At(i).RequestText.contains(QStringLiteral("pintaro:iq:webToken"));
+        tokenRequests += program.context.Queue.At(i).RequestText.contains(
+            QStringLiteral("pintaro:iq:webToken"));
     EXPECT_EQ(tokenRequests, 5);
 }
 

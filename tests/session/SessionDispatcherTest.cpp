@@ -600,11 +600,12 @@ TEST_F(DispatcherTest, PagesOpenWithAWebTokenAndFallBackOnlyWhenTheServiceLacksI
 {
     link.status = TLinkStatusValue::SignedIn;
     const QString token = u"0123456789abcdef0123456789abcdef"_s;
-    const QString oldNote = u"http://site.test/index.jsp?action=note&jid=ann@pintaro.test&randkey=RK&key=SP"_s;
+    const QString oldNote
+        = u"http://site.test/index.jsp?action=note&jid=ann@pintaro.test&randkey=RK&key=SP"_s;
     auto error = [](const char *condition) {
         return u"<iq type=\"error\" id=\"ID\"><query xmlns=\"pintaro:iq:webToken\"/><error "
                "type=\"cancel\"><%1 xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"_s
-            .arg(QString::fromLatin1(condition));
+                   .arg(QString::fromLatin1(condition));
     };
     const struct
     {
