@@ -95,6 +95,14 @@ bool ClientSession::takeWebToken(const QString &token, qint64 now)
     return false;
 }
 
+bool ClientSession::hasWebToken(const QString &token, qint64 now) const
+{
+    for (const WebToken &t : webTokens_)
+        if (sameSecret(t.token, token))
+            return now - t.issued <= WebTokenSeconds && now >= t.issued;
+    return false;
+}
+
 void ClientSession::enqueue(Element stanza)
 {
     pending_.append(std::move(stanza));

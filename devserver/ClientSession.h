@@ -56,6 +56,8 @@ public:
     QString issueWebToken(qint64 now);
     // True once for a token this session issued within its lifetime.
     bool takeWebToken(const QString &token, qint64 now);
+    // Whether the token would be taken now, without using it up.
+    bool hasWebToken(const QString &token, qint64 now) const;
     // The session's secret for picture uploads, handed out over the stream
     // after sign-in: another process on the same computer does not have it.
     const QString &uploadKey() const { return uploadKey_; }

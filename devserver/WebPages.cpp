@@ -134,6 +134,12 @@ namespace {
         // The account one of whose live sessions issued this token within the
         // last minute; the token is used up either way.
         QString takeWebToken(const QString &jid, const QString &token) const;
+        bool hasWebToken(const QString &jid, const QString &token) const;
+        // A token that another page brought: nothing is exchanged on its
+        // say; the user is asked, and a post from this site's own page signs in.
+        HttpResponse confirmPage(Request &r, const QString &jid, const QString &token,
+            const QString &next);
+        HttpResponse confirmedSignIn(Request &r);
         QByteArray startSession(const QString &user);
         WebSession *sessionOf(const HttpRequest &request);
 
@@ -164,6 +170,8 @@ namespace {
             return commentPage(r);
         if (path == u"/forum/preauth.php"_s)
             return forumSignIn(r);
+        if (path == u"/signin"_s && post)
+            return confirmedSignIn(r);
         if (path == u"/forum/"_s || path == u"/forum"_s) {
             r.page.active = u"forum"_s;
             return page(r, 200, r.page.text("forum.title"), web::forumBody(r.page));
@@ -232,6 +240,44 @@ namespace {
         return {};
     }
 
+    bool WebSite::hasWebToken(const QString &jid, const QString &token) const
+    {
+        const QString user = userOfJid(services_, jid);
+        if (user.isEmpty() || token.isEmpty())
+            return false;
+        const qint64 now = Store::nowSeconds();
+        for (ClientSession *session : services_.router.sessionsOf(user))
+            if (session->hasWebToken(token, now))
+                return true;
+        return false;
+    }
+
+    HttpResponse WebSite::confirmPage(
+        Request &r, const QString &jid, const QString &token, const QString &next)
+    {
+        r.page.user.clear();
+        if (!hasWebToken(jid, token))
+            return signInNotice(r);
+        return page(r, 200, r.page.text("confirm.title"),
+            web::confirmSignInBody(r.page, jid, token, next));
+    }
+
+    HttpResponse WebSite::confirmedSignIn(Request &r)
+    {
+        r.page.user.clear();
+        const QUrlQuery form = formOf(r.http);
+        const QString next = value(form, u"next"_s);
+        static const QStringList targets { u"index"_s, u"BM"_s, u"note"_s, u"event"_s,
+            u"isChat"_s, u"dig"_s, u"forum"_s };
+        if (crossSite(r.http) || !targets.contains(next))
+            return signInNotice(r);
+        const QString user = takeWebToken(value(form, u"jid"_s), value(form, u"token"_s).trimmed());
+        if (user.isEmpty())
+            return signInNotice(r);
+        return redirect(next == u"forum"_s ? u"/forum/"_s : u"/index.jsp?action="_s + next,
+            startSession(user));
+    }
+
     QByteArray WebSite::startSession(const QString &user)
     {
         const qint64 now = Store::nowSeconds();
@@ -278,10 +324,14 @@ namespace {
             // token form is the client's own; the key pair is kept for
             // clients whose service hands out no tokens.
             const QString jid = value(query, u"jid"_s);
+            const QString token = value(query, u"token"_s).trimmed();
+            const bool foreign = crossSite(r.http);
+            if (foreign && query.hasQueryItem(u"token"_s))
+                return confirmPage(r, jid, token, action);
             QString user;
-            if (!crossSite(r.http))
+            if (!foreign)
                 user = query.hasQueryItem(u"token"_s)
-                    ? takeWebToken(jid, value(query, u"token"_s).trimmed())
+                    ? takeWebToken(jid, token)
                     : checkPageKey(jid, value(query, u"randkey"_s).trimmed(),
                         value(query, u"key"_s).trimmed());
             if (user.isEmpty()) {
@@ -446,8 +496,11 @@ namespace {
         const QUrlQuery &query = r.http.query;
         const QString jid = value(query, u"username"_s);
         const QString secret = value(query, u"password"_s).trimmed();
+        const bool foreign = crossSite(r.http);
+        if (foreign && !query.hasQueryItem(u"randkey"_s))
+            return confirmPage(r, jid, secret, u"forum"_s);
         QString user;
-        if (!crossSite(r.http))
+        if (!foreign)
             user = query.hasQueryItem(u"randkey"_s)
                 ? checkPageKey(jid, value(query, u"randkey"_s).trimmed(), secret)
                 : takeWebToken(jid, secret);

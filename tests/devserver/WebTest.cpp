@@ -337,31 +337,55 @@ TEST_F(Web, AWebTokenSignsInOnceWithinAMinuteAndOnlyFromTheClient)
     ASSERT_EQ(admin(u"clock?advance=61"_s).status, 200);
     EXPECT_EQ(web("GET", address(stale)).status, 401);
 
-    // Another site cannot start the sign-in, with a token or the key pair.
+    // Another site cannot sign the browser in: with a token the user is
+    // asked first, with the key pair nothing happens.
     const struct
     {
         const char *what;
         QByteArray headers;
-        int status;
+        bool signsIn;
     } navigations[] = {
-        { "from another site", "Sec-Fetch-Site: cross-site\r\n", 401 },
-        { "from a sibling site", "Sec-Fetch-Site: same-site\r\n", 401 },
-        { "from the site itself", "Sec-Fetch-Site: same-origin\r\n", 303 },
-        { "another origin", "Origin: http://evil.example\r\n", 401 },
-        { "an opaque origin", "Origin: null\r\n", 401 },
-        { "another referrer", "Referer: http://evil.example/page\r\n", 401 },
-        { "another port of this host", "Referer: http://127.0.0.1:1/x\r\n", 401 },
+        { "from another site", "Sec-Fetch-Site: cross-site\r\n", false },
+        { "from a sibling site", "Sec-Fetch-Site: same-site\r\n", false },
+        { "from the site itself", "Sec-Fetch-Site: same-origin\r\n", true },
+        { "another origin", "Origin: http://evil.example\r\n", false },
+        { "an opaque origin", "Origin: null\r\n", false },
+        { "another referrer", "Referer: http://evil.example/page\r\n", false },
+        { "another port of this host", "Referer: http://127.0.0.1:1/x\r\n", false },
     };
     for (const auto &n : navigations) {
+        const HttpReply reply
+            = web("GET", address(webToken(*alice.client)), {}, "en", {}, n.headers);
+        EXPECT_EQ(reply.status, n.signsIn ? 303 : 200) << n.what;
+        EXPECT_EQ(reply.headers.value(u"set-cookie"_s).isEmpty(), !n.signsIn) << n.what;
+        if (n.signsIn)
+            continue;
+        EXPECT_TRUE(reply.body.contains("Continue with this account")) << n.what;
         EXPECT_EQ(
-            web("GET", address(webToken(*alice.client)), {}, "en", {}, n.headers).status, n.status)
+            web("GET", pageAddress(u"note"_s, u"alice"_s, alice), {}, "en", {}, n.headers).status,
+            401)
             << n.what;
-        if (n.status == 401)
-            EXPECT_EQ(web("GET", pageAddress(u"note"_s, u"alice"_s, alice), {}, "en", {}, n.headers)
-                          .status,
-                401)
-                << n.what;
     }
+
+    // The page that asks posts the token back; only a post from the site's own page counts.
+    const QString asked = webToken(*alice.client);
+    const HttpReply confirm
+        = web("GET", address(asked), {}, "en", {}, "Sec-Fetch-Site: cross-site\r\n");
+    ASSERT_EQ(confirm.status, 200);
+    ASSERT_TRUE(confirm.body.contains(asked.toLatin1()));
+    const QByteArray form = "jid=alice%40localhost&next=note&token=" + asked.toLatin1();
+    EXPECT_EQ(web("POST", u"/signin"_s, {}, "en", form, "Sec-Fetch-Site: cross-site\r\n").status,
+        401);
+    const HttpReply confirmed
+        = web("POST", u"/signin"_s, {}, "en", form, "Sec-Fetch-Site: same-origin\r\n");
+    EXPECT_EQ(confirmed.status, 303);
+    EXPECT_EQ(confirmed.headers.value(u"location"_s), u"/index.jsp?action=note"_s);
+    EXPECT_FALSE(confirmed.headers.value(u"set-cookie"_s).isEmpty());
+    EXPECT_EQ(web("POST", u"/signin"_s, {}, "en", form, "Sec-Fetch-Site: same-origin\r\n").status,
+        401);
+    // A used or unknown token does not even ask.
+    EXPECT_EQ(web("GET", address(asked), {}, "en", {}, "Sec-Fetch-Site: cross-site\r\n").status,
+        401);
     const QByteArray ownReferrer = "Referer: http://" + host() + "/dig\r\n";
     EXPECT_EQ(web("GET", address(webToken(*alice.client)), {}, "en", {}, ownReferrer).status, 303);
 
