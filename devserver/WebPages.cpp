@@ -45,7 +45,7 @@ namespace {
             return site != "none" && site != "same-origin";
         // Browsers without fetch metadata: the origin or referrer, when sent, names this site.
         const QString host = QString::fromLatin1(request.headers.value("host").trimmed()).toLower();
-        for (const QByteArray name : { QByteArray("origin"), QByteArray("referer") }) {
+        for (const QByteArray &name : { QByteArray("origin"), QByteArray("referer") }) {
             const QByteArray sent = request.headers.value(name).trimmed();
             if (sent.isEmpty())
                 continue;
