@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace devserver {
@@ -21,6 +20,21 @@ public:
 
 private:
     QByteArray held_;
+};
+
+// Checks that a byte stream is UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF), a sequence split across chunks included.
+class Utf8Check
+{
+public:
+    // False from the first byte that cannot be UTF-8 on.
+    bool feed(const QByteArray &bytes);
+
+private:
+    int need_ = 0; // continuation bytes still to come
+    char32_t value_ = 0;
+    char32_t least_ = 0; // the smallest value its length may carry
+    bool failed_ = false;
 };
 
 // Incremental reader of one XML stream: the outer element (the stream header
@@ -52,9 +66,9 @@ private:
     void fail(QList<Event> &events, const QString &condition, const QString &detail);
 
     QXmlStreamReader reader_;
-    // Checks the raw bytes are UTF-8, a sequence split across chunks included:
-    // the reader alone waits for more input after a bad byte and never fails.
-    QStringDecoder utf8_ { QStringDecoder::Utf8 };
+    // The reader alone waits for more input after a byte that is not
+    // UTF-8 and never fails: the connection would hang silently.
+    Utf8Check utf8_;
     AmpRepair repair_;
     QList<Element> open_; // open elements below the outer one
     bool rootSeen_ = false;

@@ -19,12 +19,6 @@ QString SignedInPage(const QString &action, const WebSignIn &signIn)
         + signIn.Domain + u"&randkey="_s + signIn.RandKey + u"&key="_s + signIn.ScrambledPassword;
 }
 
-QString TokenPage(const QString &action, const WebSignIn &signIn, const QString &token)
-{
-    return Service().WebSiteUrl + u"index.jsp?action="_s + action + u"&jid="_s + signIn.Account
-        + u'@' + signIn.Domain + u"&token="_s + token;
-}
-
 // Fills the "%s" places of a template in order; an inserted value is never
 // searched for further places.
 QString FillTemplate(const QString &pattern, std::initializer_list<QString> values)
@@ -95,26 +89,14 @@ TWebTokenAnswer ReadWebTokenAnswer(const TIqReply &reply)
 
 QString WebPageTokenAddress(WebPage page, const WebSignIn &signIn, const QString &token)
 {
-    switch (page) {
-    case WebPage::MyBrief:
-        return TokenPage(QStringLiteral("index"), signIn, token);
-    case WebPage::MyWWW:
-        return TokenPage(QStringLiteral("BM"), signIn, token);
-    case WebPage::MyNote:
-        return TokenPage(QStringLiteral("note"), signIn, token);
-    case WebPage::MyPending:
-        return TokenPage(QStringLiteral("event"), signIn, token);
-    case WebPage::Chat:
-        return TokenPage(QStringLiteral("isChat"), signIn, token);
-    case WebPage::Dig:
-        return TokenPage(QStringLiteral("dig"), signIn, token);
-    case WebPage::Advice:
-        // The forum's password place takes the token.
+    if (page == WebPage::Advice) // the forum's password place takes the token
         return FillTemplate(Service().ForumLoginUrl, { signIn.OwnJid, token });
-    case WebPage::Friend:
-        return WebPageAddress(page, signIn);
-    }
-    return {};
+    // The same page as the older address, with the token in place of the key pair.
+    QString address = WebPageAddress(page, signIn);
+    const qsizetype keys = address.indexOf(u"&randkey="_s);
+    if (keys < 0)
+        return address;
+    return address.left(keys) + u"&token="_s + token;
 }
 
 bool MyPintaroPage(int index, WebPage &page)
