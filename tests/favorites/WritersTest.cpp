@@ -9,6 +9,7 @@
 #include "favorites/StoreReaders.h"
 #include "favorites/StoreText.h"
 #include "favorites/Workbook.h"
+#include "foundation/StanzaText.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
