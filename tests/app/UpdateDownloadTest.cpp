@@ -1,4 +1,5 @@
 #include "app/UpdateDownload.h"
+#include "app/UpdateHandoff.h"
 
 #include "TestApp.h"
 #include "TinyHttpServer.h"
@@ -197,7 +198,7 @@ TEST_F(UpdateDownloadTest, AnEndlessFileStopsAtTheLimitAndLeavesNothing)
     // A declared size over the limit is refused as soon as it is known.
     server.Serve("/Declared", { 200, QByteArray(3 << 20, 'x') });
     server.Serve("/Declared.sig", { 200, keys.SignatureFile(program) });
-    for (const QByteArray path : { QByteArray("/Pintaro_update"), QByteArray("/Declared") }) {
+    for (const QByteArray &path : { QByteArray("/Pintaro_update"), QByteArray("/Declared") }) {
         const Outcome outcome = RunDownload(QUrl(QString::fromLatin1(server.BaseUrl() + path)),
             target(), keys.Public, QNetworkProxy(QNetworkProxy::NoProxy), u"v1.1.3.0"_s, 1 << 20);
         EXPECT_FALSE(outcome.Ok) << path.constData();
