@@ -230,12 +230,18 @@ void addUpdateRoutes(HttpServer &server, Services &services, const UpdateSigner 
                 return respond(HttpResponse::text(404, "update file missing"));
             respond({ 200, "text/plain; charset=utf-8", hash.result().toHex() });
         });
+    // The version the update check offers is signed together with the file:
+    // an older release, signed in its day, cannot be offered as a newer one.
+    const QByteArray version = services.config.latestVersion.toUtf8();
     server.addRoute("GET", u"/update/"_s + name + u".sig"_s,
-        [path, &signer](const HttpRequest &, const HttpRespond &respond) {
+        [path, version, &signer](const HttpRequest &, const HttpRespond &respond) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 return respond(HttpResponse::text(404, "update file missing"));
-            respond({ 200, "text/plain; charset=utf-8", signer.sign(file.readAll()).toBase64() });
+            const QByteArray signature
+                = signer.sign("PINTARO-UPDATE\n" + version + '\n' + file.readAll());
+            respond(
+                { 200, "text/plain; charset=utf-8", version + '\n' + signature.toBase64() + '\n' });
         });
 }
 

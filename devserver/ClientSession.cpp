@@ -5,9 +5,30 @@
 #include "Router.h"
 #include "Services.h"
 
+#include <QRandomGenerator>
+
 using namespace Qt::StringLiterals;
 
 namespace devserver {
+
+QString randomSecret()
+{
+    QString out;
+    for (int i = 0; i < 2; ++i)
+        out += QString::number(QRandomGenerator::system()->generate64(), 16)
+                   .rightJustified(16, u'0');
+    return out;
+}
+
+bool sameSecret(const QString &a, const QString &b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    char16_t diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= a[i].unicode() ^ b[i].unicode();
+    return diff == 0;
+}
 
 ClientSession::ClientSession(
     Services &services, const QString &address, const QString &peer, QObject *parent)
@@ -15,6 +36,7 @@ ClientSession::ClientSession(
     , services_(services)
     , address_(address)
     , peer_(peer)
+    , uploadKey_(randomSecret())
 {
 }
 
@@ -49,6 +71,36 @@ void ClientSession::setPageKey(const QString &randKey, const QString &scrambled)
 {
     randKey_ = randKey.toUpper();
     scrambled_ = scrambled.toUpper();
+}
+
+QString ClientSession::issueWebToken(qint64 now)
+{
+    webTokens_.removeIf([now](const WebToken &t) { return now - t.issued > WebTokenSeconds; });
+    if (webTokens_.size() >= MaxWebTokens)
+        webTokens_.removeFirst();
+    webTokens_.append({ randomSecret(), now });
+    return webTokens_.last().token;
+}
+
+bool ClientSession::takeWebToken(const QString &token, qint64 now)
+{
+    for (qsizetype i = 0; i < webTokens_.size(); ++i) {
+        if (!sameSecret(webTokens_[i].token, token))
+            continue;
+        const bool fresh
+            = now - webTokens_[i].issued <= WebTokenSeconds && now >= webTokens_[i].issued;
+        webTokens_.removeAt(i);
+        return fresh;
+    }
+    return false;
+}
+
+bool ClientSession::hasWebToken(const QString &token, qint64 now) const
+{
+    for (const WebToken &t : webTokens_)
+        if (sameSecret(t.token, token))
+            return now - t.issued <= WebTokenSeconds && now >= t.issued;
+    return false;
 }
 
 void ClientSession::enqueue(Element stanza)

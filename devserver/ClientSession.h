@@ -10,6 +10,11 @@ namespace devserver {
 
 struct Services;
 
+// 128 random bits as 32 hex digits.
+QString randomSecret();
+// Compares secrets without telling by its time how much of them matched.
+bool sameSecret(const QString &a, const QString &b);
+
 // One client connection, whatever carries it (stream socket or HTTP
 // binding). Received stanzas are handled strictly in order: while one waits
 // for a result (the password check), those behind it wait too.
@@ -42,6 +47,20 @@ public:
     void setPageKey(const QString &randKey, const QString &scrambled);
     const QString &randKey() const { return randKey_; }
     const QString &scrambledPassword() const { return scrambled_; }
+
+    // Web sign-in tokens: random, for one use, and only for a minute, so an
+    // address left in a browser's history opens nothing. A session holds
+    // only a few at once; the oldest goes first.
+    static constexpr qint64 WebTokenSeconds = 60;
+    static constexpr int MaxWebTokens = 8;
+    QString issueWebToken(qint64 now);
+    // True once for a token this session issued within its lifetime.
+    bool takeWebToken(const QString &token, qint64 now);
+    // Whether the token would be taken now, without using it up.
+    bool hasWebToken(const QString &token, qint64 now) const;
+    // The session's secret for picture uploads, handed out over the stream
+    // after sign-in: another process on the same computer does not have it.
+    const QString &uploadKey() const { return uploadKey_; }
 
     // Output: to the client now (socket) or with the next answer (HTTP).
     virtual void send(const QString &stanza) = 0;
@@ -80,6 +99,13 @@ private:
     QString resource_;
     QString randKey_;
     QString scrambled_;
+    struct WebToken
+    {
+        QString token;
+        qint64 issued = 0;
+    };
+    QList<WebToken> webTokens_;
+    QString uploadKey_;
     bool takesMessages_ = false;
     bool hasLists_ = false;
     QList<Element> pending_;

@@ -74,6 +74,11 @@ WriteResult postNewsComment(
     return stored;
 }
 
+bool mayLeaveMessage(Services &services, const QString &author, const QString &recipient)
+{
+    return author == recipient || services.store.areFriends(author, recipient);
+}
+
 WriteResult leaveMessage(Services &services, const QString &author, const QString &recipient,
     const QString &parentId, const QString &content, bool keepOwnCopy)
 {

@@ -23,6 +23,11 @@ WriteResult postNewsComment(
 WriteResult leaveMessage(Services &services, const QString &author, const QString &recipient,
     const QString &parentId, const QString &content, bool keepOwnCopy);
 
+// Whether `author` may leave `recipient` a message: only a friend may (or
+// the author himself, for his own copy). A message opens a window on the
+// recipient's screen, and nobody should be able to do that to a stranger.
+bool mayLeaveMessage(Services &services, const QString &author, const QString &recipient);
+
 // The module timestamps of the content lists and, for the account's own
 // view (`own`), its SMS binding ("isSMS", "handset"), as the module list and
 // the user data report them.

@@ -173,6 +173,7 @@ Dispatcher::Dispatcher(Services &services, int authThreads)
     registerNoteHandlers(*this);
     registerSmsHandler(*this);
     registerReviewHandler(*this);
+    registerSecretHandlers(*this);
 }
 
 Dispatcher::~Dispatcher()

@@ -93,5 +93,6 @@ void registerNewsHandlers(Dispatcher &dispatcher);
 void registerNoteHandlers(Dispatcher &dispatcher);
 void registerSmsHandler(Dispatcher &dispatcher);
 void registerReviewHandler(Dispatcher &dispatcher);
+void registerSecretHandlers(Dispatcher &dispatcher);
 
 } // namespace devserver

@@ -30,10 +30,14 @@ namespace {
         return HttpResponse::text(status, "refused: " + why);
     }
 
-    bool hasSessionFrom(Services &services, const QString &user, const QHostAddress &peer)
+    // The account's session from this address that handed its client this
+    // upload key: a name alone is no proof, any local process can send it.
+    bool hasSessionWithKey(
+        Services &services, const QString &user, const QHostAddress &peer, const QString &key)
     {
         for (ClientSession *session : services.router.sessionsOf(user))
-            if (QHostAddress(session->address()).isEqual(peer, QHostAddress::TolerantConversion))
+            if (QHostAddress(session->address()).isEqual(peer, QHostAddress::TolerantConversion)
+                && sameSecret(session->uploadKey(), key))
                 return true;
         return false;
     }
@@ -150,9 +154,11 @@ void addPictureRoutes(HttpServer &server, Services &services)
         [&services, folder, maxPicture](const HttpRequest &request, const HttpRespond &respond) {
             const QString user
                 = userOfJid(services, QString::fromUtf8(request.headers.value("mirvex-jid")));
+            const QString key = QString::fromLatin1(request.headers.value("mirvex-key").trimmed());
             if (user.isEmpty() || !services.store.userExists(user)
-                || !hasSessionFrom(services, user, request.peer))
-                return respond(refuse(403, "Mirvex-JID names no account signed in from here"));
+                || !hasSessionWithKey(services, user, request.peer, key))
+                return respond(
+                    refuse(403, "Mirvex-JID and Mirvex-Key name no session signed in from here"));
             const QByteArray boundary = boundaryOf(request.headers.value("content-type"));
             if (boundary.isEmpty())
                 return respond(refuse(415, "expected a multipart/form-data body"));

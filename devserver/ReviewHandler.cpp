@@ -32,6 +32,8 @@ namespace {
         const QString recipient = userOfJid(services, fields->text(u"destJid"_s));
         if (recipient.isEmpty() || !services.store.userExists(recipient))
             return request.error(u"item-not-found"_s, u"no such user"_s);
+        if (!mayLeaveMessage(services, request.user(), recipient))
+            return request.error(u"forbidden"_s, u"messages are left for friends only"_s);
         QString parentId = fields->text(u"parentId"_s).trimmed();
         if (parentId.isEmpty())
             parentId = u"0"_s;

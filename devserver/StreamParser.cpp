@@ -66,6 +66,38 @@ QByteArray AmpRepair::filter(const QByteArray &chunk)
     return out;
 }
 
+bool Utf8Check::feed(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (failed_)
+            break;
+        const auto b = static_cast<unsigned char>(c);
+        if (need_ == 0) {
+            if (b < 0x80)
+                continue;
+            if (b >= 0xC2 && b <= 0xDF) {
+                need_ = 1, value_ = b & 0x1F, least_ = 0x80;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                need_ = 2, value_ = b & 0x0F, least_ = 0x800;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                need_ = 3, value_ = b & 0x07, least_ = 0x10000;
+            } else {
+                failed_ = true;
+            }
+            continue;
+        }
+        if ((b & 0xC0) != 0x80) {
+            failed_ = true;
+            continue;
+        }
+        value_ = (value_ << 6) | (b & 0x3F);
+        if (--need_ == 0
+            && (value_ < least_ || (value_ >= 0xD800 && value_ <= 0xDFFF) || value_ > 0x10FFFF))
+            failed_ = true;
+    }
+    return !failed_;
+}
+
 StreamParser::StreamParser(qint64 stanzaLimit)
     : stanzaLimit_(stanzaLimit)
 {
@@ -83,6 +115,10 @@ QList<StreamParser::Event> StreamParser::feed(const QByteArray &bytes)
     QList<Event> events;
     if (finished_)
         return events;
+    if (!utf8_.feed(bytes)) {
+        fail(events, u"xml-not-well-formed"_s, u"bytes that are not UTF-8"_s);
+        return events;
+    }
     const QByteArray data = repair_.filter(bytes);
     unparsed_ += data.size();
     reader_.addData(data);

@@ -22,6 +22,21 @@ private:
     QByteArray held_;
 };
 
+// Checks that a byte stream is UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF), a sequence split across chunks included.
+class Utf8Check
+{
+public:
+    // False from the first byte that cannot be UTF-8 on.
+    bool feed(const QByteArray &bytes);
+
+private:
+    int need_ = 0; // continuation bytes still to come
+    char32_t value_ = 0;
+    char32_t least_ = 0; // the smallest value its length may carry
+    bool failed_ = false;
+};
+
 // Incremental reader of one XML stream: the outer element (the stream header
 // or an HTTP-binding body) and the complete elements directly inside it.
 class StreamParser
@@ -51,6 +66,9 @@ private:
     void fail(QList<Event> &events, const QString &condition, const QString &detail);
 
     QXmlStreamReader reader_;
+    // The reader alone waits for more input after a byte that is not
+    // UTF-8 and never fails: the connection would hang silently.
+    Utf8Check utf8_;
     AmpRepair repair_;
     QList<Element> open_; // open elements below the outer one
     bool rootSeen_ = false;

@@ -25,26 +25,6 @@ namespace {
     constexpr qint64 SessionIdleSeconds = 12 * 3600;
     constexpr int MaxWebSessions = 10000;
 
-    QString randomToken()
-    {
-        QString out;
-        for (int i = 0; i < 2; ++i)
-            out += QString::number(QRandomGenerator::system()->generate64(), 16)
-                       .rightJustified(16, u'0');
-        return out;
-    }
-
-    // Compares secrets without telling by its time how much of them matched.
-    bool sameSecret(const QString &a, const QString &b)
-    {
-        if (a.size() != b.size() || a.isEmpty())
-            return false;
-        char16_t diff = 0;
-        for (qsizetype i = 0; i < a.size(); ++i)
-            diff |= a[i].unicode() ^ b[i].unicode();
-        return diff == 0;
-    }
-
     QString cookieOf(const HttpRequest &request)
     {
         for (const QByteArray &part : request.headers.value("cookie").split(';')) {
@@ -53,6 +33,29 @@ namespace {
                 return QString::fromLatin1(pair.mid(CookieName.size() + 1));
         }
         return {};
+    }
+
+    // A navigation that another site started (its link, its form, its
+    // script) must not sign this browser in to anybody's account: only an
+    // address the client opened, or one of the site's own pages, may.
+    bool crossSite(const HttpRequest &request)
+    {
+        const QByteArray site = request.headers.value("sec-fetch-site").trimmed().toLower();
+        if (!site.isEmpty())
+            return site != "none" && site != "same-origin";
+        // Browsers without fetch metadata: the origin or referrer, when sent, names this site.
+        const QString host = QString::fromLatin1(request.headers.value("host").trimmed()).toLower();
+        for (const QByteArray &name : { QByteArray("origin"), QByteArray("referer") }) {
+            const QByteArray sent = request.headers.value(name).trimmed();
+            if (sent.isEmpty())
+                continue;
+            const QUrl from(QString::fromLatin1(sent));
+            const QString authority = from.host().toLower()
+                + (from.port() >= 0 ? u':' + QString::number(from.port()) : QString());
+            if (!from.isValid() || from.host().isEmpty() || authority != host)
+                return true;
+        }
+        return false;
     }
 
     QUrlQuery formOf(const HttpRequest &request)
@@ -128,7 +131,15 @@ namespace {
 
         // The account whose live session signed in with this random key and scrambled password.
         QString checkPageKey(const QString &jid, const QString &randKey, const QString &key) const;
-        QString checkForumKey(const QString &jid, const QString &key) const;
+        // The account one of whose live sessions issued this token within the
+        // last minute; the token is used up either way.
+        QString takeWebToken(const QString &jid, const QString &token) const;
+        bool hasWebToken(const QString &jid, const QString &token) const;
+        // A token that another page brought: nothing is exchanged on its
+        // say; the user is asked, and a post from this site's own page signs in.
+        HttpResponse confirmPage(Request &r, const QString &jid, const QString &token,
+            const QString &next);
+        HttpResponse confirmedSignIn(Request &r);
         QByteArray startSession(const QString &user);
         WebSession *sessionOf(const HttpRequest &request);
 
@@ -159,6 +170,8 @@ namespace {
             return commentPage(r);
         if (path == u"/forum/preauth.php"_s)
             return forumSignIn(r);
+        if (path == u"/signin"_s && post)
+            return confirmedSignIn(r);
         if (path == u"/forum/"_s || path == u"/forum"_s) {
             r.page.active = u"forum"_s;
             return page(r, 200, r.page.text("forum.title"), web::forumBody(r.page));
@@ -215,15 +228,54 @@ namespace {
         return {};
     }
 
-    QString WebSite::checkForumKey(const QString &jid, const QString &key) const
+    QString WebSite::takeWebToken(const QString &jid, const QString &token) const
     {
         const QString user = userOfJid(services_, jid);
-        if (user.isEmpty())
+        if (user.isEmpty() || token.isEmpty())
             return {};
+        const qint64 now = Store::nowSeconds();
         for (ClientSession *session : services_.router.sessionsOf(user))
-            if (sameSecret(session->scrambledPassword(), key.toUpper()))
+            if (session->takeWebToken(token, now))
                 return user;
         return {};
+    }
+
+    bool WebSite::hasWebToken(const QString &jid, const QString &token) const
+    {
+        const QString user = userOfJid(services_, jid);
+        if (user.isEmpty() || token.isEmpty())
+            return false;
+        const qint64 now = Store::nowSeconds();
+        for (ClientSession *session : services_.router.sessionsOf(user))
+            if (session->hasWebToken(token, now))
+                return true;
+        return false;
+    }
+
+    HttpResponse WebSite::confirmPage(
+        Request &r, const QString &jid, const QString &token, const QString &next)
+    {
+        r.page.user.clear();
+        if (!hasWebToken(jid, token))
+            return signInNotice(r);
+        return page(r, 200, r.page.text("confirm.title"),
+            web::confirmSignInBody(r.page, jid, token, next));
+    }
+
+    HttpResponse WebSite::confirmedSignIn(Request &r)
+    {
+        r.page.user.clear();
+        const QUrlQuery form = formOf(r.http);
+        const QString next = value(form, u"next"_s);
+        static const QStringList targets { u"index"_s, u"BM"_s, u"note"_s, u"event"_s,
+            u"isChat"_s, u"dig"_s, u"forum"_s };
+        if (crossSite(r.http) || !targets.contains(next))
+            return signInNotice(r);
+        const QString user = takeWebToken(value(form, u"jid"_s), value(form, u"token"_s).trimmed());
+        if (user.isEmpty())
+            return signInNotice(r);
+        return redirect(next == u"forum"_s ? u"/forum/"_s : u"/index.jsp?action="_s + next,
+            startSession(user));
     }
 
     QByteArray WebSite::startSession(const QString &user)
@@ -235,8 +287,8 @@ namespace {
         if (sessions_.size() >= MaxWebSessions) // the oldest make room
             sessions_.erase(std::min_element(sessions_.begin(), sessions_.end(),
                 [](const WebSession &a, const WebSession &b) { return a.lastSeen < b.lastSeen; }));
-        const QString cookie = randomToken();
-        sessions_.insert(cookie, { user, randomToken(), now });
+        const QString cookie = randomSecret();
+        sessions_.insert(cookie, { user, randomSecret(), now });
         return CookieName + '=' + cookie.toLatin1()
             + "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" + QByteArray::number(SessionIdleSeconds);
     }
@@ -265,11 +317,23 @@ namespace {
             u"dig"_s };
         if (!actions.contains(action))
             return notice(r, 404, "notFound", "notFound");
-        if (query.hasQueryItem(u"key"_s) || query.hasQueryItem(u"randkey"_s)) {
+        if (query.hasQueryItem(u"token"_s) || query.hasQueryItem(u"key"_s)
+            || query.hasQueryItem(u"randkey"_s)) {
             // A signed-in address from the client: never falls back to an
-            // older session of the browser, whoever it belonged to.
-            const QString user = checkPageKey(value(query, u"jid"_s),
-                value(query, u"randkey"_s).trimmed(), value(query, u"key"_s).trimmed());
+            // older session of the browser, whoever it belonged to. The
+            // token form is the client's own; the key pair is kept for
+            // clients whose service hands out no tokens.
+            const QString jid = value(query, u"jid"_s);
+            const QString token = value(query, u"token"_s).trimmed();
+            const bool foreign = crossSite(r.http);
+            if (foreign && query.hasQueryItem(u"token"_s))
+                return confirmPage(r, jid, token, action);
+            QString user;
+            if (!foreign)
+                user = query.hasQueryItem(u"token"_s)
+                    ? takeWebToken(jid, token)
+                    : checkPageKey(jid, value(query, u"randkey"_s).trimmed(),
+                        value(query, u"key"_s).trimmed());
             if (user.isEmpty()) {
                 r.page.user.clear();
                 return signInNotice(r);
@@ -402,7 +466,10 @@ namespace {
             code = 400;
             if (r.session->user == name)
                 status = r.page.text("toSelf");
-            else if (content.trimmed().isEmpty())
+            else if (!mayLeaveMessage(services_, r.session->user, name)) {
+                code = 403;
+                status = r.page.text("friendsOnly");
+            } else if (content.trimmed().isEmpty())
                 status = r.page.text("contentEmpty");
             else if (content.size() > MaxMessageChars)
                 status = r.page.text("contentLong");
@@ -424,8 +491,19 @@ namespace {
 
     HttpResponse WebSite::forumSignIn(Request &r)
     {
-        const QString user = checkForumKey(
-            value(r.http.query, u"username"_s), value(r.http.query, u"password"_s).trimmed());
+        // The password place carries a web token; the scrambled password
+        // counts only together with the random key it was scrambled with.
+        const QUrlQuery &query = r.http.query;
+        const QString jid = value(query, u"username"_s);
+        const QString secret = value(query, u"password"_s).trimmed();
+        const bool foreign = crossSite(r.http);
+        if (foreign && !query.hasQueryItem(u"randkey"_s))
+            return confirmPage(r, jid, secret, u"forum"_s);
+        QString user;
+        if (!foreign)
+            user = query.hasQueryItem(u"randkey"_s)
+                ? checkPageKey(jid, value(query, u"randkey"_s).trimmed(), secret)
+                : takeWebToken(jid, secret);
         if (user.isEmpty()) {
             r.page.user.clear();
             return signInNotice(r);

@@ -360,6 +360,20 @@ QString inviteBody(const PageContext &page, const QString &inviter)
         + link(u"/register"_s, page.text("invite.register")) + u"</p>"_s;
 }
 
+QString confirmSignInBody(
+    const PageContext &page, const QString &jid, const QString &token, const QString &next)
+{
+    auto hidden = [](const QString &name, const QString &value) {
+        return u"<input type=\"hidden\" name=\""_s + name + u"\" value=\""_s + escape(value)
+            + u"\">"_s;
+    };
+    return u"<h1>"_s + escape(page.text("confirm.title")) + u"</h1><p>"_s
+        + escape(page.text("confirm.text")) + u" <b>"_s + escape(jid) + u"</b></p>"_s
+        + u"<form class=\"box\" method=\"post\" action=\"/signin\">"_s + hidden(u"jid"_s, jid)
+        + hidden(u"token"_s, token) + hidden(u"next"_s, next) + u"<p><button type=\"submit\">"_s
+        + escape(page.text("confirm.button")) + u"</button></p></form>"_s;
+}
+
 QString forumBody(const PageContext &page)
 {
     QString out = u"<h1>"_s + escape(page.text("forum.title")) + u"</h1>"_s;

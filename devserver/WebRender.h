@@ -52,6 +52,10 @@ QString userBody(const PageContext &page, const UserRow &account, const QList<It
     const QList<ItemRow> &sites, const QList<ReviewRow> &messages, const QString &status);
 QString inviteBody(const PageContext &page, const QString &inviter);
 QString forumBody(const PageContext &page);
+// Asks before a sign-in that another page started: a button that posts the
+// token back from this site's own page.
+QString confirmSignInBody(
+    const PageContext &page, const QString &jid, const QString &token, const QString &next);
 QString homeBody(const PageContext &page);
 
 } // namespace devserver::web

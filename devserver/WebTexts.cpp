@@ -28,6 +28,10 @@ namespace {
         { "nav.dig", "新热榜", "Hot list" },
         { "signedInAs", "当前用户：", "Signed in: " },
         { "signin.title", "尚未登录！", "Not yet login" },
+        { "confirm.title", "继续登录", "Continue signing in" },
+        { "confirm.text", "另一个页面要在本浏览器中登录帐号",
+            "Another page wants to sign this browser in to the account" },
+        { "confirm.button", "以此帐号继续", "Continue with this account" },
         { "signin.text", "请从Pintaro书签客户端的菜单打开此页面，页面会自动为您登录。",
             "Open this page from the menu of the Pintaro client: it signs you in." },
         { "signin.comment", "从客户端打开任一个人页面登录后，即可在此发表评论。",
@@ -88,6 +92,7 @@ namespace {
         { "contentLong", "内容太长！", "The text is too long!" },
         { "failed", "操作失败！", "Failed!" },
         { "toSelf", "不能给自己留言。", "You cannot leave yourself a message." },
+        { "friendsOnly", "只能给好友留言。", "Messages can be left for friends only." },
     };
 
 } // namespace

@@ -30,12 +30,14 @@ TDesktopUiServices::~TDesktopUiServices()
     Notices.Clear();
 }
 
-void TDesktopUiServices::ShowNotice(const QString &text, const QString &updateUrl)
+void TDesktopUiServices::ShowNotice(
+    const QString &text, const QString &updateUrl, const QString &updateVersion)
 {
     const TProxyInfo proxy = m_context.Worker->Proxy.Get();
     ShowNoticeIn(Notices, Handle(), text, updateUrl,
         DownloadProxy {
-            proxy.ProxyType, proxy.Address, proxy.Port, proxy.User, proxy.PasswordText });
+            proxy.ProxyType, proxy.Address, proxy.Port, proxy.User, proxy.PasswordText },
+        updateVersion);
 }
 
 void TDesktopUiServices::InfoBox(const QString &caption, const QString &text)

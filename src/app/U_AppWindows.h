@@ -21,7 +21,8 @@ public:
     // The notices on the screen, lowest first.
     TMessageFrmList Notices;
 
-    void ShowNotice(const QString &text, const QString &updateUrl = {}) override;
+    void ShowNotice(const QString &text, const QString &updateUrl = {},
+        const QString &updateVersion = {}) override;
     void InfoBox(const QString &caption, const QString &text) override;
     bool AskYesNo(const QString &caption, const QString &text) override;
     QString OpenFileName(

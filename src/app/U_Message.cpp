@@ -43,6 +43,10 @@ namespace {
         u"No update key is set: the new version was not run." };
     constexpr TBiText BadSignatureText { u"新版本签名无效，未运行。",
         u"Bad signature: the new version was not run." };
+    constexpr TBiText TooLargeText { u"新版本文件过大，下载已停止并删除。",
+        u"The new version's file is too large: the download was stopped and deleted." };
+    constexpr TBiText NotNewerText { u"下载的文件不是所提供的新版本，未运行。",
+        u"The file is not the new version offered: it was not run." };
     constexpr TBiText NetworkErrorText { u"网络错误，升级失败！", u"Error of network" };
     constexpr TBiText TitleText { u"Pintaro提示", u"Information" };
     constexpr TBiText UpdatingText { u"正在更新程序", u"Updating..." };
@@ -57,6 +61,10 @@ namespace {
             return Caption(NoKeyText);
         case UpdateRefusal::BadSignature:
             return Caption(BadSignatureText);
+        case UpdateRefusal::TooLarge:
+            return Caption(TooLargeText);
+        case UpdateRefusal::NotNewer:
+            return Caption(NotNewerText);
         case UpdateRefusal::None:
         case UpdateRefusal::Network:
             break;
@@ -256,7 +264,7 @@ void Tfrm_Message::cmd_YesClick()
             [this](bool ok, const QString &) { DownloadFinished(ok); });
     }
     const QString target = UpdateCopyPath(ProgramPath);
-    download_->Start(QUrl(UpdateUrl), target, NetworkProxyFor(Proxy));
+    download_->Start(QUrl(UpdateUrl), UpdateVersion, target, NetworkProxyFor(Proxy));
 }
 
 void Tfrm_Message::ShowProgress(qint64 received, qint64 total)
@@ -284,11 +292,12 @@ void Tfrm_Message::DownloadFinished(bool ok)
 }
 
 Tfrm_Message *ShowNoticeIn(TMessageFrmList &list, WindowHandle owner, const QString &text,
-    const QString &updateUrl, const DownloadProxy &proxy)
+    const QString &updateUrl, const DownloadProxy &proxy, const QString &updateVersion)
 {
     auto *notice = new Tfrm_Message;
     notice->Text = text;
     notice->UpdateUrl = updateUrl;
+    notice->UpdateVersion = updateVersion;
     notice->Proxy = proxy;
     notice->Owner = owner;
     notice->StackIndex = list.Add(notice);

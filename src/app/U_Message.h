@@ -28,6 +28,7 @@ public:
 
     QString Text;
     QString UpdateUrl; // empty for a plain notice
+    QString UpdateVersion; // the version the update check offered
     DownloadProxy Proxy; // the connection worker's proxy record, for the download
     QString ProgramPath; // the running program; the update is stored beside it
 
@@ -81,6 +82,7 @@ void RestartIntoUpdate();
 // list under its lock, gives it its place in the stack and shows it. The
 // owner is told through WM_POPUP_CLOSED when it closes.
 Tfrm_Message *ShowNoticeIn(TMessageFrmList &list, WindowHandle owner, const QString &text,
-    const QString &updateUrl = QString(), const DownloadProxy &proxy = {});
+    const QString &updateUrl = QString(), const DownloadProxy &proxy = {},
+    const QString &updateVersion = QString());
 
 } // namespace pintaro

@@ -1,5 +1,6 @@
 #include "app/UpdateDownload.h"
 
+#include "app/UpdateHandoff.h"
 #include "foundation/ServiceConfig.h"
 
 #include <QtCore/QFileInfo>
@@ -53,6 +54,11 @@ bool IsNewerVersionText(const QString &serverVersion, const QString &ownVersion)
     return QString::compare(serverVersion, ownVersion, Qt::CaseSensitive) > 0;
 }
 
+QByteArray SignedUpdateMessage(const QString &version, const QByteArray &file)
+{
+    return "PINTARO-UPDATE\n" + version.toUtf8() + '\n' + file;
+}
+
 QUrl SignatureUrlFor(const QUrl &fileUrl)
 {
     QUrl signature = fileUrl;
@@ -60,9 +66,15 @@ QUrl SignatureUrlFor(const QUrl &fileUrl)
     return signature;
 }
 
-QByteArray ParseSignatureText(const QByteArray &text)
+std::optional<UpdateSignature> ParseSignatureText(const QByteArray &text)
 {
-    QByteArray encoded = text;
+    const qsizetype lineEnd = text.indexOf('\n');
+    if (lineEnd < 0)
+        return std::nullopt;
+    const QString version = QString::fromLatin1(text.left(lineEnd));
+    if (!VersionParts(version))
+        return std::nullopt;
+    QByteArray encoded = text.mid(lineEnd + 1);
     if (encoded.endsWith('\n'))
         encoded.chop(1);
     if (encoded.endsWith('\r'))
@@ -71,8 +83,8 @@ QByteArray ParseSignatureText(const QByteArray &text)
         encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != crypto_sign_BYTES
         || decoded.decoded.toBase64() != encoded)
-        return {};
-    return decoded.decoded;
+        return std::nullopt;
+    return UpdateSignature { version, decoded.decoded };
 }
 
 bool VerifyUpdateSignature(
@@ -108,7 +120,8 @@ UpdateDownload::~UpdateDownload()
     }
 }
 
-void UpdateDownload::Start(const QUrl &url, const QString &targetPath, const QNetworkProxy &proxy)
+void UpdateDownload::Start(const QUrl &url, const QString &offeredVersion,
+    const QString &targetPath, const QNetworkProxy &proxy)
 {
     if (running_)
         return;
@@ -116,8 +129,12 @@ void UpdateDownload::Start(const QUrl &url, const QString &targetPath, const QNe
     announced_ = false;
     refusal_ = UpdateRefusal::None;
     url_ = url;
+    offeredVersion_ = offeredVersion;
     targetPath_ = targetPath;
     signature_.clear();
+    signedVersion_.clear();
+    written_ = 0;
+    tooLarge_ = false;
     QFile::remove(targetPath_); // the new copy replaces whatever was staged before
     network_->setProxy(proxy);
     if (publicKey_.size() != crypto_sign_PUBLICKEYBYTES) {
@@ -144,11 +161,23 @@ void UpdateDownload::SignatureArrived()
             QStringLiteral("signature not available: %1").arg(reply->errorString()));
         return;
     }
-    signature_ = ParseSignatureText(reply->read(kMaxSignatureText));
-    if (signature_.isEmpty()) {
+    const std::optional<UpdateSignature> signature
+        = ParseSignatureText(reply->read(kMaxSignatureText));
+    if (!signature) {
         Fail(UpdateRefusal::BadSignature, QStringLiteral("signature unreadable"));
         return;
     }
+    // Known before a byte of the file is fetched: the file is signed as
+    // another version than the one offered, or is no upgrade.
+    if (VersionParts(signature->Version) != VersionParts(offeredVersion_)
+        || !IsNewerVersion(signature->Version, runningVersion_)) {
+        Fail(UpdateRefusal::NotNewer,
+            QStringLiteral("signed as version %1, offered %2, running %3")
+                .arg(signature->Version, offeredVersion_, runningVersion_));
+        return;
+    }
+    signature_ = signature->Signature;
+    signedVersion_ = signature->Version;
     temp_.setFileName(TempPath());
     if (!temp_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         Fail(UpdateRefusal::Network, QStringLiteral("cannot write %1").arg(TempPath()));
@@ -168,10 +197,20 @@ void UpdateDownload::SignatureArrived()
 
 void UpdateDownload::FileDataArrived()
 {
-    const QByteArray block = reply_->readAll();
-    if (temp_.write(block) != block.size()) {
-        reply_->abort(); // FileFinished reports the failure
+    if (!temp_.isOpen())
+        return;
+    const QByteArray block = reply_->read(maxBytes_ + 1 - written_);
+    const qint64 declared = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (written_ + block.size() > maxBytes_ || declared > maxBytes_) {
+        tooLarge_ = true;
         temp_.close();
+        reply_->abort(); // FileFinished reports the failure
+        return;
+    }
+    written_ += block.size();
+    if (temp_.write(block) != block.size()) {
+        temp_.close();
+        reply_->abort();
     }
 }
 
@@ -181,16 +220,10 @@ bool UpdateDownload::TempFileVerifies() const
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const qint64 size = file.size();
-    if (size == 0)
-        return VerifyUpdateSignature(QByteArray(), signature_, publicKey_);
-    uchar *mapped = file.map(0, size);
-    if (!mapped)
-        return VerifyUpdateSignature(file.readAll(), signature_, publicKey_);
-    const bool valid = VerifyUpdateSignature(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)),
-        signature_, publicKey_);
-    file.unmap(mapped);
-    return valid;
+    if (size > maxBytes_)
+        return false;
+    return VerifyUpdateSignature(
+        SignedUpdateMessage(signedVersion_, file.readAll()), signature_, publicKey_);
 }
 
 void UpdateDownload::FileFinished()
@@ -201,6 +234,11 @@ void UpdateDownload::FileFinished()
         FileDataArrived();
     const bool written = temp_.isOpen() && temp_.flush();
     temp_.close();
+    if (tooLarge_) {
+        Fail(UpdateRefusal::TooLarge,
+            QStringLiteral("the file is larger than %1 bytes").arg(maxBytes_));
+        return;
+    }
     if (!HttpOk(reply) || !written) {
         Fail(UpdateRefusal::Network,
             QStringLiteral("download failed: %1").arg(reply->errorString()));

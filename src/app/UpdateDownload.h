@@ -2,15 +2,18 @@
 
 // Downloads a new program file and checks it before anything may start it.
 //
-// The service publishes, beside every update file, a detached Ed25519
-// signature over the whole file at the same address with ".sig" appended:
-// the 64 signature bytes as standard, padded base64 (a trailing newline
-// allowed). The download fetches the signature, then the file into a
-// temporary name beside the target; only a file whose signature verifies
-// with the public key of the service configuration (UpdatePublicKey) is
-// renamed to the target name and made executable. Whoever can answer the
-// update check cannot sign: a digest from the same address would prove
-// nothing. On any failure nothing is left at the target.
+// The service publishes, beside every update file, at the same address
+// with ".sig" appended, the version of the file and a detached Ed25519
+// signature over that version and the file together (SignedUpdateMessage):
+// the version text on the first line, then the 64 signature bytes as
+// standard, padded base64 (a trailing newline allowed). The download fetches
+// the signature, then the file into a temporary name beside the target, no
+// more than a size limit; only a file whose signature verifies with the
+// public key of the service configuration (UpdatePublicKey), whose signed
+// version is the one offered and newer than this program's, part by part,
+// is renamed to the target name and made executable. Whoever can answer the
+// update check cannot sign, and an older release signed in its day cannot
+// be passed off as a newer one. On any failure nothing is left at the target.
 
 #include <QtCore/QFile>
 #include <QtCore/QObject>
@@ -19,6 +22,7 @@
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkProxy>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -45,9 +49,18 @@ bool IsNewerVersionText(
 // The address of the signature published beside an update file.
 QUrl SignatureUrlFor(const QUrl &fileUrl);
 
-// The 64 signature bytes of a ".sig" file; empty when the text is not the
-// canonical base64 of 64 bytes (with at most a trailing line break).
-QByteArray ParseSignatureText(const QByteArray &text);
+// What the signature covers: the version and the file together.
+QByteArray SignedUpdateMessage(const QString &version, const QByteArray &file);
+
+// A ".sig" file: the signed version, and the 64 signature bytes.
+struct UpdateSignature
+{
+    QString Version;
+    QByteArray Signature;
+};
+// Nothing unless the text is a version line, then the canonical base64 of
+// 64 bytes (with at most a trailing line break).
+std::optional<UpdateSignature> ParseSignatureText(const QByteArray &text);
 
 // Whether signature is a valid Ed25519 signature of data by publicKey (32
 // bytes). False for keys or signatures of the wrong size.
@@ -60,6 +73,8 @@ enum class UpdateRefusal {
     Network, // the file or its signature could not be fetched or stored
     NoKey, // no UpdatePublicKey configured: no file can be trusted
     BadSignature, // missing, malformed or not matching the file
+    TooLarge, // the file grew past the size limit
+    NotNewer, // signed for another version than offered, or not newer than this program
 };
 
 class UpdateDownload : public QObject
@@ -74,10 +89,17 @@ public:
     void SetPublicKey(const QByteArray &publicKey) { publicKey_ = publicKey; }
     // Why the last download failed (None after a success).
     UpdateRefusal Refusal() const { return refusal_; }
+    // A program file is a few megabytes; a download that grows past this is
+    // stopped and deleted.
+    static constexpr qint64 DefaultMaxBytes = 256LL << 20;
+    void SetMaxBytes(qint64 bytes) { maxBytes_ = bytes; }
+    // The version of the running program the offer must be newer than.
+    void SetRunningVersion(const QString &version) { runningVersion_ = version; }
 
-    // Starts the download of url into targetPath (replacing it). Progress
-    // and the outcome arrive through the signals.
-    void Start(const QUrl &url, const QString &targetPath, const QNetworkProxy &proxy);
+    // Starts the download of url, offered as offeredVersion, into targetPath
+    // (replacing it). Progress and the outcome arrive through the signals.
+    void Start(const QUrl &url, const QString &offeredVersion, const QString &targetPath,
+        const QNetworkProxy &proxy);
     bool IsRunning() const { return running_; }
 
 signals:
@@ -101,6 +123,12 @@ private:
     QString targetPath_;
     QByteArray publicKey_;
     QByteArray signature_;
+    QString signedVersion_;
+    QString offeredVersion_;
+    QString runningVersion_ = QStringLiteral(PINTARO_VERSION_TEXT);
+    qint64 maxBytes_ = DefaultMaxBytes;
+    qint64 written_ = 0;
+    bool tooLarge_ = false;
     QFile temp_;
     UpdateRefusal refusal_ = UpdateRefusal::None;
     bool running_ = false;

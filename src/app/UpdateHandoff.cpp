@@ -9,6 +9,7 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QSettings>
 #include <QtCore/QThread>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -43,6 +44,33 @@ namespace {
 
 } // namespace
 
+std::optional<std::array<quint32, 4>> VersionParts(const QString &text)
+{
+    QStringView rest(text);
+    if (rest.startsWith(u'v') || rest.startsWith(u'V'))
+        rest = rest.mid(1);
+    const QList<QStringView> parts = rest.split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    std::array<quint32, 4> numbers {};
+    for (qsizetype i = 0; i < 4; ++i) {
+        // Digits only: no sign, no blank, nothing a number reader would forgive.
+        if (parts[i].isEmpty() || parts[i].size() > 9
+            || !std::all_of(
+                parts[i].begin(), parts[i].end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return std::nullopt;
+        numbers[size_t(i)] = parts[i].toUInt();
+    }
+    return numbers;
+}
+
+bool IsNewerVersion(const QString &a, const QString &b)
+{
+    const auto first = VersionParts(a);
+    const auto second = VersionParts(b);
+    return first && second && *first > *second;
+}
+
 qint64 VersionNumberFromText(const QString &dotted)
 {
     const QStringList parts = dotted.split(QLatin1Char('.'));
@@ -63,12 +91,17 @@ qint64 VersionNumberFromText(const QString &dotted)
 
 qint64 FileVersionNumber(const QString &path)
 {
+    return VersionNumberFromText(FileVersionText(path));
+}
+
+QString FileVersionText(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const qint64 size = file.size();
     if (size <= 0)
-        return 0;
+        return {};
     const uchar *mapped = file.map(0, size);
     QByteArray readBack;
     const char *data = reinterpret_cast<const char *>(mapped);
@@ -81,18 +114,19 @@ qint64 FileVersionNumber(const QString &path)
     const QByteArray marker(kFileVersionMarker);
     const QByteArrayMatcher matcher(marker);
     qsizetype from = 0;
-    qint64 number = 0;
-    while (number == 0) {
+    QString version;
+    while (version.isEmpty()) {
         const qsizetype at = matcher.indexIn(data, size, from);
         if (at < 0)
             break;
-        const QByteArray dotted = DottedVersionAt(data, size, at + marker.size());
-        number = VersionNumberFromText(QString::fromLatin1(dotted));
+        const QString dotted = QString::fromLatin1(DottedVersionAt(data, size, at + marker.size()));
+        if (VersionNumberFromText(dotted) != 0 && VersionParts(dotted))
+            version = dotted;
         from = at + 1;
     }
     if (mapped)
         file.unmap(const_cast<uchar *>(mapped));
-    return number;
+    return version;
 }
 
 QString UpdateCopyPath(const QString &programPath)
@@ -156,8 +190,11 @@ HandoffPlan DecideHandoff(const HandoffFacts &facts)
         updateExists = false;
     }
 
+    // Starting a copy is trusted only to a newer version part by part: the
+    // joined digits would take 1.0.12.0 (10120) for newer than 1.1.2.6 (1126).
     const bool isUpdateCopy = IsUpdateCopy(facts.OwnPath);
-    if (updateExists && !isUpdateCopy && facts.OwnVersion < facts.UpdateVersion) {
+    if (updateExists && !isUpdateCopy
+        && IsNewerVersion(facts.UpdateVersionText, facts.OwnVersionText)) {
         plan.Step = HandoffStep::StartUpdate;
         return plan;
     }
@@ -173,11 +210,13 @@ HandoffFacts GatherHandoffFacts(const QString &programPath)
 {
     HandoffFacts facts;
     facts.OwnPath = programPath;
-    facts.OwnVersion = FileVersionNumber(programPath);
+    facts.OwnVersionText = FileVersionText(programPath);
+    facts.OwnVersion = VersionNumberFromText(facts.OwnVersionText);
     const QString updatePath = UpdateCopyPath(programPath);
     facts.UpdateExists = IsTrustedUpdateFile(updatePath);
-    const qint64 updateVersion = facts.UpdateExists ? FileVersionNumber(updatePath) : 0;
-    facts.UpdateVersion = updateVersion != 0 ? updateVersion : facts.OwnVersion;
+    const QString updateVersion = facts.UpdateExists ? FileVersionText(updatePath) : QString();
+    facts.UpdateVersionText = updateVersion.isEmpty() ? facts.OwnVersionText : updateVersion;
+    facts.UpdateVersion = VersionNumberFromText(facts.UpdateVersionText);
     facts.Log = ReadUpdateLog(UpdateLogPath(programPath));
     return facts;
 }

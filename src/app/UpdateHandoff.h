@@ -19,7 +19,9 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QtGlobal>
+#include <array>
 #include <chrono>
+#include <optional>
 
 namespace pintaro {
 
@@ -27,14 +29,24 @@ namespace pintaro {
 // followed by the dotted version, e.g. "PINTARO-FILE-VERSION:1.1.2.6".
 extern const char kFileVersionMarker[];
 
+// The four numbers of a version text ("1.1.3.0", or "v1.1.3.0" as the
+// update check gives it); nothing for any other text.
+std::optional<std::array<quint32, 4>> VersionParts(const QString &text);
+// Whether version a is newer than b, comparing part by part (1.1.10.0 is
+// newer than 1.1.9.9). False when either is not a version text. This, not
+// the joined number below, decides whether a file is trusted as an upgrade.
+bool IsNewerVersion(const QString &a, const QString &b);
+
 // "1.1.2.6" -> 1126: the four parts, each in decimal without leading zeros,
 // joined and read as one number. 0 when the text is not four numbers or the
-// result does not fit.
+// result does not fit. Kept for the clean-up decision of the hand-off only.
 qint64 VersionNumberFromText(const QString &dotted);
 
 // The version number of a program file, read from its embedded marker. 0 when
 // the file is missing, unreadable or carries no marker.
 qint64 FileVersionNumber(const QString &path);
+// The dotted version of the marker; empty when there is none.
+QString FileVersionText(const QString &path);
 
 // File names of the hand-off, in the folder of the running program.
 QString UpdateCopyPath(const QString &programPath); // <dir>/Pintaro_update[.<suffix>]
@@ -56,8 +68,10 @@ struct HandoffFacts
 {
     QString OwnPath;
     qint64 OwnVersion = 0;
+    QString OwnVersionText; // dotted; empty without a marker
     bool UpdateExists = false;
     qint64 UpdateVersion = 0; // the own number when the copy is missing or has no marker
+    QString UpdateVersionText; // likewise
     UpdateLog Log;
 };
 

@@ -71,6 +71,9 @@ void UploadPicture(const QString &fileName, const QString &bareJid, const TUploa
     request.setRawHeader("File-Name", baseName.toUtf8());
     request.setRawHeader("Mirvex-JID", bareJid.toUtf8());
     request.setRawHeader("filepath", fileName.toUtf8());
+    // Proves the upload comes from this sign-in, not merely from this computer.
+    if (!settings.SessionKey.isEmpty())
+        request.setRawHeader("Mirvex-Key", settings.SessionKey.toLatin1());
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(settings.TimeoutMs);

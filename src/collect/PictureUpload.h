@@ -14,6 +14,7 @@ namespace pintaro {
 struct TUploadSettings
 {
     QString UploadUrl; // the service's ImageUploadUrl
+    QString SessionKey; // the sign-in's upload key; sent when the service handed one out
     QNetworkProxy Proxy = QNetworkProxy(QNetworkProxy::NoProxy);
     int TimeoutMs = 60000; // a store that never answers fails the upload
     qint64 AnswerLimit = 64 * 1024; // an address is short: a longer answer fails

@@ -1250,6 +1250,8 @@ void Tfrm_Collected::PictureSendClick()
     TUploadSettings settings;
     settings.UploadUrl = Service().ImageUploadUrl;
     settings.TimeoutMs = UploadTimeoutMs;
+    if (Context.Session)
+        settings.SessionKey = Context.Session->UploadKey;
     if (Context.Worker) {
         const TProxyInfo proxy = Context.Worker->Proxy.Get();
         settings.Proxy = UploadProxy(

@@ -6,6 +6,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStringEncoder>
 
@@ -181,6 +182,16 @@ namespace {
 
 } // namespace
 
+bool IsPageAddress(const QString &url)
+{
+    // The scheme must stand at the very start: "javascript:...//http://x"
+    // merely contains an address. Anything before it (a control character,
+    // a blank) is refused rather than guessed at.
+    static const QRegularExpression page(
+        u"^(https?|ftp)://"_s, QRegularExpression::CaseInsensitiveOption);
+    return page.match(url).hasMatch();
+}
+
 int WriteFavoritesFolder(const TFavNode &top, const QString &favoritesFolder,
     const QString &ungroupedName, const TAdvance &advance, QStringList *notWritten)
 {
@@ -197,10 +208,13 @@ int WriteFavoritesFolder(const TFavNode &top, const QString &favoritesFolder,
                 QDir().mkpath(SafePath(favoritesFolder, chain + QStringList { node.Record.Title }));
             return;
         }
+        const QString url = UnescapeText(node.Record.Url);
+        if (!IsPageAddress(url))
+            return;
         const QString folder = inUngrouped ? favoritesFolder : SafePath(favoritesFolder, chain);
         QDir().mkpath(folder);
         const QString file = folder + u'/' + SafeFileName(node.Record.Title) + u".url"_s;
-        if (WriteShortcutFile(file, UnescapeText(node.Record.Url)))
+        if (WriteShortcutFile(file, url))
             ++written;
         else if (notWritten)
             *notWritten << node.Record.Title;

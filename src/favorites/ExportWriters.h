@@ -37,6 +37,11 @@ struct TExportItem
 void BuildExportTree(TFavNode &top, TGroupList &groups, std::vector<TExportItem> &items,
     const QString &ungroupedName);
 
+// Whether a downloaded address may go into a bookmark file: only one whose
+// scheme a browser opens as a page (http, https, ftp, in any case). The
+// writers leave out every other item.
+bool IsPageAddress(const QString &url);
+
 // A name as one file-name component that is safe in any folder: the nine
 // characters Windows forbids and control characters become "-", "." and
 // ".." become dashes, an empty name "-", and the name is cut to fit the

@@ -25,8 +25,11 @@ namespace {
           "\r\n"
           "<DL><p>\r\n"_s;
 
+    // Empty for an address a browser would not open as a page.
     QString LinkLine(const TFavNode &node)
     {
+        if (!IsPageAddress(UnescapeText(node.Record.Url)))
+            return {};
         return u"<DT><A HREF=\""_s + HtmlEscape(UnescapeText(node.Record.Url))
             + u"\" LAST_CHARSET=\"Utf-8\">"_s + HtmlEscape(node.Record.Title) + u"</A>"_s;
     }
@@ -65,8 +68,8 @@ namespace {
                 out += u"<DT><H3>"_s + HtmlEscape(node.Record.Title) + u"</H3>"_s + CrLf
                     + u"<DL><p>"_s + CrLf;
                 stack.push_back({ &node, 0 });
-            } else {
-                out += LinkLine(node) + CrLf;
+            } else if (const QString line = LinkLine(node); !line.isEmpty()) {
+                out += line + CrLf;
             }
         }
     }
@@ -91,7 +94,8 @@ namespace {
             if (!node.Chosen())
                 continue;
             if (node.NodeKind != TFavNodeKind::Folder) {
-                body += LinkLine(node) + CrLf;
+                if (const QString line = LinkLine(node); !line.isEmpty())
+                    body += line + CrLf;
                 continue;
             }
             body += u"<DT><H3>"_s + HtmlEscape(node.Record.Title) + u"</H3>"_s + CrLf + u"<DL><p>"_s

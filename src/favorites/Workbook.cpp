@@ -260,9 +260,11 @@ namespace {
                     worksheet, row++, 0, Utf8(WithoutLeadingEquals(record.Title)).c_str(), nullptr);
                 return;
             }
+            const QString url = UnescapeText(record.Url);
+            if (!IsPageAddress(url))
+                return;
             worksheet_write_string(
                 worksheet, row, 1, Utf8(WithoutLeadingEquals(record.Title)).c_str(), nullptr);
-            const QString url = UnescapeText(record.Url);
             // A link formula takes at most 255 characters of address.
             if (url.size() <= 255) {
                 const QString formula = u"=HYPERLINK("_s + QuotedForFormula(url) + u","_s

@@ -23,6 +23,14 @@ struct TIqReply
 
     bool Ok() const { return Type == u"result"; }
     bool Failed() const { return Type == u"error"; }
+    // The service does not offer the request: what a service older than
+    // the request answers, so the caller can do without it.
+    bool Unknown() const
+    {
+        return Failed()
+            && (Text.contains(u"<feature-not-implemented")
+                || Text.contains(u"<service-unavailable"));
+    }
 };
 
 class TRequest

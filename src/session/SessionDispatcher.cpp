@@ -203,6 +203,8 @@ void TSessionCore::SignInCompleted()
     Hub.Send(ModuleListRequest());
     UrlHistory.RequestAll();
     Hub.Send(VersionRequest());
+    UploadKey.clear(); // the key of the previous connection is gone with it
+    Hub.Send(UploadKeyRequest());
 
     StartOutcome = TStartOutcome::SignedIn;
     emit Hub.SignedIn(Link.UserName() + Text(TrayHintSuffix));
@@ -278,6 +280,15 @@ std::unique_ptr<TRequest> TSessionCore::VersionRequest()
         if (reply.Ok())
             CheckVersion(reply.Text);
     });
+}
+
+std::unique_ptr<TRequest> TSessionCore::UploadKeyRequest()
+{
+    return MakeRequest(IqRequest(u"get"_s, QString(), u"pintaro:iq:uploadKey"_s).Text(),
+        [this](const TIqReply &reply) {
+            if (reply.Ok())
+                UploadKey = ChildTextIn(reply.Text, u"key").trimmed();
+        });
 }
 
 QString TSessionCore::ListStanza(TSessionList list, bool sync) const
@@ -389,7 +400,8 @@ void TSessionCore::Synchronise(const QString &reply)
 void TSessionCore::CheckVersion(const QString &reply)
 {
     if (ChildTextIn(reply, u"version") > QStringView(ClientVersion))
-        Ui().ShowNotice(Text(NewVersionText), ChildTextIn(reply, u"url"));
+        Ui().ShowNotice(
+            Text(NewVersionText), ChildTextIn(reply, u"url"), ChildTextIn(reply, u"version"));
 }
 
 // ---------------------------------------------------------------------------
@@ -403,7 +415,19 @@ void TSessionCore::OpenPage(WebPage page)
     }
     const WebSignIn signIn { Link.UserName(), Link.ServerHost(), Link.Jid(), Link.GetRandKey(),
         Link.GetScrambledPassword() };
-    Ui().OpenUrl(WebPageAddress(page, signIn));
+    if (!PageNeedsSignIn(page)) {
+        Ui().OpenUrl(WebPageAddress(page, signIn));
+        return;
+    }
+    Hub.Send(MakeRequest(WebTokenStanza(), [this, page, signIn](const TIqReply &reply) {
+        const TWebTokenAnswer answer = ReadWebTokenAnswer(reply);
+        if (answer.Outcome == TWebTokenAnswer::Token)
+            Ui().OpenUrl(WebPageTokenAddress(page, signIn, answer.Value));
+        else if (answer.Outcome == TWebTokenAnswer::Unknown)
+            Ui().OpenUrl(WebPageAddress(page, signIn));
+        else
+            Notice(WebPageRefusedText);
+    }));
 }
 
 void TSessionCore::OpenMyPintaro()

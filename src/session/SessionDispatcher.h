@@ -71,6 +71,8 @@ inline constexpr TBiText RosterFailedText { u"花名册读取失败！", u"Load 
 inline constexpr TBiText RosterSyncFailedText { u"花名册读取失败！", u"花名册读取失败！" };
 inline constexpr TBiText ModulesFailedText { u"本身花名册信息读取失败！",
     u"Load My Roster Failed" };
+inline constexpr TBiText WebPageRefusedText { u"服务没有打开网页，请稍后再试。",
+    u"The service did not open the page; please try again later." };
 inline constexpr TBiText NewVersionText { u"检测到新版本，是否更新？",
     u"Have new version, Update?" };
 
@@ -131,6 +133,9 @@ public:
 
     TStartOutcome StartOutcome = TStartOutcome::Waiting;
     int MyPintaroIndex = 0; // the "MyPintaro" setting, read at sign-in
+    // The key the service handed this sign-in for picture uploads; empty
+    // until it answers, and with a service that hands out none.
+    QString UploadKey;
 
     QString Text(const TBiText &text) const { return text.For(LanguageType); }
     bool SignedIn() const;
@@ -139,6 +144,7 @@ public:
     // The session's requests, each with its reply rule.
     std::unique_ptr<TRequest> ModuleListRequest();
     std::unique_ptr<TRequest> VersionRequest();
+    std::unique_ptr<TRequest> UploadKeyRequest();
     // The full list, or (sync) the changes since the list's timestamp.
     std::unique_ptr<TRequest> ListRequest(TSessionList list, bool sync);
 

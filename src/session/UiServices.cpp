@@ -13,7 +13,7 @@ namespace {
     class FallbackUiServices : public UiServices
     {
     public:
-        void ShowNotice(const QString &text, const QString &) override
+        void ShowNotice(const QString &text, const QString &, const QString &) override
         {
             qInfo("notice: %s", qUtf8Printable(text));
         }

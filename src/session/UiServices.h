@@ -20,8 +20,10 @@ public:
     virtual ~UiServices() = default;
 
     // The short notice window; with an address, the offer to download the
-    // update found there.
-    virtual void ShowNotice(const QString &text, const QString &updateUrl = {}) = 0;
+    // update found there, offered as updateVersion.
+    virtual void ShowNotice(
+        const QString &text, const QString &updateUrl = {}, const QString &updateVersion = {})
+        = 0;
     // A message box with one button.
     virtual void InfoBox(const QString &caption, const QString &text) = 0;
     // A question with Yes and No; true for Yes.

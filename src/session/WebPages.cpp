@@ -1,6 +1,11 @@
 #include "session/WebPages.h"
 
+#include "foundation/IqStanza.h"
 #include "foundation/ServiceConfig.h"
+#include "foundation/StanzaText.h"
+#include "session/Request.h"
+
+#include <QRegularExpression>
 
 namespace pintaro {
 
@@ -55,6 +60,43 @@ QString WebPageAddress(WebPage page, const WebSignIn &signIn)
         return FillTemplate(Service().ForumLoginUrl, {signIn.OwnJid, signIn.ScrambledPassword});
     }
     return {};
+}
+
+bool PageNeedsSignIn(WebPage page)
+{
+    return page != WebPage::Friend;
+}
+
+QString WebTokenStanza()
+{
+    return IqRequest(u"get"_s, {}, u"pintaro:iq:webToken"_s).Text();
+}
+
+TWebTokenAnswer ReadWebTokenAnswer(const TIqReply &reply)
+{
+    if (reply.Ok()) {
+        const QString token = ChildTextIn(reply.Text, u"token").trimmed();
+        // The token goes into an address as it is: only letters and digits are taken.
+        static const QRegularExpression plain(u"^[A-Za-z0-9]{16,128}$"_s);
+        if (plain.match(token).hasMatch())
+            return { TWebTokenAnswer::Token, token };
+        return {};
+    }
+    if (reply.Unknown())
+        return { TWebTokenAnswer::Unknown, {} };
+    return {};
+}
+
+QString WebPageTokenAddress(WebPage page, const WebSignIn &signIn, const QString &token)
+{
+    if (page == WebPage::Advice) // the forum's password place takes the token
+        return FillTemplate(Service().ForumLoginUrl, { signIn.OwnJid, token });
+    // The same page as the older address, with the token in place of the key pair.
+    QString address = WebPageAddress(page, signIn);
+    const qsizetype keys = address.indexOf(u"&randkey="_s);
+    if (keys < 0)
+        return address;
+    return address.left(keys) + u"&token="_s + token;
 }
 
 bool MyPintaroPage(int index, WebPage &page)

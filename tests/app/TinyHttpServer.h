@@ -16,6 +16,7 @@ public:
     {
         int Status = 200;
         QByteArray Body;
+        bool Endless = false; // a body without a length that never ends
     };
 
     TinyHttpServer()
@@ -34,6 +35,7 @@ public:
     QList<QByteArray> RequestLines;
     QList<QByteArray> RequestHeaders;
     QList<QByteArray> Bodies;
+    qint64 EndlessBytesSent = 0;
 
 private:
     void Accept()
@@ -69,12 +71,34 @@ private:
         for (auto it = routes_.cbegin(); it != routes_.cend(); ++it)
             if (target.endsWith(it.key()))
                 response = it.value();
+        if (response.Endless) {
+            SendEndless(socket);
+            return;
+        }
         socket->write("HTTP/1.1 " + QByteArray::number(response.Status)
             + " X\r\nContent-Type: text/plain\r\n"
               "Content-Length: "
             + QByteArray::number(response.Body.size()) + "\r\nConnection: close\r\n\r\n"
             + response.Body);
         socket->disconnectFromHost();
+    }
+
+    // Keeps the socket's buffer topped up until the client goes away (or
+    // a gigabyte has gone, so a broken client cannot keep a test running).
+    void SendEndless(QTcpSocket *socket)
+    {
+        socket->write("HTTP/1.1 200 X\r\nContent-Type: application/octet-stream\r\n"
+                      "Connection: close\r\n\r\n");
+        auto topUp = [this, socket] {
+            static const QByteArray block(64 * 1024, 'z');
+            while (socket->state() == QAbstractSocket::ConnectedState
+                && socket->bytesToWrite() < 4 * block.size() && EndlessBytesSent < (1LL << 30)) {
+                socket->write(block);
+                EndlessBytesSent += block.size();
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, this, topUp);
+        topUp();
     }
 
     QTcpServer server_;

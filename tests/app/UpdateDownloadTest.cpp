@@ -1,4 +1,5 @@
 #include "app/UpdateDownload.h"
+#include "app/UpdateHandoff.h"
 
 #include "TestApp.h"
 #include "TinyHttpServer.h"
@@ -11,6 +12,7 @@
 #include <sodium.h>
 
 using namespace pintaro;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -40,7 +42,13 @@ struct KeyPair
         return signature;
     }
     // The ".sig" file the service publishes.
-    QByteArray SignatureFile(const QByteArray &data) const { return Sign(data).toBase64() + "\n"; }
+    // The ".sig" file of a file signed as the given version.
+    QByteArray SignatureFile(const QByteArray &data, const QString &version = Offered) const
+    {
+        return version.toLatin1() + "\n" + Sign(SignedUpdateMessage(version, data)).toBase64()
+            + "\n";
+    }
+    static inline const QString Offered = QStringLiteral("1.1.3.0");
 };
 
 struct Outcome
@@ -53,11 +61,15 @@ struct Outcome
 };
 
 Outcome RunDownload(const QUrl &url, const QString &target, const QByteArray &publicKey,
-    const QNetworkProxy &proxy = QNetworkProxy(QNetworkProxy::NoProxy))
+    const QNetworkProxy &proxy = QNetworkProxy(QNetworkProxy::NoProxy),
+    const QString &offered = QStringLiteral("v1.1.3.0"), qint64 maxBytes = 0)
 {
     App();
     UpdateDownload download;
     download.SetPublicKey(publicKey);
+    download.SetRunningVersion(QStringLiteral("v1.1.2.6"));
+    if (maxBytes > 0)
+        download.SetMaxBytes(maxBytes);
     Outcome outcome;
     bool done = false;
     QObject::connect(&download, &UpdateDownload::Progress, [&](qint64 received, qint64 total) {
@@ -69,7 +81,7 @@ Outcome RunDownload(const QUrl &url, const QString &target, const QByteArray &pu
         outcome.Reason = reason;
         done = true;
     });
-    download.Start(url, target, proxy);
+    download.Start(url, offered, target, proxy);
     QElapsedTimer timer;
     timer.start();
     while (!done && timer.elapsed() < 10000)
@@ -112,7 +124,7 @@ TEST_F(UpdateDownloadTest, StoresAFileWhoseSignatureVerifies)
 TEST_F(UpdateDownloadTest, AFileWithoutAValidSignatureIsNeverLeftToRun)
 {
     const KeyPair stranger;
-    QByteArray flipped = keys.Sign(program);
+    QByteArray flipped = keys.Sign(SignedUpdateMessage(KeyPair::Offered, program));
     flipped[10] = char(flipped[10] ^ 1);
     struct Case
     {
@@ -126,14 +138,30 @@ TEST_F(UpdateDownloadTest, AFileWithoutAValidSignatureIsNeverLeftToRun)
             keys.Public, UpdateRefusal::BadSignature },
         { "tampered file", { 200, keys.SignatureFile(program) }, { 200, program + "!" },
             keys.Public, UpdateRefusal::BadSignature },
-        { "altered signature", { 200, flipped.toBase64() }, { 200, program }, keys.Public,
+        { "altered signature", { 200, "1.1.3.0\n" + flipped.toBase64() }, { 200, program },
+            keys.Public, UpdateRefusal::BadSignature },
+        { "the file alone signed, as before versions were signed",
+            { 200, "1.1.3.0\n" + keys.Sign(program).toBase64() }, { 200, program }, keys.Public,
             UpdateRefusal::BadSignature },
+        { "signed as another version than it says",
+            { 200,
+                "1.1.3.0\n" + keys.Sign(SignedUpdateMessage(u"1.0.12.0"_s, program)).toBase64() },
+            { 200, program }, keys.Public, UpdateRefusal::BadSignature },
+        // An older release, correctly signed in its day, offered as the new one.
+        { "an older signed release", { 200, keys.SignatureFile(program, u"1.0.12.0"_s) },
+            { 200, program }, keys.Public, UpdateRefusal::NotNewer },
+        { "the running version itself", { 200, keys.SignatureFile(program, u"1.1.2.6"_s) },
+            { 200, program }, keys.Public, UpdateRefusal::NotNewer },
+        { "a newer version than offered", { 200, keys.SignatureFile(program, u"1.1.4.0"_s) },
+            { 200, program }, keys.Public, UpdateRefusal::NotNewer },
         { "no signature published", { 404, "gone" }, { 200, program }, keys.Public,
             UpdateRefusal::BadSignature },
         { "signature is not base64", { 200, QByteArray(88, '*') }, { 200, program }, keys.Public,
             UpdateRefusal::BadSignature },
-        { "digest in place of a signature", { 200, QByteArray(64, 'a') }, { 200, program },
-            keys.Public, UpdateRefusal::BadSignature },
+        { "digest in place of a signature", { 200, "1.1.3.0\n" + QByteArray(64, 'a') },
+            { 200, program }, keys.Public, UpdateRefusal::BadSignature },
+        { "no version line", { 200, keys.Sign(program).toBase64() }, { 200, program }, keys.Public,
+            UpdateRefusal::BadSignature },
         { "no key configured", { 200, keys.SignatureFile(program) }, { 200, program }, QByteArray(),
             UpdateRefusal::NoKey },
         { "file missing", { 200, keys.SignatureFile(program) }, { 404, "gone" }, keys.Public,
@@ -156,6 +184,54 @@ TEST_F(UpdateDownloadTest, AFileWithoutAValidSignatureIsNeverLeftToRun)
         EXPECT_FALSE(QFileInfo::exists(target())) << c.name;
         EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral(".download"))) << c.name;
     }
+}
+
+// A hostile service that never stops sending: the download stops at the
+// limit and leaves nothing behind.
+TEST_F(UpdateDownloadTest, AnEndlessFileStopsAtTheLimitAndLeavesNothing)
+{
+    TinyHttpServer server;
+    server.Serve("/Pintaro_update.sig", { 200, keys.SignatureFile(program) });
+    TinyHttpServer::Response endless { 200, {} };
+    endless.Endless = true;
+    server.Serve("/Pintaro_update", endless);
+    // A declared size over the limit is refused as soon as it is known.
+    server.Serve("/Declared", { 200, QByteArray(3 << 20, 'x') });
+    server.Serve("/Declared.sig", { 200, keys.SignatureFile(program) });
+    for (const QByteArray &path : { QByteArray("/Pintaro_update"), QByteArray("/Declared") }) {
+        const Outcome outcome = RunDownload(QUrl(QString::fromLatin1(server.BaseUrl() + path)),
+            target(), keys.Public, QNetworkProxy(QNetworkProxy::NoProxy), u"v1.1.3.0"_s, 1 << 20);
+        EXPECT_FALSE(outcome.Ok) << path.constData();
+        EXPECT_EQ(outcome.Refusal, UpdateRefusal::TooLarge) << path.constData();
+        EXPECT_LE(outcome.LastReceived, qint64(4) << 20) << path.constData();
+        EXPECT_FALSE(QFileInfo::exists(target())) << path.constData();
+        EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral(".download"))) << path.constData();
+    }
+    EXPECT_LT(server.EndlessBytesSent, qint64(64) << 20);
+}
+
+TEST(VersionOrder, ComparesPartByPart)
+{
+    const struct
+    {
+        const char *newer;
+        const char *older;
+    } ordered[] = {
+        { "1.1.2.6", "1.0.12.0" }, // the joined digits say otherwise: 1126 < 10120
+        { "1.1.3.0", "1.1.2.6" },
+        { "1.1.10.0", "1.1.9.9" },
+        { "v1.1.3.0", "1.1.2.6" },
+        { "2.0.0.0", "1.99.99.99" },
+    };
+    for (const auto &c : ordered) {
+        const QString newer = QString::fromLatin1(c.newer), older = QString::fromLatin1(c.older);
+        EXPECT_TRUE(IsNewerVersion(newer, older)) << c.newer << " > " << c.older;
+        EXPECT_FALSE(IsNewerVersion(older, newer)) << c.older << " < " << c.newer;
+    }
+    EXPECT_FALSE(IsNewerVersion(u"1.1.2.6"_s, u"v1.1.2.6"_s));
+    for (const char *bad :
+        { "1.1.3", "1.1.3.0.1", "1.1.x.0", "", "1..3.0", "+1.1.3.0", "1.1.3.0 " })
+        EXPECT_FALSE(IsNewerVersion(QString::fromLatin1(bad), u"0.0.0.1"_s)) << bad;
 }
 
 TEST_F(UpdateDownloadTest, UnreachableServerFails)
@@ -208,19 +284,23 @@ TEST(DownloadProxy, FollowsTheWorkersRecord)
     EXPECT_EQ(socks.password(), QStringLiteral("p"));
 }
 
-TEST(SignatureText, AcceptsTheCanonicalBase64OfSixtyFourBytesOnly)
+TEST(SignatureText, AVersionLineThenTheCanonicalBase64OfSixtyFourBytes)
 {
     const QByteArray signature(64, '\x33');
-    const QByteArray text = signature.toBase64();
-    EXPECT_EQ(ParseSignatureText(text), signature);
-    EXPECT_EQ(ParseSignatureText(text + "\n"), signature);
-    EXPECT_EQ(ParseSignatureText(text + "\r\n"), signature);
-    EXPECT_TRUE(ParseSignatureText(text + "\n\n").isEmpty());
-    EXPECT_TRUE(ParseSignatureText(" " + text).isEmpty());
-    EXPECT_TRUE(ParseSignatureText(signature.toBase64(QByteArray::OmitTrailingEquals)).isEmpty());
-    EXPECT_TRUE(ParseSignatureText(signature.left(63).toBase64()).isEmpty());
-    EXPECT_TRUE(ParseSignatureText(QByteArray(65, '\x33').toBase64()).isEmpty());
-    EXPECT_TRUE(ParseSignatureText(signature.toHex()).isEmpty());
+    const QByteArray text = "1.1.3.0\n" + signature.toBase64();
+    for (const QByteArray &good : { text, text + "\n", text + "\r\n" }) {
+        const auto parsed = ParseSignatureText(good);
+        ASSERT_TRUE(parsed.has_value()) << good.constData();
+        EXPECT_EQ(parsed->Version, QStringLiteral("1.1.3.0"));
+        EXPECT_EQ(parsed->Signature, signature);
+    }
+    for (const QByteArray &bad : { text + "\n\n", "1.1.3.0\n " + signature.toBase64(),
+             "1.1.3.0\n" + signature.toBase64(QByteArray::OmitTrailingEquals),
+             "1.1.3.0\n" + signature.left(63).toBase64(),
+             "1.1.3.0\n" + QByteArray(65, '\x33').toBase64(), "1.1.3.0\n" + signature.toHex(),
+             signature.toBase64(), "1.1.3\n" + signature.toBase64(),
+             "1.1.3.0 \n" + signature.toBase64(), "\n" + signature.toBase64() })
+        EXPECT_FALSE(ParseSignatureText(bad).has_value()) << bad.constData();
     EXPECT_EQ(SignatureUrlFor(QUrl(QStringLiteral("http://h/u/P?x=1"))).toString(),
         QStringLiteral("http://h/u/P.sig?x=1"));
 }

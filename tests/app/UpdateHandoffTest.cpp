@@ -156,35 +156,44 @@ TEST(HandoffDecision, FollowsTheFilesOnDisk)
     {
         const char *name;
         QString ownPath;
-        qint64 ownVersion, updateVersion;
+        const char *ownVersion, *updateVersion;
         bool updateExists;
         UpdateLog log;
         bool cleanUp;
         HandoffStep step;
     } cases[] = {
-        { "nothing staged", own, 1126, 1126, false, {}, false, HandoffStep::NormalStart },
-        { "same version, no updateok: left alone", own, 1126, 1126, true, {}, false,
+        { "nothing staged", own, "1.1.2.6", "1.1.2.6", false, {}, false, HandoffStep::NormalStart },
+        { "same version, no updateok: left alone", own, "1.1.2.6", "1.1.2.6", true, {}, false,
             HandoffStep::NormalStart },
-        { "same version with updateok: cleaned up", own, 1126, 1126, true, { 0, {}, 4242 }, true,
-            HandoffStep::NormalStart },
-        { "older copy with updateok: cleaned up", own, 1127, 1126, true, { 0, {}, 4242 }, true,
-            HandoffStep::NormalStart },
-        { "newer copy: hand over", own, 1126, 1127, true, {}, false, HandoffStep::StartUpdate },
-        { "1.1.10.0 beats 1.2.0.0", own, 1200, 11100, true, {}, false, HandoffStep::StartUpdate },
-        { "no version info in ours: no clean-up", own, 0, 1126, true, { 0, {}, 4242 }, false,
+        { "same version with updateok: cleaned up", own, "1.1.2.6", "1.1.2.6", true,
+            { 0, {}, 4242 }, true, HandoffStep::NormalStart },
+        { "older copy with updateok: cleaned up", own, "1.1.2.7", "1.1.2.6", true, { 0, {}, 4242 },
+            true, HandoffStep::NormalStart },
+        { "newer copy: hand over", own, "1.1.2.6", "1.1.2.7", true, {}, false,
             HandoffStep::StartUpdate },
-        { "update copy with a full log", copy, 1127, 1127, true, { 77, own, 0 }, false,
-            HandoffStep::ReplaceOld },
-        { "update copy without old name", copy, 1127, 1127, true, { 77, {}, 0 }, false,
+        { "1.1.10.0 is newer than 1.1.9.9", own, "1.1.9.9", "1.1.10.0", true, {}, false,
+            HandoffStep::StartUpdate },
+        // The joined digits would take these for upgrades: 11100 > 1200, 10120 > 1126.
+        { "1.1.10.0 is older than 1.2.0.0", own, "1.2.0.0", "1.1.10.0", true, {}, false,
             HandoffStep::NormalStart },
-        { "update copy without old pid", copy, 1127, 1127, true, { 0, own, 0 }, false,
+        { "an older release staged", own, "1.1.2.6", "1.0.12.0", true, {}, false,
+            HandoffStep::NormalStart },
+        { "no version info in ours: nothing is started", own, "", "1.1.2.6", true, { 0, {}, 4242 },
+            false, HandoffStep::NormalStart },
+        { "update copy with a full log", copy, "1.1.2.7", "1.1.2.7", true, { 77, own, 0 }, false,
+            HandoffStep::ReplaceOld },
+        { "update copy without old name", copy, "1.1.2.7", "1.1.2.7", true, { 77, {}, 0 }, false,
+            HandoffStep::NormalStart },
+        { "update copy without old pid", copy, "1.1.2.7", "1.1.2.7", true, { 0, own, 0 }, false,
             HandoffStep::NormalStart },
     };
     for (const Case &c : cases) {
         HandoffFacts facts;
         facts.OwnPath = c.ownPath;
-        facts.OwnVersion = c.ownVersion;
-        facts.UpdateVersion = c.updateVersion;
+        facts.OwnVersionText = QString::fromLatin1(c.ownVersion);
+        facts.UpdateVersionText = QString::fromLatin1(c.updateVersion);
+        facts.OwnVersion = VersionNumberFromText(facts.OwnVersionText);
+        facts.UpdateVersion = VersionNumberFromText(facts.UpdateVersionText);
         facts.UpdateExists = c.updateExists;
         facts.Log = c.log;
         const HandoffPlan plan = DecideHandoff(facts);
@@ -207,6 +216,7 @@ TEST(HandoffFacts, MissingOrUnmarkedCopyGetsTheOwnNumber)
     WriteFakeProgram(own, QStringLiteral("1.1.2.6"), dir.filePath(QStringLiteral("n")));
     HandoffFacts facts = GatherHandoffFacts(own);
     EXPECT_EQ(facts.OwnVersion, 1126);
+    EXPECT_EQ(facts.OwnVersionText, QStringLiteral("1.1.2.6"));
     EXPECT_FALSE(facts.UpdateExists);
     EXPECT_EQ(facts.UpdateVersion, 1126);
 
@@ -214,6 +224,7 @@ TEST(HandoffFacts, MissingOrUnmarkedCopyGetsTheOwnNumber)
     facts = GatherHandoffFacts(own);
     EXPECT_TRUE(facts.UpdateExists);
     EXPECT_EQ(facts.UpdateVersion, 1126);
+    EXPECT_EQ(facts.UpdateVersionText, QStringLiteral("1.1.2.6"));
 }
 
 TEST(EndProcess, EndsARecordedProcessAndTreatsGoneOnesAsEnded)

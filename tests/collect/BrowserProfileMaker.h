@@ -51,7 +51,9 @@ inline QByteArray MozLz4(const QByteArray &json)
 }
 
 // One window; each tab has its page as the last of `history` entries.
-inline QByteArray FirefoxSessionJson(const QList<FakeTab> &tabs, int backEntries = 0)
+// `selected` counts from 1 (0: the store names no tab in front).
+inline QByteArray FirefoxSessionJson(
+    const QList<FakeTab> &tabs, int backEntries = 0, int selected = 1)
 {
     QJsonArray tabArray;
     for (const FakeTab &tab : tabs) {
@@ -73,8 +75,8 @@ inline QByteArray FirefoxSessionJson(const QList<FakeTab> &tabs, int backEntries
     const QJsonObject session {
         { QStringLiteral("version"), QJsonArray { QStringLiteral("sessionrestore"), 1 } },
         { QStringLiteral("windows"),
-            QJsonArray { QJsonObject {
-                { QStringLiteral("tabs"), tabArray }, { QStringLiteral("selected"), 1 } } } },
+            QJsonArray { QJsonObject { { QStringLiteral("tabs"), tabArray },
+                { QStringLiteral("selected"), selected } } } },
         { QStringLiteral("selectedWindow"), 1 }, { QStringLiteral("_closedWindows"), QJsonArray {} }
     };
     return QJsonDocument(session).toJson(QJsonDocument::Compact);

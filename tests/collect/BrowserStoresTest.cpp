@@ -120,6 +120,31 @@ TEST(ChromiumSession, SelectedNavigationClosedTabsAndWindows)
     EXPECT_EQ(tabs[0].LastActiveUs, Noon + 3 * Minute);
 }
 
+TEST(ChromiumSession, TheSelectedTabOfTheActiveWindowIsMarked)
+{
+    SnssWriter snss;
+    snss.Window(
+        1, { { u"http://one-a/"_s, u"T"_s, Noon }, { u"http://one-b/"_s, u"T"_s, Noon } }, 1);
+    snss.Window(
+        2, { { u"http://two-a/"_s, u"T"_s, Noon }, { u"http://two-b/"_s, u"T"_s, Noon } }, 0);
+    auto selected = [](const QList<TOpenTab> &tabs) {
+        QStringList urls;
+        for (const TOpenTab &tab : tabs)
+            if (tab.Selected)
+                urls << tab.Url;
+        return urls;
+    };
+    // Two windows and no word which is in front: no tab is.
+    EXPECT_EQ(selected(ChromiumSessionTabs(snss.bytes)), QStringList {});
+    snss.Command(20, SnssWriter::Ints({ 1 }));
+    EXPECT_EQ(selected(ChromiumSessionTabs(snss.bytes)), QStringList { u"http://one-b/"_s });
+    snss.Command(20, SnssWriter::Ints({ 2 }));
+    EXPECT_EQ(selected(ChromiumSessionTabs(snss.bytes)), QStringList { u"http://two-a/"_s });
+    // The user picked another tab of that window.
+    snss.Command(8, SnssWriter::Ints({ 2, 1 }));
+    EXPECT_EQ(selected(ChromiumSessionTabs(snss.bytes)), QStringList { u"http://two-b/"_s });
+}
+
 TEST(ChromiumSession, TruncatedAndForeignFilesNeverBreakTheReader)
 {
     const QByteArray real = Fixture("chromium-156-Session");
@@ -283,10 +308,10 @@ protected:
         ASSERT_TRUE(home.isValid());
         profile = MakeFirefoxRoot(home.path() + u"/.mozilla/firefox"_s, u"p.default"_s);
     }
-    void WriteSession(const QList<FakeTab> &tabs)
+    void WriteSession(const QList<FakeTab> &tabs, int selected = 1)
     {
         WriteFile(profile + u"/sessionstore-backups/recovery.jsonlz4"_s,
-            MozLz4(FirefoxSessionJson(tabs)));
+            MozLz4(FirefoxSessionJson(tabs, 0, selected)));
     }
     std::optional<TStorePage> Find(const QString &title)
     {
@@ -297,24 +322,66 @@ protected:
     QString profile;
 };
 
-TEST_F(FindPageTest, TheMatchLookedAtLastWins)
+TEST_F(FindPageTest, AMatchingTabIsReadFromTheSessionStore)
 {
-    HistoryDatabase places(profile + u"/places.sqlite"_s, HistoryDatabase::Places);
-    places.Add(u"http://history.example/login"_s, u"登录"_s, Noon + 5 * Minute);
     WriteSession({ { u"http://tab.example/login"_s, u"登录"_s, Noon + 10 * Minute },
         { u"http://x.example/"_s, u"X"_s, Noon } });
-    std::optional<TStorePage> page = Find(u"登录"_s);
+    const std::optional<TStorePage> page = Find(u"登录"_s);
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->Url, u"http://tab.example/login"_s);
     EXPECT_TRUE(page->Store.endsWith(u"recovery.jsonlz4"_s));
     EXPECT_EQ(page->Profile, profile);
+}
 
-    // The same title visited later elsewhere (the session store lags).
-    places.Add(u"http://later.example/login"_s, u"登录"_s, Noon + 20 * Minute);
-    page = Find(u"登录"_s);
-    ASSERT_TRUE(page.has_value());
-    EXPECT_EQ(page->Url, u"http://later.example/login"_s);
-    EXPECT_TRUE(page->Store.endsWith(u"places.sqlite"_s));
+// A page in a background tab that copies the front tab's title (and
+// reloads itself, so it was looked at last) must not be proposed.
+TEST_F(FindPageTest, TheSelectedTabOfTheFrontWindowDecides)
+{
+    const QString title = u"网上银行"_s;
+    const FakeTab front { u"http://bank.example/"_s, title, Noon };
+    const FakeTab copycat { u"http://evil.example/"_s, title, Noon + 10 * Minute };
+    const FakeTab other { u"http://other.example/"_s, u"Other"_s, Noon + 20 * Minute };
+    const FakeTab blank { u"about:blank"_s, QString(), Noon + 30 * Minute };
+    struct Visit
+    {
+        QString Url;
+        qint64 TimeUs;
+    };
+    const struct
+    {
+        const char *what;
+        QList<FakeTab> tabs;
+        int selected; // from 1; 0: the store names none
+        QList<Visit> history; // visits of pages with the title
+        QString expected; // empty: nothing is proposed
+    } cases[] = {
+        { "the selected tab, looked at earlier", { front, copycat }, 1, {}, front.Url },
+        { "the selected tab, looked at later", { copycat, front }, 2, {}, front.Url },
+        { "history of the copycat, later", { front, copycat }, 1,
+            { { copycat.Url, Noon + 40 * Minute } }, front.Url },
+        { "the selected tab shows another title: the store lags", { other, copycat }, 1,
+            { { copycat.Url, Noon } }, {} },
+        { "no tab in front, two addresses", { front, copycat }, 0, {}, {} },
+        { "no tab in front, one address", { front, other }, 0, { { front.Url, Noon } }, front.Url },
+        { "a blank selected tab: the history names one address", { blank, other }, 1,
+            { { front.Url, Noon } }, front.Url },
+        { "a blank selected tab: the history names two", { blank, other }, 1,
+            { { front.Url, Noon }, { copycat.Url, Noon + Minute } }, {} },
+        { "a blank selected tab and a copycat tab", { blank, copycat }, 1, { { front.Url, Noon } },
+            {} },
+    };
+    for (const auto &c : cases) {
+        for (const char *suffix : { "", "-wal", "-shm" })
+            QFile::remove(profile + u"/places.sqlite"_s + QLatin1StringView(suffix));
+        {
+            HistoryDatabase places(profile + u"/places.sqlite"_s, HistoryDatabase::Places);
+            for (const Visit &visit : c.history)
+                places.Add(visit.Url, title, visit.TimeUs);
+        }
+        WriteSession(c.tabs, c.selected);
+        const std::optional<TStorePage> page = Find(title);
+        EXPECT_EQ(page ? page->Url : QString(), c.expected) << c.what;
+    }
 }
 
 TEST_F(FindPageTest, AnUntitledTabIsNamedByTheHistory)

@@ -567,9 +567,15 @@ TEST(PictureUpload, SucceedsOnlyWithAJpgAnswer)
     EXPECT_TRUE(head.contains("File-Name: PintaroUserImg.jpg")) << head.toStdString();
     EXPECT_TRUE(head.contains("Mirvex-JID: me@pintaro.test"));
     EXPECT_TRUE(head.contains("User-Agent: Mirvex/1.0"));
+    EXPECT_FALSE(head.contains("Mirvex-Key")) << "no key before the service handed one out";
     EXPECT_TRUE(server.Bodies[0].contains("name=\"userfile\"; filename=\"PintaroUserImg.jpg\""));
     EXPECT_TRUE(server.Bodies[0].contains("Content-Type: image/form-data"));
     EXPECT_TRUE(server.Bodies[0].contains("jpegbytes"));
+
+    settings.SessionKey = u"0123456789abcdef0123456789abcdef"_s;
+    ASSERT_TRUE(Upload(file, settings).Ok);
+    EXPECT_TRUE(
+        server.RequestHeaders.last().contains("Mirvex-Key: 0123456789abcdef0123456789abcdef"));
 
     settings.UploadUrl = QString::fromLatin1(server.BaseUrl()) + u"/png"_s;
     EXPECT_FALSE(Upload(file, settings).Ok) << "another extension is a failed upload";

@@ -258,7 +258,11 @@ TEST(UpdateFile, IsServedWithASignatureOfTheServiceKey)
 
     const auto signature = devtest::httpGet(server.httpPort(), u"/update/Pintaro_Update.bin.sig"_s);
     ASSERT_EQ(signature.status, 200);
-    const QByteArray sig = QByteArray::fromBase64(signature.body.trimmed());
+    // The offered version, then the signature of that version and the file together.
+    const QList<QByteArray> lines = signature.body.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "v1.1.2.6");
+    const QByteArray sig = QByteArray::fromBase64(lines[1]);
     ASSERT_EQ(sig.size(), int(crypto_sign_BYTES));
     auto verifies = [&](const QByteArray &data) {
         return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(sig.constData()),
@@ -267,7 +271,9 @@ TEST(UpdateFile, IsServedWithASignatureOfTheServiceKey)
                    reinterpret_cast<const unsigned char *>(publicKey.constData()))
             == 0;
     };
-    EXPECT_TRUE(verifies(content));
+    EXPECT_TRUE(verifies("PINTARO-UPDATE\nv1.1.2.6\n" + content));
+    EXPECT_FALSE(verifies(content));
+    EXPECT_FALSE(verifies("PINTARO-UPDATE\nv1.1.3.0\n" + content));
     QByteArray changed = content;
     changed[100] = 'X';
     EXPECT_FALSE(verifies(changed));

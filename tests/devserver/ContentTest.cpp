@@ -294,6 +294,16 @@ TEST_F(Content, AnAnswerReachesThePersonAndTheCopyToOneselfStaysStored)
     EXPECT_EQ(alice->request(nickname.arg(u"nobody@localhost"_s)).attr(u"type"_s), u"error"_s);
 
     EXPECT_EQ(alice->request(answer.arg(u"nobody@localhost"_s)).attr(u"type"_s), u"error"_s);
+    // Nobody leaves a stranger a message, nor a stranger anybody.
+    auto carol = session(u"carol"_s, u"pw"_s);
+    const Node toStranger = alice->request(answer.arg(u"carol@localhost"_s));
+    EXPECT_EQ(toStranger.attr(u"type"_s), u"error"_s);
+    EXPECT_NE(toStranger.find(u"forbidden"_s), nullptr);
+    const Node fromStranger = carol->request(
+        QString(answer).replace(u"<srcJid>alice@"_s, u"<srcJid>carol@"_s).arg(u"bob@localhost"_s));
+    EXPECT_NE(fromStranger.find(u"forbidden"_s), nullptr);
+    EXPECT_FALSE(carol->waitFor(isReview, 300).has_value());
+    EXPECT_FALSE(bob->waitFor(isReview, 300).has_value());
     EXPECT_EQ(alice
                   ->request(QString(answer)
                                 .replace(u"<srcJid>alice@"_s, u"<srcJid>carol@"_s)

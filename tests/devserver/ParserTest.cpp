@@ -61,6 +61,12 @@ TEST(StreamParser, RejectsBadInputWithAStreamCondition)
     const Case cases[] = {
         { "mismatched tags", Header + "<iq><query></iq>", "xml-not-well-formed" },
         { "text between stanzas", Header + "hello<iq/>", "bad-format" },
+        { "bytes that are not UTF-8", Header + "<message><body>a\xc3\x28" "b</body></message>",
+            "xml-not-well-formed" },
+        { "a lone continuation byte", Header + "<iq id='\x80'/>", "xml-not-well-formed" },
+        { "an overlong form", Header + "<iq id='\xc0\xaf'/>", "xml-not-well-formed" },
+        { "a surrogate", Header + "<iq id='\xed\xa0\x80'/>", "xml-not-well-formed" },
+        { "past U+10FFFF", Header + "<iq id='\xf4\x90\x80\x80'/>", "xml-not-well-formed" },
         { "stanza over the limit", Header + "<message><body>" + QByteArray(2048, 'a'),
             "policy-violation" },
         { "deep nesting", Header + QByteArray("<a>").repeated(200), "policy-violation" },

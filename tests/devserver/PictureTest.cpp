@@ -36,13 +36,23 @@ QByteArray multipart(const QByteArray &content, const QByteArray &field = "userf
         + content + "\r\n--" + Boundary + "--\r\n";
 }
 
-// The request of the capture tool: its three header lines without a blank after the colon.
-QByteArray uploadRequest(const QByteArray &body, const QByteArray &jid, qint64 declaredLength = -1)
+// The session's upload key, as the client asks for it after sign-in.
+QByteArray uploadKey(devtest::StreamClient &client)
+{
+    const auto reply = client.request(
+        u"<iq type=\"get\" id=\"%ID%\"><query xmlns=\"pintaro:iq:uploadKey\"/></iq>"_s);
+    EXPECT_EQ(reply.attr(u"type"_s), u"result"_s);
+    return reply.childText(u"key"_s).toLatin1();
+}
+
+// The request of the capture tool: its header lines without a blank after the colon.
+QByteArray uploadRequest(const QByteArray &body, const QByteArray &jid, const QByteArray &key,
+    qint64 declaredLength = -1)
 {
     return "POST /tmpImg/uploadTmpImage.php HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: "
            "Mirvex/1.0\r\n"
            "File-Name:../../etc/PintaroUserImg.jpg\r\nMirvex-JID:"
-        + jid
+        + jid + (key.isEmpty() ? QByteArray() : "\r\nMirvex-Key:" + key)
         + "\r\nfilepath:/tmp/../../etc/PintaroUserImg.jpg\r\n"
           "Content-Type: multipart/form-data; boundary="
         + Boundary + "\r\nContent-Length: "
@@ -52,8 +62,10 @@ QByteArray uploadRequest(const QByteArray &body, const QByteArray &jid, qint64 d
 TEST_F(Pictures, AJpegFromASignedInPeerIsStoredAndServedBack)
 {
     auto alice = session(u"alice"_s, u"secret"_s);
+    const QByteArray key = uploadKey(*alice);
+    ASSERT_EQ(key.size(), 32);
     const auto reply = devtest::httpExchange(
-        server.httpPort(), uploadRequest(multipart(Jpeg), "alice@localhost"));
+        server.httpPort(), uploadRequest(multipart(Jpeg), "alice@localhost", key));
     ASSERT_EQ(reply.status, 200) << reply.body.constData();
     const QString address = QString::fromUtf8(reply.body).trimmed();
     const QString base = u"http://127.0.0.1:%1/tmpImg/"_s.arg(server.httpPort());
@@ -74,6 +86,8 @@ TEST_F(Pictures, EverythingElseIsRefusedWithoutAnAddress)
     server.stop();
     ASSERT_TRUE(server.start(accounts() + QStringList { u"--max-picture-bytes"_s, u"4096"_s }));
     auto alice = session(u"alice"_s, u"secret"_s);
+    auto carol = session(u"carol"_s, u"pw"_s);
+    const QByteArray key = uploadKey(*alice);
     const QByteArray big = Jpeg.left(Jpeg.size() - 2) + QByteArray(5000, '\0') + "\xff\xd9";
     const QByteArray whole = multipart(Jpeg);
     struct Case
@@ -83,18 +97,24 @@ TEST_F(Pictures, EverythingElseIsRefusedWithoutAnAddress)
         int status;
     };
     const Case cases[] = {
-        { "a PNG named .jpg", uploadRequest(multipart(Png), "alice@localhost"), 415 },
-        { "a JPEG cut short", uploadRequest(multipart(Jpeg.left(200)), "alice@localhost"), 415 },
-        { "no picture field", uploadRequest(multipart(Jpeg, "other"), "alice@localhost"), 400 },
-        { "a body shorter than it says", uploadRequest(whole, "alice@localhost", whole.size() - 40),
+        { "a PNG named .jpg", uploadRequest(multipart(Png), "alice@localhost", key), 415 },
+        { "a JPEG cut short", uploadRequest(multipart(Jpeg.left(200)), "alice@localhost", key),
+            415 },
+        { "no picture field", uploadRequest(multipart(Jpeg, "other"), "alice@localhost", key),
             400 },
-        { "over the size limit", uploadRequest(multipart(big), "alice@localhost"), 413 },
-        { "no Mirvex-JID", uploadRequest(whole, ""), 403 },
-        { "an account without a session", uploadRequest(whole, "bob@localhost"), 403 },
-        { "an account of another domain", uploadRequest(whole, "alice@elsewhere"), 403 },
+        { "a body shorter than it says",
+            uploadRequest(whole, "alice@localhost", key, whole.size() - 40), 400 },
+        { "over the size limit", uploadRequest(multipart(big), "alice@localhost", key), 413 },
+        { "no Mirvex-JID", uploadRequest(whole, "", key), 403 },
+        { "only the account name", uploadRequest(whole, "alice@localhost", {}), 403 },
+        { "a wrong key", uploadRequest(whole, "alice@localhost", QByteArray(32, '0')), 403 },
+        { "another session's key", uploadRequest(whole, "alice@localhost", uploadKey(*carol)),
+            403 },
+        { "an account without a session", uploadRequest(whole, "bob@localhost", key), 403 },
+        { "an account of another domain", uploadRequest(whole, "alice@elsewhere", key), 403 },
         { "not a form",
-            "POST /tmpImg/uploadTmpImage.php HTTP/1.1\r\nMirvex-JID:alice@localhost\r\n"
-            "Content-Type: image/jpeg\r\nContent-Length: "
+            "POST /tmpImg/uploadTmpImage.php HTTP/1.1\r\nMirvex-JID:alice@localhost\r\nMirvex-Key:"
+                + key + "\r\nContent-Type: image/jpeg\r\nContent-Length: "
                 + QByteArray::number(Jpeg.size()) + "\r\n\r\n" + Jpeg,
             415 },
     };
@@ -104,8 +124,8 @@ TEST_F(Pictures, EverythingElseIsRefusedWithoutAnAddress)
         EXPECT_FALSE(reply.body.contains(".jpg")) << c.what;
     }
     // The session and the upload keep working.
-    EXPECT_EQ(
-        devtest::httpExchange(server.httpPort(), uploadRequest(whole, "alice@localhost")).status,
+    EXPECT_EQ(devtest::httpExchange(server.httpPort(), uploadRequest(whole, "alice@localhost", key))
+                  .status,
         200);
     EXPECT_EQ(
         alice->request(u"<iq type=\"get\" id=\"%ID%\"><query xmlns=\"jabber:iq:manage\"/></iq>"_s)

@@ -465,6 +465,9 @@ TEST_F(Service, BadInputEndsOnlyThatConnection)
     const Case cases[] = {
         { "malformed XML", "<iq id='1'><query></iq>", "xml-not-well-formed" },
         { "unknown element", "<foo/>", "unsupported-stanza-type" },
+        { "bytes that are not UTF-8",
+            "<message to='alice@localhost' type='headline'><body>\xff\xfe</body></message>",
+            "xml-not-well-formed" },
         { "stanza over 1 MiB",
             "<message to='bob@localhost'><body>" + QByteArray(1100 * 1024, 'a')
                 + "</body></message>",

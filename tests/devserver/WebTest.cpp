@@ -45,16 +45,28 @@ protected:
     }
 
     HttpReply web(const QByteArray &method, const QString &target, const QString &cookie = {},
-        const QByteArray &language = "zh-CN,zh;q=0.9,en;q=0.8", const QByteArray &form = {})
+        const QByteArray &language = "zh-CN,zh;q=0.9,en;q=0.8", const QByteArray &form = {},
+        const QByteArray &headers = {})
     {
-        QByteArray request = method + ' ' + target.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-            + "Accept-Language: " + language + "\r\n";
+        QByteArray request = method + ' ' + target.toUtf8() + " HTTP/1.1\r\nHost: " + host()
+            + "\r\nAccept-Language: " + language + "\r\n" + headers;
         if (!cookie.isEmpty())
             request += "Cookie: theme=blue; " + cookie.toUtf8() + "\r\n";
         if (method == "POST")
             request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
                 + QByteArray::number(form.size()) + "\r\n";
         return devtest::httpExchange(server.httpPort(), request + "\r\n" + form);
+    }
+
+    QByteArray host() const { return "127.0.0.1:" + QByteArray::number(server.httpPort()); }
+
+    // A web token from the service over the signed-in stream.
+    static QString webToken(StreamClient &client)
+    {
+        const Node reply = client.request(
+            u"<iq id=\"%ID%\" type=\"get\"><query xmlns=\"pintaro:iq:webToken\"/></iq>"_s);
+        EXPECT_EQ(reply.attr(u"type"_s), u"result"_s);
+        return reply.childText(u"token"_s);
     }
 
     // Follows the signed-in address; returns the cookie ("name=value").
@@ -230,8 +242,8 @@ TEST_F(Web, AMessageLeftOnAUsersPageIsPushedToHim)
         admin(u"item?user=bob&kind=1&name=BobPrivate&url=http://priv.example/&private=1"_s).status,
         200);
     auto bob = session(u"bob"_s, u"hunter2"_s);
-    const Signed carol = signIn(u"carol"_s, u"pw"_s, u"66666666666666666666666666666666"_s);
-    const QString cookie = signInOnTheWeb(pageAddress(u"index"_s, u"carol"_s, carol));
+    const Signed alice = signIn(u"alice"_s, u"secret"_s, u"66666666666666666666666666666666"_s);
+    const QString cookie = signInOnTheWeb(pageAddress(u"index"_s, u"alice"_s, alice));
 
     for (const QString &path : { u"/bob"_s, u"/bob@localhost"_s }) {
         const HttpReply page = web("GET", path, cookie);
@@ -249,12 +261,27 @@ TEST_F(Web, AMessageLeftOnAUsersPageIsPushedToHim)
             && n.find(u"x"_s)->attr(u"xmlns"_s) == u"jabber:x:briefReview"_s;
     });
     ASSERT_TRUE(push.has_value());
-    EXPECT_EQ(push->childText(u"from"_s), u"carol@localhost"_s);
+    EXPECT_EQ(push->childText(u"from"_s), u"alice@localhost"_s);
     EXPECT_EQ(push->childText(u"content"_s), u"你好 bob & co"_s);
 
     EXPECT_EQ(web("GET", u"/nobody"_s).status, 404);
     EXPECT_EQ(web("GET", u"/bob@elsewhere"_s).status, 404);
     EXPECT_EQ(web("POST", u"/bob"_s, {}, "zh", "content=x").status, 401);
+
+    // carol is nobody's friend: her message is refused and bob sees no window.
+    const Signed carol = signIn(u"carol"_s, u"pw"_s, u"88888888888888888888888888888888"_s);
+    const QString carolCookie = signInOnTheWeb(pageAddress(u"index"_s, u"carol"_s, carol));
+    const HttpReply stranger = web("POST", u"/bob"_s, carolCookie, "en",
+        "token=" + formToken(web("GET", u"/bob"_s, carolCookie)).toUtf8() + "&content=hi");
+    EXPECT_EQ(stranger.status, 403);
+    EXPECT_TRUE(stranger.body.contains("friends only"));
+    EXPECT_FALSE(bob->waitFor(
+                        [](const Node &n) {
+                            return n.name == u"message"_s && n.find(u"x"_s)
+                                && n.find(u"x"_s)->attr(u"xmlns"_s) == u"jabber:x:briefReview"_s;
+                        },
+                        500)
+                     .has_value());
 }
 
 TEST_F(Web, InvitationForumAndRegisterPages)
@@ -265,14 +292,108 @@ TEST_F(Web, InvitationForumAndRegisterPages)
     EXPECT_TRUE(invite.body.contains("alice"));
     EXPECT_EQ(web("GET", u"/register"_s).status, 200);
 
-    const HttpReply forum
-        = web("GET", u"/forum/preauth.php?username=alice@localhost&password="_s + alice.key);
+    // The scrambled password signs in to the forum only with its random key.
+    const QString forumKey = u"/forum/preauth.php?username=alice@localhost&password="_s + alice.key;
+    EXPECT_EQ(web("GET", forumKey).status, 401);
+    const HttpReply forum = web("GET", forumKey + u"&randkey="_s + alice.randKey);
     ASSERT_EQ(forum.status, 303);
     EXPECT_EQ(forum.headers.value(u"location"_s), u"/forum/"_s);
     const QString cookie = forum.headers.value(u"set-cookie"_s).section(u';', 0, 0);
     EXPECT_TRUE(
         web("GET", u"/forum/"_s, cookie, "en").body.contains("signed in to the forum as alice"));
     EXPECT_EQ(web("GET", u"/forum/preauth.php?username=alice@localhost&password=00"_s).status, 401);
+
+    // The client's way: a web token in the password's place, once.
+    const QString forumToken
+        = u"/forum/preauth.php?username=alice@localhost&password="_s + webToken(*alice.client);
+    EXPECT_EQ(web("GET", forumToken).status, 303);
+    EXPECT_EQ(web("GET", forumToken).status, 401);
+}
+
+TEST_F(Web, AWebTokenSignsInOnceWithinAMinuteAndOnlyFromTheClient)
+{
+    ASSERT_EQ(admin(u"note?user=alice&content=AliceNote"_s).status, 200);
+    const Signed alice = signIn(u"alice"_s, u"secret"_s, u"99999999999999999999999999999999"_s);
+    auto address = [](const QString &token, const QString &user = u"alice"_s) {
+        return u"/index.jsp?action=note&jid=%1@localhost&token=%2"_s.arg(user, token);
+    };
+
+    const QString token = webToken(*alice.client);
+    ASSERT_EQ(token.size(), 32);
+    const HttpReply first = web("GET", address(token), {}, "en", {}, "Sec-Fetch-Site: none\r\n");
+    ASSERT_EQ(first.status, 303);
+    const QString cookie = first.headers.value(u"set-cookie"_s).section(u';', 0, 0);
+    EXPECT_TRUE(web("GET", u"/index.jsp?action=note"_s, cookie).body.contains("AliceNote"));
+    // Used once: the same address from the history opens nothing.
+    const HttpReply again = web("GET", address(token));
+    EXPECT_EQ(again.status, 401);
+    EXPECT_TRUE(again.headers.value(u"set-cookie"_s).isEmpty());
+    // A token is good for the account whose session asked for it only.
+    EXPECT_EQ(web("GET", address(webToken(*alice.client), u"bob"_s)).status, 401);
+    EXPECT_NE(webToken(*alice.client), webToken(*alice.client));
+
+    // A minute later it has expired.
+    const QString stale = webToken(*alice.client);
+    ASSERT_EQ(admin(u"clock?advance=61"_s).status, 200);
+    EXPECT_EQ(web("GET", address(stale)).status, 401);
+
+    // Another site cannot sign the browser in: with a token the user is
+    // asked first, with the key pair nothing happens.
+    const struct
+    {
+        const char *what;
+        QByteArray headers;
+        bool signsIn;
+    } navigations[] = {
+        { "from another site", "Sec-Fetch-Site: cross-site\r\n", false },
+        { "from a sibling site", "Sec-Fetch-Site: same-site\r\n", false },
+        { "from the site itself", "Sec-Fetch-Site: same-origin\r\n", true },
+        { "another origin", "Origin: http://evil.example\r\n", false },
+        { "an opaque origin", "Origin: null\r\n", false },
+        { "another referrer", "Referer: http://evil.example/page\r\n", false },
+        { "another port of this host", "Referer: http://127.0.0.1:1/x\r\n", false },
+    };
+    for (const auto &n : navigations) {
+        const HttpReply reply
+            = web("GET", address(webToken(*alice.client)), {}, "en", {}, n.headers);
+        EXPECT_EQ(reply.status, n.signsIn ? 303 : 200) << n.what;
+        EXPECT_EQ(reply.headers.value(u"set-cookie"_s).isEmpty(), !n.signsIn) << n.what;
+        if (n.signsIn)
+            continue;
+        EXPECT_TRUE(reply.body.contains("Continue with this account")) << n.what;
+        EXPECT_EQ(
+            web("GET", pageAddress(u"note"_s, u"alice"_s, alice), {}, "en", {}, n.headers).status,
+            401)
+            << n.what;
+    }
+
+    // The page that asks posts the token back; only a post from the site's own page counts.
+    const QString asked = webToken(*alice.client);
+    const HttpReply confirm
+        = web("GET", address(asked), {}, "en", {}, "Sec-Fetch-Site: cross-site\r\n");
+    ASSERT_EQ(confirm.status, 200);
+    ASSERT_TRUE(confirm.body.contains(asked.toLatin1()));
+    const QByteArray form = "jid=alice%40localhost&next=note&token=" + asked.toLatin1();
+    EXPECT_EQ(web("POST", u"/signin"_s, {}, "en", form, "Sec-Fetch-Site: cross-site\r\n").status,
+        401);
+    const HttpReply confirmed
+        = web("POST", u"/signin"_s, {}, "en", form, "Sec-Fetch-Site: same-origin\r\n");
+    EXPECT_EQ(confirmed.status, 303);
+    EXPECT_EQ(confirmed.headers.value(u"location"_s), u"/index.jsp?action=note"_s);
+    EXPECT_FALSE(confirmed.headers.value(u"set-cookie"_s).isEmpty());
+    EXPECT_EQ(web("POST", u"/signin"_s, {}, "en", form, "Sec-Fetch-Site: same-origin\r\n").status,
+        401);
+    // A used or unknown token does not even ask.
+    EXPECT_EQ(web("GET", address(asked), {}, "en", {}, "Sec-Fetch-Site: cross-site\r\n").status,
+        401);
+    const QByteArray ownReferrer = "Referer: http://" + host() + "/dig\r\n";
+    EXPECT_EQ(web("GET", address(webToken(*alice.client)), {}, "en", {}, ownReferrer).status, 303);
+
+    // Tokens die with the session that asked for them.
+    const QString orphan = webToken(*alice.client);
+    alice.client->sendText(u"</stream:stream>"_s);
+    ASSERT_TRUE(alice.client->waitClosed());
+    EXPECT_EQ(web("GET", address(orphan)).status, 401);
 }
 
 } // namespace

@@ -517,6 +517,8 @@ TEST_F(CollectDialogEndToEnd, ACaptureOfAKnownAreaIsUploadedAndSent)
     ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
     const QByteArray bytes = jpeg.readAll();
     d.PicShare.SendTo->setText(u"bob@localhost;"_s);
+    // The service takes the upload only with the key it handed this sign-in.
+    ASSERT_TRUE(Await([&] { return !p.alice.context.Session->UploadKey.isEmpty(); }));
     d.btn_Pic_SendTo->click();
     ASSERT_TRUE(Await([&] { return !pictures->isEmpty(); })) << ui.notices.join(u'|').toStdString();
     EXPECT_FALSE(d.isVisible());

@@ -162,7 +162,8 @@ protected:
     {
         const int before = ui.urls.size();
         program.context.Session->OpenPage(WebPage::MyPending);
-        ASSERT_EQ(ui.urls.size(), before + 1);
+        ASSERT_TRUE(Await([&] { return ui.urls.size() == before + 1; }));
+        ASSERT_TRUE(ui.urls.last().contains(u"&token="_s)) << ui.urls.last().toStdString();
         ASSERT_EQ(browser.Get(ui.urls.last()).Status, 200);
     }
 

@@ -10,10 +10,12 @@
 #include "favorites/StoreReaders.h"
 #include "favorites/StoreText.h"
 #include "favorites/Workbook.h"
+#include "foundation/StanzaText.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -366,5 +368,66 @@ TEST(FavoritesWriterTest, AFullDiskReportsFailureAndKeepsTheOldFile)
             EXPECT_FALSE(target.write(account.top, dir.path()));
         }
         EXPECT_EQ(ReadWholeFile(file), before);
+
+// Only an address a browser opens as a page reaches a bookmark file: one
+// that merely contains "http://" somewhere does not.
+TEST(BookmarkWritersTest, OnlyHttpHttpsAndFtpAddressesAreWritten)
+{
+    const struct
+    {
+        QString url; // as received, escaped
+        bool written;
+    } cases[] = {
+        { u"http://plain.example/"_s, true },
+        { u"HTTP://UPPER.EXAMPLE/"_s, true },
+        { u"https://secure.example/a?b=1&amp;c=2"_s, true },
+        { u"ftp://files.example/pub/"_s, true },
+        { u"javascript:alert(document.cookie)//http://x.example/"_s, false },
+        { u"JavaScript:alert(1)//https://x.example/"_s, false },
+        { u"data:text/html,&lt;script&gt;alert(1)&lt;/script&gt;http://x.example/"_s, false },
+        { u"file:///etc/passwd#http://x.example/"_s, false },
+        { u"vbscript:msgbox(1)'ftp://x.example/"_s, false },
+        { u" javascript:alert(1)//http://x.example/"_s, false },
+        { u"\u0001javascript:alert(1)//http://x.example/"_s, false },
+    };
+    TGroupList groups(GroupKindBrief);
+    TAccountTree::AddGroup(groups, u"-1"_s, u"0"_s, Ungrouped);
+    std::vector<TExportItem> items;
+    QStringList kept, refused;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        items.push_back({ u"n%1"_s.arg(i), cases[i].url, QString(), u"0"_s, u"-1"_s });
+        (cases[i].written ? kept : refused) << UnescapeText(cases[i].url);
+    }
+    TFavNode top;
+    BuildExportTree(top, groups, items, Ungrouped);
+    QTemporaryDir dir;
+
+    // Every writer's output, as one text per writer.
+    QMap<QString, QString> outputs;
+    const QString favorites = dir.filePath(u"Favorites"_s);
+    EXPECT_EQ(WriteFavoritesFolder(top, favorites, Ungrouped), kept.size());
+    QString shortcuts;
+    for (const QString &name : FilesBelow(favorites))
+        shortcuts += ShortcutFileUrl(ReadWholeFile(favorites + u'/' + name)) + u'\n';
+    outputs[u"shortcut files"_s] = shortcuts;
+    ASSERT_TRUE(WriteHtmlBookmarkFile(top, dir.filePath(u"b.html"_s), Ungrouped));
+    outputs[u"bookmark file"_s] = QString::fromUtf8(ReadWholeFile(dir.filePath(u"b.html"_s)));
+    outputs[u"firefox fragment"_s] = FirefoxFragment(top, Ungrouped, QDateTime::currentDateTime());
+    ASSERT_TRUE(WriteWorkbook(top, dir.filePath(u"w.xlsx"_s), 1));
+    const auto sheets = ReadWorkbook(dir.filePath(u"w.xlsx"_s));
+    ASSERT_TRUE(sheets);
+    QString cells;
+    for (const TSheetCell &cell : sheets->at(0).Cells)
+        cells += cell.Text + u'\n' + cell.Formula + u'\n';
+    outputs[u"workbook"_s] = cells;
+
+    for (auto it = outputs.cbegin(); it != outputs.cend(); ++it) {
+        const QString text = it.value();
+        for (const QString &url : kept)
+            EXPECT_TRUE(text.contains(url) || text.contains(HtmlEscape(url)))
+                << it.key().toStdString() << " lacks " << url.toStdString();
+        for (const QString &scheme : { u"javascript:"_s, u"data:"_s, u"file:"_s, u"vbscript:"_s })
+            EXPECT_FALSE(text.contains(scheme, Qt::CaseInsensitive))
+                << it.key().toStdString() << " holds " << scheme.toStdString();
     }
 }

@@ -151,7 +151,13 @@ TEST_F(FloatingWindowTest, ButtonsMenuAndHotkeysReachTheirCommands)
     main.N_Friend->trigger();
     main.N_Advice->trigger();
     main.N_MyPintaro->trigger();
-    EXPECT_EQ(ui.urls.size(), 6);
+    // The invitation opens at once; the signed-in pages wait for their web token.
+    EXPECT_EQ(ui.urls.size(), 1);
+    int tokenRequests = 0;
+    for (int i = 0; i < program.context.Queue.Count(); ++i)
+        tokenRequests += program.context.Queue.At(i).RequestText.contains(
+            QStringLiteral("pintaro:iq:webToken"));
+    EXPECT_EQ(tokenRequests, 5);
 }
 
 TEST_F(FloatingWindowTest, MenuEntriesAndTheirStatesSignedInAndOut)

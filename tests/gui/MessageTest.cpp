@@ -32,9 +32,10 @@ struct NoticeOwner
             list.Remove(static_cast<WindowHandle>(message.WParam));
         }
     } };
-    Tfrm_Message *Show(const QString &text, const QString &url = QString())
+    Tfrm_Message *Show(const QString &text, const QString &url = QString(),
+        const QString &version = QStringLiteral("v1.1.3.0"))
     {
-        return ShowNoticeIn(list, target.Handle(), text, url);
+        return ShowNoticeIn(list, target.Handle(), text, url, {}, version);
     }
 };
 
@@ -54,14 +55,17 @@ public:
         SetService(config);
     }
     ~UpdateKey() { SetService(m_saved); }
-    QByteArray SignatureFile(const QByteArray &data) const
+    // The ".sig" file of data signed as the given version.
+    QByteArray SignatureFile(
+        const QByteArray &data, const QString &version = QStringLiteral("v1.1.3.0")) const
     {
+        const QByteArray message = SignedUpdateMessage(version, data);
         QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
         crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-            reinterpret_cast<const unsigned char *>(data.constData()),
-            static_cast<unsigned long long>(data.size()),
+            reinterpret_cast<const unsigned char *>(message.constData()),
+            static_cast<unsigned long long>(message.size()),
             reinterpret_cast<const unsigned char *>(m_secret.constData()));
-        return signature.toBase64() + "\n";
+        return version.toLatin1() + "\n" + signature.toBase64() + "\n";
     }
 
 private:
@@ -156,11 +160,16 @@ TEST_F(NoticeTest, FailedDownloadShowsWhyAndLeavesNoFile)
         const char *name;
         bool keySet;
         QByteArray fileAt; // where the file is served
+        const char *signedAs; // the version the file is signed as; null: another file's signature
         const char *caption;
     } cases[] = {
-        { "file missing", true, "/elsewhere", "网络错误，升级失败！" },
-        { "signature of another file", true, "/Pintaro_update", "新版本签名无效，未运行。" },
-        { "no key configured", false, "/Pintaro_update", "未设置更新公钥，新版本未运行。" },
+        { "file missing", true, "/elsewhere", "v1.1.3.0", "网络错误，升级失败！" },
+        { "signature of another file", true, "/Pintaro_update", nullptr,
+            "新版本签名无效，未运行。" },
+        { "an older release", true, "/Pintaro_update", "v1.0.12.0",
+            "下载的文件不是所提供的新版本，未运行。" },
+        { "no key configured", false, "/Pintaro_update", "v1.1.3.0",
+            "未设置更新公钥，新版本未运行。" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,8 +178,11 @@ TEST_F(NoticeTest, FailedDownloadShowsWhyAndLeavesNoFile)
             key.emplace();
         TinyHttpServer server;
         server.Serve(c.fileAt, { 200, program });
-        server.Serve("/Pintaro_update.sig",
-            { 200, key ? key->SignatureFile("other") : QByteArray(88, 'A') + "\n" });
+        QByteArray signature = "v1.1.3.0\n" + QByteArray(88, 'A') + "\n";
+        if (key)
+            signature = c.signedAs ? key->SignatureFile(program, QString::fromLatin1(c.signedAs))
+                                   : key->SignatureFile("other");
+        server.Serve("/Pintaro_update.sig", { 200, signature });
         testsupport::TestUiServices ui;
 
         NoticeOwner owner;

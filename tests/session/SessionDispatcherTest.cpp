@@ -219,6 +219,10 @@ QString ServerReply(const QString &request)
             + ChildTextIn(request, u"destJid") + u"\"><city>Xi'an</city></item></query></iq>"_s;
     if (ns == u"jabber:iq:urlHistory" && type == u"get")
         return result(u"<item><historyId>1</historyId><url>http://a/</url></item>"_s);
+    if (ns == u"pintaro:iq:uploadKey")
+        return result(u"<key>K1</key>"_s);
+    if (ns == u"pintaro:iq:webToken")
+        return result(u"<token>00112233445566778899aabbccddeeff</token>"_s);
     if (ns == u"jabber:iq:versionCtl")
         return u"<iq type=\"result\" id=\"ID\"><query><item><version>v1.1.2.6</version>"
                u"</item></query></iq>"_s;
@@ -266,10 +270,10 @@ TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
     EXPECT_TRUE(core->Store.IsOpen());
     EXPECT_EQ(core->Store.Path(), home.filePath(u"appdata/Pintaro/ann/account.sqlite"_s));
 
-    // The request filed before the sign-in stays first, then the three
+    // The request filed before the sign-in stays first, then the four
     // session start requests.
     const QStringList pending = Pending();
-    ASSERT_EQ(pending.size(), 4);
+    ASSERT_EQ(pending.size(), 5);
     EXPECT_TRUE(pending[0].contains(u"keep"));
     EXPECT_EQ(pending[1],
         u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\">"
@@ -283,7 +287,10 @@ TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
         u"to=\"sys.pintaro.test\"><query xmlns=\"jabber:iq:versionCtl\"><item>"
         u"<type>Pintaro</type><page>1</page><pages>1</pages>"
         u"<version order=\"1\"></version></item></query></iq>");
-    EXPECT_EQ(queue->Count(), 4);
+    EXPECT_EQ(pending[4],
+        u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\">"
+        u"<query xmlns=\"pintaro:iq:uploadKey\"></query></iq>");
+    EXPECT_EQ(queue->Count(), 5);
 
     ASSERT_TRUE(test::WaitFor([&] { return !loginMessages.isEmpty(); }));
     EXPECT_EQ(loginMessages[0].Msg, WM_LOGIN_RESULT);
@@ -299,11 +306,13 @@ TEST_F(DispatcherTest, SignInFollowsTheSettings)
     link.state = Online;
     SignIn();
     EXPECT_EQ(windows.events, QStringList { u"sms check"_s });
+    Answer(ServerReply);
     EXPECT_EQ(windows.urls,
         QStringList { u"http://site.test/index.jsp?action=index&jid=ann@pintaro.test"
-                      u"&randkey=RK&key=SP"_s });
+                      u"&token=00112233445566778899aabbccddeeff"_s });
     EXPECT_EQ(core->MyPintaroIndex, 3);
     core->OpenMyPintaro();
+    Answer(ServerReply);
     EXPECT_TRUE(windows.urls.last().contains(u"action=event"));
 }
 
@@ -340,6 +349,7 @@ TEST_F(DispatcherTest, FirstSignInFetchesEverythingAndSecondFetchesNothing)
     EXPECT_EQ(core->Brief.Timestamp, u"500");
     EXPECT_EQ(core->Roster.Timestamp, u"500");
     EXPECT_EQ(core->UrlHistory.Count(), 1);
+    EXPECT_EQ(core->UploadKey, u"K1"_s);
     EXPECT_TRUE(windows.notices.isEmpty());
     EXPECT_EQ(queue->Count(), 0);
     EXPECT_TRUE(windows.events.contains(u"friends"_s));
@@ -358,7 +368,7 @@ TEST_F(DispatcherTest, FirstSignInFetchesEverythingAndSecondFetchesNothing)
     }
     EXPECT_EQ(asked,
         (QStringList { u"get jabber:iq:manage"_s, u"get jabber:iq:urlHistory"_s,
-            u"get jabber:iq:versionCtl"_s }));
+            u"get jabber:iq:versionCtl"_s, u"get pintaro:iq:uploadKey"_s }));
     EXPECT_EQ(core->Brief.Count(), 2);
     EXPECT_EQ(core->Roster.Count(), 2);
     EXPECT_TRUE(core->Services.BriefReady);
@@ -576,6 +586,7 @@ TEST_F(DispatcherTest, AFriendsMessageCarryingAVersionReplyOffersNothing)
         + u"'><query xmlns='jabber:iq:versionCtl'><item><version>v1.1.3.0</version>"
           u"<url>http://dl/p</url></item></query></iq>"_s });
     EXPECT_EQ(windows.updateUrl, u"http://dl/p");
+    EXPECT_EQ(windows.updateVersion, u"v1.1.3.0");
 }
 
 TEST_F(DispatcherTest, PagesNeedASignedInSession)
@@ -584,11 +595,68 @@ TEST_F(DispatcherTest, PagesNeedASignedInSession)
     core->OpenPage(WebPage::MyNote);
     EXPECT_EQ(windows.notices, QStringList { u"尚未登录！"_s });
     EXPECT_TRUE(windows.urls.isEmpty());
+    EXPECT_TRUE(Pending().isEmpty());
+}
+
+// The browser gets a single-use token from the service; only a service that
+// does not know the request gets the address with the key pair.
+TEST_F(DispatcherTest, PagesOpenWithAWebTokenAndFallBackOnlyWhenTheServiceLacksIt)
+{
     link.status = TLinkStatusValue::SignedIn;
-    core->OpenPage(WebPage::MyNote);
-    EXPECT_EQ(windows.urls,
-        QStringList {
-            u"http://site.test/index.jsp?action=note&jid=ann@pintaro.test&randkey=RK&key=SP"_s });
+    const QString token = u"0123456789abcdef0123456789abcdef"_s;
+    const QString oldNote
+        = u"http://site.test/index.jsp?action=note&jid=ann@pintaro.test&randkey=RK&key=SP"_s;
+    auto error = [](const char *condition) {
+        return u"<iq type=\"error\" id=\"ID\"><query xmlns=\"pintaro:iq:webToken\"/><error "
+               "type=\"cancel\"><%1 xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"_s
+                   .arg(QString::fromLatin1(condition));
+    };
+    const struct
+    {
+        const char *what;
+        WebPage page;
+        QString reply;
+        QString url; // empty: nothing opens and a notice says so
+    } cases[] = {
+        { "token", WebPage::MyNote,
+            u"<iq type=\"result\" id=\"ID\"><query xmlns=\"pintaro:iq:webToken\"><token>"_s + token
+                + u"</token></query></iq>"_s,
+            u"http://site.test/index.jsp?action=note&jid=ann@pintaro.test&token="_s + token },
+        { "forum with a token", WebPage::Advice,
+            u"<iq type=\"result\" id=\"ID\"><query><token>"_s + token + u"</token></query></iq>"_s,
+            u"http://forum.test/preauth.php?username=ann@pintaro.test&password="_s + token },
+        { "unknown request", WebPage::MyNote, error("feature-not-implemented"), oldNote },
+        { "service unavailable", WebPage::MyNote, error("service-unavailable"), oldNote },
+        { "refused", WebPage::MyNote, error("forbidden"), {} },
+        { "no token", WebPage::MyNote,
+            u"<iq type=\"result\" id=\"ID\"><query xmlns=\"pintaro:iq:webToken\"/></iq>"_s, {} },
+        { "a token that is no plain word", WebPage::MyNote,
+            u"<iq type=\"result\" id=\"ID\"><query><token>x&amp;jid=eve@evil.test&amp;token=1234567890abcdef</token></query></iq>"_s,
+            {} },
+    };
+    for (const auto &c : cases) {
+        windows.urls.clear();
+        windows.notices.clear();
+        core->OpenPage(c.page);
+        EXPECT_TRUE(windows.urls.isEmpty()) << c.what << ": nothing opens before the answer";
+        const QStringList waiting = Pending();
+        ASSERT_EQ(waiting.size(), 1) << c.what;
+        EXPECT_EQ(AttributeIn(waiting[0], u"query", u"xmlns"), u"pintaro:iq:webToken"_s);
+        EXPECT_FALSE(waiting[0].contains(u"SP"_s)) << c.what;
+        Answer([&](const QString &) { return c.reply; });
+        if (c.url.isEmpty()) {
+            EXPECT_TRUE(windows.urls.isEmpty()) << c.what;
+            EXPECT_EQ(windows.notices.size(), 1) << c.what;
+        } else {
+            EXPECT_EQ(windows.urls, QStringList { c.url }) << c.what;
+            EXPECT_TRUE(windows.notices.isEmpty()) << c.what;
+        }
+    }
+    // The invitation page is not signed in and needs no token.
+    windows.urls.clear();
+    core->OpenPage(WebPage::Friend);
+    EXPECT_EQ(windows.urls, QStringList { u"http://site.test/sendPintaro.jsp?fjid=ann"_s });
+    EXPECT_TRUE(Pending().isEmpty());
 }
 
 TEST_F(DispatcherTest, LogOffSavesWhenOnlineAndPauses)

@@ -20,6 +20,7 @@ public:
 
     QStringList notices; // every notice text, in order
     QString updateUrl; // the address of the last update offer
+    QString updateVersion; // and the version it offered
     QStringList infoBoxes; // "caption|text"
     QStringList questions; // "caption|text"
     QStringList urls; // addresses opened
@@ -28,11 +29,14 @@ public:
     QList<bool> answers; // for AskYesNo, first first; "no" when empty
     QStringList fileNames; // for the file dialogs, first first; "" when empty
 
-    void ShowNotice(const QString &text, const QString &url = {}) override
+    void ShowNotice(
+        const QString &text, const QString &url = {}, const QString &version = {}) override
     {
         notices << text;
-        if (!url.isEmpty())
+        if (!url.isEmpty()) {
             updateUrl = url;
+            updateVersion = version;
+        }
     }
     void InfoBox(const QString &caption, const QString &text) override
     {
