@@ -368,6 +368,8 @@ TEST(FavoritesWriterTest, AFullDiskReportsFailureAndKeepsTheOldFile)
             EXPECT_FALSE(target.write(account.top, dir.path()));
         }
         EXPECT_EQ(ReadWholeFile(file), before);
+    }
+}
 
 // Only an address a browser opens as a page reaches a bookmark file: one
 // that merely contains "http://" somewhere does not.
