@@ -71,9 +71,9 @@ int RadioOfSkin(int skin);
 
 // Captions of the floating window and its menu.
 inline constexpr TBiText CollectHint { u"添加新收藏", u"Add New BookMark" };
-inline constexpr TBiText RecommendHint { u"添加新推荐", u"Add New Commend" };
+inline constexpr TBiText RecommendHint { u"添加新推荐", u"Add New Recommendation" };
 inline constexpr TBiText NoteHint { u"添加新便签", u"Add New Note" };
 inline constexpr TBiText ReminderHint { u"添加新提醒", u"Add New Remind" };
-inline constexpr TBiText CollectLabelText { u"收藏", u"收藏" };
+inline constexpr TBiText CollectLabelText { u"收藏", u"Collect" };
 
 } // namespace pintaro

@@ -53,7 +53,7 @@ namespace {
 
     // The words under skin 1's pictures.
     constexpr TBiText CollectWord { u"收藏", u"Collect" };
-    constexpr TBiText RecommendWord { u"推荐", u"Commend" };
+    constexpr TBiText RecommendWord { u"推荐", u"Recommend" };
     constexpr TBiText NoteWord { u"便签", u"Note" };
     constexpr TBiText ReminderWord { u"提醒", u"Remind" };
 

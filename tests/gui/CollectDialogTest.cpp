@@ -56,7 +56,7 @@ protected:
         program->context.Language.Type = Language();
         SetWindowLanguageType(Language());
         TSessionCore &session = *program->context.Session;
-        AddGroup(session.Brief, u"-1"_s, Language() == 5 ? u"Empty"_s : u"未分类"_s);
+        AddGroup(session.Brief, u"-1"_s, Language() == 5 ? u"Uncategorized"_s : u"未分类"_s);
         for (int i = 1; i <= 5; ++i)
             AddGroup(session.Brief, QString::number(10 + i), u"分类%1"_s.arg(i));
         AddGroup(session.Www, u"21"_s, u"Sites"_s);
