@@ -62,6 +62,8 @@ inline constexpr TBiText NameOrUrlEmpty { u"名称和URL不能为空！", u"Name
 inline constexpr TBiText UrlInvalid { u"URL无效！", u"The address is not valid!" };
 inline constexpr TBiText Saved { u"添加成功！", u"Saved!" };
 inline constexpr TBiText AlreadyCollected { u"该收藏已经存在！", u"This is already in your bookmarks!" };
+inline constexpr TBiText NotFriends { u"以下不是好友的地址，未发送：",
+    u"Not sent; these are not friends' addresses: " };
 inline constexpr TBiText NoRecipient { u"请选择抄送好友！", u"Please choose a friend to send to!" };
 inline constexpr TBiText NoteEmpty { u"便签内容不能为空！", u"The note must not be empty!" };
 inline constexpr TBiText PictureEmpty { u"图片不能为空！", u"There is no picture!" };
@@ -120,6 +122,8 @@ inline constexpr TBiText BindMood { u"发送短信到Pintaro心情日志(",
 inline constexpr TBiText BindOrNote { u"或者便签(", u"or notes (" };
 inline constexpr TBiText BindSuggestion { u"强烈建议：", u"Tip:" };
 inline constexpr TBiText BindStatus { u"目前状态：已绑定手机：", u"Bound to the phone:" };
+inline constexpr TBiText BindNumbers { u"心情日志：%1　便签：%2　提醒：%3",
+    u"Mood diary: %1   Notes: %2   Reminders: %3" };
 inline constexpr TBiText BindCancel { u"取消绑定", u"Unbind" };
 inline constexpr TBiText BindInvalidNumber { u"手机号码无效！", u"The phone number is not valid!" };
 inline constexpr TBiText BindDone { u"操作成功！", u"Done!" };

@@ -21,11 +21,18 @@ struct TScreenMetrics
     int Width = 0; // the full screen
     int Height = 0;
     int MaxClientWidth = 0; // the width a maximised window gets (panels excluded)
+    // Where the screen starts on the desktop: a second monitor's edges lie
+    // at its own offset, not at 0.
+    int Left = 0;
+    int Top = 0;
 };
 
 // The edge a window at this place touches; only asked while the cursor is
 // over the window.
 TDockEdge DetectDockEdge(const QRect &window, const TScreenMetrics &screen);
+
+// The edge nearest to a window that is let go somewhere on the screen.
+TDockEdge NearestDockEdge(const QRect &window, const TScreenMetrics &screen);
 
 // The top-left corner of a docked window: revealed while the cursor is
 // over it, else hidden behind the edge but for a 5-pixel strip.
