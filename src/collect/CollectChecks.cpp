@@ -167,10 +167,10 @@ QStringList RecipientsNotFriends(
     const QString &text, const std::function<bool(const QString &jid)> &isFriend)
 {
     const TRecipientSplit split = SplitRecipients(text);
-    QStringList strangers = split.Refused;
-    for (const QString &jid : split.Jids)
-        if (!isFriend(jid))
-            strangers << jid;
+    QStringList strangers;
+    for (const QString &piece : split.Pieces)
+        if ((split.Refused.contains(piece) || !isFriend(piece)) && !strangers.contains(piece))
+            strangers << piece;
     return strangers;
 }
 

@@ -203,6 +203,7 @@ TRecipientSplit SplitRecipients(const QString &text)
     TRecipientSplit split;
     QStringList found;
     ForEachPiece(text, [&](QStringView piece) {
+        split.Pieces << piece.toString();
         if (std::all_of(piece.begin(), piece.end(), IsJidChar) && piece.contains(u'@'))
             found << piece.toString();
         else

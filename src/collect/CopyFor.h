@@ -75,8 +75,9 @@ QStringList ParseRecipients(const QString &text);
 // that the user can be told which ones they were.
 struct TRecipientSplit
 {
-    QStringList Jids;
-    QStringList Refused;
+    QStringList Pieces; // every piece, in the order typed
+    QStringList Jids; // as ParseRecipients gives them, each once
+    QStringList Refused; // the pieces that are no address
 };
 TRecipientSplit SplitRecipients(const QString &text);
 

@@ -1147,6 +1147,9 @@ void Tfrm_Collected::ShowSequence()
     Mmo_Up_Comment->clear();
 
     FillGrids();
+    // Tab onto a grid lands on its first group until the mouse picks another.
+    for (QTableWidget *grid : { Brief.Grid, Www.Grid, grid_Up })
+        grid->setCurrentCell(0, 0);
     for (TShareBlock *share : { &Brief.Share, &Www.Share, &NoteShare }) {
         share->Panel->hide();
         const QSignalBlocker quiet(share->Tree);
