@@ -37,6 +37,7 @@
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QDateEdit>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -1115,6 +1116,41 @@ TEST_F(CollectDialogInEnglish, SpeaksOneLanguage)
     dialog->Brief.Name->clear();
     dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
     EXPECT_EQ(ui.notices.value(0), u"Name and address must not be empty!");
+}
+
+// The file dialogs speak the window's language, not the toolkit's English.
+TEST_F(CollectDialog, FileDialogsSpeakTheProgramsLanguage)
+{
+    TDesktopUiServices desktop(program->context);
+    const struct
+    {
+        int Language;
+        bool Save;
+        QStringList Words; // look in, file name, file type, accept, reject
+    } cases[] = {
+        { LanguageChinese, true, { u"查找范围："_s, u"文件名："_s, u"文件类型："_s, u"保存"_s, u"取消"_s } },
+        { LanguageChinese, false, { u"查找范围："_s, u"文件名："_s, u"文件类型："_s, u"打开"_s, u"取消"_s } },
+        { LanguageEnglish, true, { u"Look in:"_s, u"File name:"_s, u"Files of type:"_s, u"Save"_s, u"Cancel"_s } },
+    };
+    for (const auto &c : cases) {
+        program->context.Language.Type = c.Language;
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            WaitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); },
+                3000);
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (const auto label : { QFileDialog::LookIn, QFileDialog::FileName,
+                     QFileDialog::FileType, QFileDialog::Accept, QFileDialog::Reject })
+                seen << dialog->labelText(label);
+            dialog->reject();
+        });
+        const QString chosen = c.Save ? desktop.SaveFileName(u"x"_s, home.path(), u"*.jpg"_s)
+                                      : desktop.OpenFileName(u"x"_s, home.path(), u"*.jpg"_s);
+        EXPECT_TRUE(chosen.isEmpty());
+        EXPECT_EQ(seen, c.Words);
+    }
 }
 
 // Pictures for a human: every page and the small dialogs, in the language
