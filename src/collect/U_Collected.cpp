@@ -174,9 +174,8 @@ Tfrm_Collected::Tfrm_Collected(TAppContext &context, QWidget *parent)
         m_previousPage = page;
     });
     SetTabOrder();
-    for (const QKeySequence &keys : { QKeySequence(Qt::CTRL | Qt::Key_Return),
-             QKeySequence(Qt::CTRL | Qt::Key_Enter),
-             QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Enter) }) {
+    for (const QKeySequence &keys :
+        { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
         auto *save = new QShortcut(keys, this);
         connect(save, &QShortcut::activated, this, &Tfrm_Collected::SaveFromKeyboard);
     }

@@ -670,8 +670,8 @@ TEST_F(CollectDialog, TabOrderIsCompleteAndLeavesTheGrid)
         p.Grid, p.Pub };
     EXPECT_EQ(visited.mid(0, start.size()), start);
     EXPECT_EQ(visited.count(p.Grid), 1);
-    for (QWidget *header : { static_cast<QWidget *>(dialog->Label14), dialog->Label21,
-             dialog->Label20, dialog->Label18 })
+    for (QWidget *header : std::initializer_list<QWidget *> {
+             dialog->Label14, dialog->Label21, dialog->Label20, dialog->Label18 })
         EXPECT_TRUE(visited.contains(header)) << header->toolTip().toStdString();
     EXPECT_TRUE(visited.contains(dialog->PageControl->tabBar()));
 
@@ -1061,7 +1061,7 @@ QStringList ChineseCaptions(const QWidget *root)
     QStringList found;
     const auto look = [&](const QObject *owner, const QString &text) {
         if (text.contains(han))
-            found << owner->metaObject()->className() + u": "_s + text;
+            found << QString::fromLatin1(owner->metaObject()->className()) + u": "_s + text;
     };
     for (const QWidget *w : root->findChildren<QWidget *>()) {
         look(w, w->toolTip());
