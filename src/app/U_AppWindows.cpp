@@ -14,6 +14,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
@@ -52,16 +54,53 @@ bool TDesktopUiServices::AskYesNo(const QString &caption, const QString &text)
         == QMessageBox::Yes;
 }
 
+namespace {
+
+    // The file dialog's own words, in the program's language rather than
+    // the toolkit's default English.
+    constexpr TBiText LookInWord { u"查找范围：", u"Look in:" };
+    constexpr TBiText FileNameWord { u"文件名：", u"File name:" };
+    constexpr TBiText FileTypeWord { u"文件类型：", u"Files of type:" };
+    constexpr TBiText OpenWord { u"打开", u"Open" };
+    constexpr TBiText SaveWord { u"保存", u"Save" };
+    constexpr TBiText CancelWord { u"取消", u"Cancel" };
+
+} // namespace
+
+QString TDesktopUiServices::RunFileDialog(
+    bool save, const QString &caption, const QString &folder, const QString &filter)
+{
+    // The toolkit's translation, where the system has it, gives the rest of
+    // the dialog (tool tips, column titles, menus) in the same language.
+    QTranslator toolkit;
+    const bool translated = m_context.Language.IsChinese()
+        && toolkit.load(QStringLiteral("qtbase_zh_CN"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(&toolkit);
+    QFileDialog dialog(QApplication::activeWindow(), caption, folder, filter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setLabelText(QFileDialog::LookIn, m_context.Text(LookInWord));
+    dialog.setLabelText(QFileDialog::FileName, m_context.Text(FileNameWord));
+    dialog.setLabelText(QFileDialog::FileType, m_context.Text(FileTypeWord));
+    dialog.setLabelText(QFileDialog::Accept, m_context.Text(save ? SaveWord : OpenWord));
+    dialog.setLabelText(QFileDialog::Reject, m_context.Text(CancelWord));
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (translated)
+        QCoreApplication::removeTranslator(&toolkit);
+    return chosen ? dialog.selectedFiles().constFirst() : QString();
+}
+
 QString TDesktopUiServices::OpenFileName(
     const QString &caption, const QString &folder, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);
+    return RunFileDialog(false, caption, folder, filter);
 }
 
 QString TDesktopUiServices::SaveFileName(
     const QString &caption, const QString &folder, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter);
+    return RunFileDialog(true, caption, folder, filter);
 }
 
 bool TDesktopUiServices::OpenUrl(const QString &url)

@@ -37,6 +37,8 @@ protected:
     void HandleMessage(const WindowMessage &message) override;
 
 private:
+    QString RunFileDialog(bool save, const QString &caption, const QString &folder,
+        const QString &filter);
     TAppContext &m_context;
 };
 

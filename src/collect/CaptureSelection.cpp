@@ -219,4 +219,16 @@ int PanelLeftAfterHover(int panelLeft, int screenWidth)
     return panelLeft == 5 ? screenWidth - 163 : 5;
 }
 
+QRect ScreenPieceOfDesktop(const QSize &picturePixels, const QRect &desktop, const QRect &screen)
+{
+    if (desktop.isEmpty() || picturePixels.isEmpty())
+        return {};
+    const double sx = double(picturePixels.width()) / desktop.width();
+    const double sy = double(picturePixels.height()) / desktop.height();
+    const QRect piece(QPoint(qRound((screen.left() - desktop.left()) * sx),
+                          qRound((screen.top() - desktop.top()) * sy)),
+        QSize(qRound(screen.width() * sx), qRound(screen.height() * sy)));
+    return piece.intersected(QRect(QPoint(0, 0), picturePixels));
+}
+
 } // namespace pintaro

@@ -7,6 +7,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 namespace pintaro {
 
@@ -51,5 +52,11 @@ private:
 // Where the information panel goes when the mouse comes onto it: the other
 // side of the screen.
 int PanelLeftAfterHover(int panelLeft, int screenWidth);
+
+// The pixels of one screen in a picture of the whole desktop. The picture
+// covers the desktop's geometry; the geometries are in desktop
+// coordinates, which a scale factor makes smaller than the pixels. Empty
+// when the screen is not on the picture.
+QRect ScreenPieceOfDesktop(const QSize &picturePixels, const QRect &desktop, const QRect &screen);
 
 } // namespace pintaro

@@ -34,15 +34,19 @@ void TCollectActions::Tell(const TBiText &text) const
         Notice(Text(text));
 }
 
-TReplyHandler TCollectActions::SavedNotice(bool anyErrorMeansExists) const
+TReplyHandler TCollectActions::SavedNotice(
+    bool anyErrorMeansExists, std::function<void()> alreadyExists) const
 {
-    return [this, anyErrorMeansExists](const TIqReply &reply) {
+    return [this, anyErrorMeansExists, alreadyExists = std::move(alreadyExists)](
+               const TIqReply &reply) {
         switch (SaveReplyOutcome(reply, anyErrorMeansExists)) {
         case SaveOutcome::Saved:
             Tell(collecttext::Saved);
             break;
         case SaveOutcome::AlreadyExists:
             Tell(collecttext::AlreadyCollected);
+            if (alreadyExists)
+                alreadyExists();
             break;
         case SaveOutcome::Other:
             // The dialog closed on saving: without a word the user would
@@ -90,7 +94,9 @@ void TCollectActions::SaveItem(const TItemSave &save)
         CopyFor.SetRecipients(save.Recipients.trimmed());
     }
     item.SendAdd(m_sender,
-        Watched(CopyFor.CopiesOnSaved(m_sender, SavedNotice(false)), save.Name.trimmed()), Owner);
+        Watched(CopyFor.CopiesOnSaved(m_sender, SavedNotice(false, save.AlreadyExists)),
+            save.Name.trimmed()),
+        Owner);
 }
 
 void TCollectActions::SaveRecommendation(const TRecommendation &recommendation)
@@ -106,7 +112,9 @@ void TCollectActions::SaveRecommendation(const TRecommendation &recommendation)
     news.SetUrl(EscapeText(recommendation.Address.trimmed()));
     news.SrcJid = SourceJid;
     news.DestJid = m_self.Jid;
-    news.SendAdd(m_sender, Watched(SavedNotice(true), recommendation.Name.trimmed()), Owner);
+    news.SendAdd(m_sender,
+        Watched(SavedNotice(true, recommendation.AlreadyExists), recommendation.Name.trimmed()),
+        Owner);
 
     const QString comment = recommendation.Comment.trimmed();
     if (!comment.isEmpty()) {

@@ -33,6 +33,9 @@ struct TItemSave
     QString Keywords; // as typed, without the placeholder
     bool Public = true;
     QString Recipients; // the recipients field
+    // Runs when the service answers that the item exists already: the
+    // dialog comes back with what was typed.
+    std::function<void()> AlreadyExists;
 };
 
 struct TRecommendation
@@ -43,6 +46,7 @@ struct TRecommendation
     QString Address;
     QString Comment;
     bool NotifyComments = true;
+    std::function<void()> AlreadyExists; // as for TItemSave
 };
 
 class TCollectActions
@@ -90,7 +94,8 @@ public:
 private:
     QString Text(const TBiText &text) const { return text.For(m_language); }
     void Tell(const TBiText &text) const;
-    TReplyHandler SavedNotice(bool anyErrorMeansExists) const;
+    TReplyHandler SavedNotice(
+        bool anyErrorMeansExists, std::function<void()> alreadyExists = {}) const;
     // handler, and a notice naming what was saved when no answer came in
     // time.
     TReplyHandler Watched(TReplyHandler handler, const QString &what);

@@ -1,6 +1,7 @@
 #include "collect/CollectChecks.h"
 
 #include "collect/CollectTexts.h"
+#include "collect/CopyFor.h"
 #include "foundation/StanzaText.h"
 #include "session/Group.h"
 
@@ -160,6 +161,17 @@ QString WeekdayLinkText(const QDate &today, int languageType)
 bool ReminderTextFits(const QString &text)
 {
     return AnsiLength(text) <= ReminderLimit;
+}
+
+QStringList RecipientsNotFriends(
+    const QString &text, const std::function<bool(const QString &jid)> &isFriend)
+{
+    const TRecipientSplit split = SplitRecipients(text);
+    QStringList strangers;
+    for (const QString &piece : split.Pieces)
+        if ((split.Refused.contains(piece) || !isFriend(piece)) && !strangers.contains(piece))
+            strangers << piece;
+    return strangers;
 }
 
 } // namespace pintaro

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace pintaro {
@@ -75,5 +76,11 @@ QString WeekdayLinkText(const QDate &today, int languageType);
 
 // The reminder text fits the SMS limit of 70 Chinese characters.
 bool ReminderTextFits(const QString &text);
+
+// The entries of a recipients text that would reach nobody: pieces that are
+// no address, and addresses that are no friend's. In the order typed; empty
+// when every entry is a friend.
+QStringList RecipientsNotFriends(
+    const QString &text, const std::function<bool(const QString &jid)> &isFriend);
 
 } // namespace pintaro

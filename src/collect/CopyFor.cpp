@@ -32,7 +32,10 @@ namespace {
 
     bool IsSeparator(QChar c)
     {
-        return c == u';' || c == u',' || c.isSpace();
+        // A Chinese input method types the full-width comma and semicolon
+        // and the enumeration comma; they part addresses just as ";" does.
+        return c == u';' || c == u',' || c == u'\uFF0C' || c == u'\uFF1B' || c == u'\u3001'
+            || c.isSpace();
     }
 
     // Calls take(piece) for each run of non-separators.
@@ -195,6 +198,21 @@ namespace {
     }
 
 } // namespace
+
+TRecipientSplit SplitRecipients(const QString &text)
+{
+    TRecipientSplit split;
+    QStringList found;
+    ForEachPiece(text, [&](QStringView piece) {
+        split.Pieces << piece.toString();
+        if (std::all_of(piece.begin(), piece.end(), IsJidChar) && piece.contains(u'@'))
+            found << piece.toString();
+        else
+            split.Refused << piece.toString();
+    });
+    AppendNew(split.Jids, found);
+    return split;
+}
 
 QStringList ParseRecipients(const QString &text)
 {

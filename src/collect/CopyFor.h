@@ -62,12 +62,24 @@ private:
     const TSelfInfo &m_self;
 };
 
-// The JIDs of a recipients text. Separators are ";", "," and white space;
+// The JIDs of a recipients text. Separators are ";", ",", their full-width
+// forms "；" and "，", "、" and white space;
 // a JID is made of ASCII letters, digits, "%", ".", "@", "_", "-" and "+".
 // A piece holding any other character is skipped whole rather than cut, so
 // that no part of it can name somebody else. Each JID once (compared
 // without letter case), in the order found.
 QStringList ParseRecipients(const QString &text);
+
+// A recipients text cut as ParseRecipients cuts it, with the pieces that
+// are no address (no "@", or a character no address holds) kept apart so
+// that the user can be told which ones they were.
+struct TRecipientSplit
+{
+    QStringList Pieces; // every piece, in the order typed
+    QStringList Jids; // as ParseRecipients gives them, each once
+    QStringList Refused; // the pieces that are no address
+};
+TRecipientSplit SplitRecipients(const QString &text);
 
 // A friend behind a gateway to another network: a "%" before the "@".
 bool IsGatewayContact(const QString &jid);

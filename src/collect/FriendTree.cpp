@@ -7,7 +7,7 @@ namespace pintaro {
 using namespace Qt::StringLiterals;
 
 std::vector<TFriendGroupNode> BuildFriendTree(
-    const TRosterGroupList &groups, const TRosterList &roster)
+    const TRosterGroupList &groups, const TRosterList &roster, int languageType)
 {
     std::vector<TFriendGroupNode> tree;
     for (int g = 0; g < groups.Count(); ++g) {
@@ -23,11 +23,11 @@ std::vector<TFriendGroupNode> BuildFriendTree(
             friendNode.Name = roster.DisplayName(jid);
             friendNode.Online = roster.OnLine.IsOnline(jid);
             if (friendNode.Online) {
-                friendNode.Caption = friendNode.Name + u"(在线)"_s;
+                friendNode.Caption = friendNode.Name + OnlineMark.For(languageType);
                 node.Friends.insert(node.Friends.begin(), friendNode);
                 ++online;
             } else {
-                friendNode.Caption = friendNode.Name + u"(离线)"_s;
+                friendNode.Caption = friendNode.Name + OfflineMark.For(languageType);
                 node.Friends.push_back(friendNode);
             }
         }

@@ -4,6 +4,8 @@
 // roster group with its friends below, online friends first, and the
 // recipients text that the ticked friends make.
 
+#include "foundation/BiText.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -18,7 +20,7 @@ struct TFriendNode
     QString Jid;
     QString Name; // display name
     bool Online = false;
-    QString Caption; // name + "(在线)" or "(离线)"
+    QString Caption; // name + OnlineMark or OfflineMark, in the window's language
 };
 
 struct TFriendGroupNode
@@ -32,7 +34,10 @@ struct TFriendGroupNode
 // and so is a group left without members. Online friends come first, in
 // the reverse of their order in the group, then the offline ones in order.
 std::vector<TFriendGroupNode> BuildFriendTree(
-    const TRosterGroupList &groups, const TRosterList &roster);
+    const TRosterGroupList &groups, const TRosterList &roster, int languageType = 0);
+
+inline constexpr TBiText OnlineMark { u"(在线)", u" (online)" };
+inline constexpr TBiText OfflineMark { u"(离线)", u" (offline)" };
 
 // JID + ";" for every ticked friend, in tree order; a friend ticked in two
 // groups is named twice.

@@ -2,6 +2,7 @@
 
 #include "collect/CollectTexts.h"
 #include "collect/MSGBind.h"
+#include "foundation/ServiceConfig.h"
 #include "session/AppContext.h"
 #include "session/U_Texts.h"
 #include "session/UiServices.h"
@@ -44,6 +45,9 @@ Tfrm_Bind::Tfrm_Bind(TAppContext &context, QWidget *parent)
     // The English pieces of a sentence stand apart; the Chinese run on.
     const bool english = m_context.Language.Type == LanguageEnglish;
     const QString gap = english ? u" "_s : QString();
+    const QString &shortNumber = Service().SmsShortNumber;
+    const QString &moodNumber = Service().SmsMoodNumber;
+    const QString &noteNumber = Service().SmsNoteNumber;
 
     One = new QWidget(Pages);
     auto *one = new QGridLayout(One);
@@ -73,21 +77,21 @@ Tfrm_Bind::Tfrm_Bind(TAppContext &context, QWidget *parent)
     two->addWidget(label(Two, Text(ct::BindStep2), false), 0, 0);
     two->addWidget(edt_Code, 0, 1);
     two->addWidget(label(Two,
-                       Text(ct::BindAnyCase) + u" "_s + Text(ct::BindTo) + SmsShortNumber + u" ("_s
+                       Text(ct::BindAnyCase) + u" "_s + Text(ct::BindTo) + shortNumber + u" ("_s
                            + Text(ct::BindFree) + u")"_s,
                        false),
         0, 2);
     two->setColumnStretch(2, 1);
     two->addWidget(label(Two,
-                       Text(ct::BindAfter) + gap + Text(ct::BindMood) + SmsMoodNumber + u")"_s + gap
-                           + Text(ct::BindOrNote) + SmsNoteNumber + (english ? u")."_s : u")。"_s)),
+                       Text(ct::BindAfter) + gap + Text(ct::BindMood) + moodNumber + u")"_s + gap
+                           + Text(ct::BindOrNote) + noteNumber + (english ? u")."_s : u")。"_s)),
         1, 0, 1, 3);
     two->addWidget(label(Two, Text(ct::BindFee)), 2, 0, 1, 3);
     const QString suggestion = m_context.Language.Type == LanguageEnglish
-        ? u"Save %1 to mood in your mobile(It's free)\nSave %2 to note in your mobile(It's free)"_s
+        ? u"Save %1 in your phone's contacts as \"mood diary\" (free)\nSave %2 as \"note\" (free)"_s
         : u"将%1保存到手机通讯薄中并存为“心情日志”(本条免费)\n将%2保存到手机通讯薄中并存为“便签”(本条免费)"_s;
     two->addWidget(label(Two, Text(ct::BindSuggestion)), 3, 0);
-    two->addWidget(label(Two, suggestion.arg(SmsMoodNumber, SmsNoteNumber)), 3, 1, 1, 2);
+    two->addWidget(label(Two, suggestion.arg(moodNumber, noteNumber)), 3, 1, 1, 2);
     two->addWidget(label(Two, Text(ct::BindHelp)), 4, 2);
     Pages->addWidget(Two);
 
@@ -100,8 +104,7 @@ Tfrm_Bind::Tfrm_Bind(TAppContext &context, QWidget *parent)
     three->addWidget(edt_OldNumber, 0, 1);
     three->addWidget(btn_Cancel, 0, 2);
     three->addWidget(label(Three,
-                         u"心情日志：%1　便签：%2　提醒：%3"_s.arg(
-                             SmsMoodNumber, SmsNoteNumber, SmsShortNumber)),
+                         Text(ct::BindNumbers).arg(moodNumber, noteNumber, shortNumber)),
         1, 0, 1, 3);
     three->setRowStretch(2, 1);
     Pages->addWidget(Three);

@@ -19,12 +19,6 @@ namespace pintaro {
 class TAppContext;
 struct TIqReply;
 
-// The service's short numbers: for reminders and binding codes, for mood
-// diary messages and for note messages.
-inline const QString SmsShortNumber = QStringLiteral("10669588");
-inline const QString SmsMoodNumber = QStringLiteral("106695881");
-inline const QString SmsNoteNumber = QStringLiteral("106695882");
-
 class Tfrm_Bind : public QDialog, public MessageTarget
 {
     Q_OBJECT

@@ -78,6 +78,19 @@ QPixmap DesktopPicture(const TScreenPicture &outcome, QString *why)
     return picture;
 }
 
+QPixmap ScreenPicture(const QPixmap &desktopPicture, const QScreen *screen)
+{
+    if (!screen || desktopPicture.isNull())
+        return desktopPicture;
+    const QRect piece
+        = ScreenPieceOfDesktop(desktopPicture.size(), screen->virtualGeometry(), screen->geometry());
+    if (piece.isEmpty())
+        return desktopPicture;
+    QPixmap picture = desktopPicture.copy(piece);
+    picture.setDevicePixelRatio(double(piece.width()) / screen->geometry().width());
+    return picture;
+}
+
 Tfrm_Capture::Tfrm_Capture(int languageType, QPixmap screen, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , TargetFile(CaptureFilePath())

@@ -11,6 +11,7 @@
 #include <QtWidgets/QDialog>
 
 class QLabel;
+class QScreen;
 
 namespace pintaro {
 
@@ -25,6 +26,9 @@ QPixmap GrabDesktop();
 // The picture a grabber handed back (pixels or a file), at the screen's
 // pixel ratio; a null one with the reason in why otherwise.
 QPixmap DesktopPicture(const TScreenPicture &outcome, QString *why);
+// The piece of the desktop's picture that shows the screen, at that
+// screen's pixel ratio; the whole picture when the screen is not known.
+QPixmap ScreenPicture(const QPixmap &desktopPicture, const QScreen *screen);
 
 class Tfrm_Capture : public QDialog
 {

@@ -11,6 +11,9 @@
 #include <QtCore/QPointer>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <memory>
 
 namespace pintaro {
@@ -60,7 +63,18 @@ void CaptureWith(TAppContext &context, Tfrm_Collected &dialog,
                     Ui().ShowNotice(context.Text(ScreenUnreadable) + u" ("_s + why + u')');
                     return;
                 }
-                Tfrm_Capture capture(context.Language.Type, screen);
+                // The tool covers the screen under the mouse, with that
+                // screen's piece of the desktop, so that a selection maps to
+                // the pixels under it on any monitor.
+                QScreen *where = QGuiApplication::screenAt(QCursor::pos());
+                if (!where)
+                    where = QGuiApplication::primaryScreen();
+                Tfrm_Capture capture(context.Language.Type, ScreenPicture(screen, where));
+                if (where) {
+                    capture.move(where->geometry().topLeft());
+                    capture.resize(where->geometry().size());
+                    capture.setWindowState(Qt::WindowFullScreen);
+                }
                 if (runTool(capture) == QDialog::Accepted && !capture.PictureFile.isEmpty()
                     && target)
                     target->OpenWithPicture(capture.PictureFile);

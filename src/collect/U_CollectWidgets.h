@@ -31,6 +31,10 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Reached with Tab like a button: Enter or Space follow the link, and a
+    // dotted frame shows where the keyboard is.
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void SetColour(QRgb colour);

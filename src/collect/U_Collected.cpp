@@ -7,24 +7,33 @@
 #include "collect/MSGBind.h"
 #include "collect/PageDetect.h"
 #include "collect/PictureUpload.h"
+#include "collect/ScreenFit.h"
 #include "collect/SiteInfo.h"
 #include "collect/U_Bind.h"
 #include "collect/U_CollectWidgets.h"
 #include "collect/U_GroupOper.h"
+#include "foundation/RegEdit.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "link/CommunicateThread.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
 #include "session/U_PlainText.h"
+#include "session/Roster.h"
 #include "session/U_Texts.h"
 #include "session/UiServices.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtGui/QClipboard>
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtGui/QShortcut>
+#include <QtGui/QTextList>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -38,9 +47,11 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QTextEdit>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 #include <limits>
@@ -59,6 +70,29 @@ namespace {
     constexpr int GroupIdRole = Qt::UserRole + 1;
     constexpr int JidRole = Qt::UserRole + 2;
     constexpr int FriendRole = Qt::UserRole + 3;
+    // Where the user left the dialog, "x,y" in desktop coordinates.
+    const QString PlaceSetting = QStringLiteral("CollectDialogPlace");
+
+    // The colours of the note's format bar.
+    struct NoteColour
+    {
+        QRgb Rgb;
+        TBiText Name;
+    };
+    constexpr NoteColour NoteColours[] = {
+        { 0x000000, { u"黑色", u"Black" } },
+        { 0xCC0000, { u"红色", u"Red" } },
+        { 0xE69138, { u"橙色", u"Orange" } },
+        { 0x38761D, { u"绿色", u"Green" } },
+        { 0x0B5394, { u"蓝色", u"Blue" } },
+        { 0x674EA7, { u"紫色", u"Purple" } },
+        { 0x666666, { u"灰色", u"Grey" } },
+    };
+    constexpr TBiText BoldHint { u"粗体 (Ctrl+B)", u"Bold (Ctrl+B)" };
+    constexpr TBiText ItalicHint { u"斜体 (Ctrl+I)", u"Italic (Ctrl+I)" };
+    constexpr TBiText UnderlineHint { u"下划线 (Ctrl+U)", u"Underline (Ctrl+U)" };
+    constexpr TBiText ColourHint { u"文字颜色", u"Text colour" };
+    constexpr TBiText ListHint { u"项目列表", u"Bulleted list" };
 
     QDate TodayInServiceZone()
     {
@@ -92,6 +126,14 @@ Tfrm_Collected::Tfrm_Collected(TAppContext &context, QWidget *parent)
     Actions.Owner = Handle();
     Actions.GroupsChanged = [this](int) { FillGrids(); };
     Detect = [] { DetectCurrentPage(QString()); };
+    ScreenArea = [](const QPoint &near) {
+        QScreen *screen = QGuiApplication::screenAt(near);
+        if (!screen)
+            screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry() : QRect();
+    };
     setFont(WindowFont());
     setWindowOpacity(235.0 / 255.0);
     QPalette p = palette();
@@ -106,7 +148,8 @@ Tfrm_Collected::Tfrm_Collected(TAppContext &context, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 4);
     layout->setSpacing(2);
-    layout->addWidget(BuildHeader());
+    m_header = BuildHeader();
+    layout->addWidget(m_header);
     PageControl = new QTabWidget(this);
     PageControl->setDocumentMode(true);
     PageControl->setStyleSheet(u"QTabBar::tab:selected { color: #003366; font-weight: bold; }"_s);
@@ -116,14 +159,28 @@ Tfrm_Collected::Tfrm_Collected(TAppContext &context, QWidget *parent)
     PageControl->addTab(BuildRecommendPage(), QString());
     PageControl->addTab(BuildReminderPage(), QString());
     PageControl->addTab(BuildPicturePage(), QString());
-    layout->addWidget(PageControl, 1);
+    // On a small screen (or at a large scale) the window keeps to the
+    // screen and the pages scroll instead of running off its edge.
+    m_pages = new QScrollArea(this);
+    m_pages->setFrameShape(QFrame::NoFrame);
+    m_pages->setWidgetResizable(true);
+    m_pages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pages->setFocusPolicy(Qt::NoFocus);
+    m_pages->setWidget(PageControl);
+    m_pages->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_pages, 1);
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) {
         if (!m_selectingFromCode)
             PageSwitched(page);
         m_previousPage = page;
     });
+    SetTabOrder();
+    for (const QKeySequence &keys :
+        { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
+        auto *save = new QShortcut(keys, this);
+        connect(save, &QShortcut::activated, this, &Tfrm_Collected::SaveFromKeyboard);
+    }
     SetCaptions();
-    setFixedWidth(WidthDesign);
     AdjustHeight();
     // A line edit cuts a longer paste at 32,767 characters without a word;
     // the checks before saving say what is too long instead.
@@ -199,7 +256,14 @@ QTableWidget *Tfrm_Collected::BuildGrid(Page page)
     grid->setCursor(Qt::PointingHandCursor);
     grid->setMinimumHeight(80);
     grid->setStyleSheet(u"QTableWidget { background: white; color: #003366; }"
-                        " QTableWidget::item:selected { background: #6699CC; color: white; }"_s);
+                        " QTableWidget::item:selected { background: #6699CC; color: white; }"
+                        " QTableWidget:focus { border: 1px solid #0066CC; }"
+                        " QTableWidget::item:focus { border: 1px dotted #003366; }"_s);
+    // Tab leaves the grid for the next control; the arrows move between
+    // groups, Enter or Space saves into the current one (eventFilter).
+    grid->setTabKeyNavigation(false);
+    grid->setFocusPolicy(Qt::StrongFocus);
+    grid->installEventFilter(this);
     connect(grid, &QTableWidget::cellEntered, grid,
         [grid](int row, int column) { grid->setCurrentCell(row, column); });
     connect(grid, &QTableWidget::cellClicked, this,
@@ -256,9 +320,6 @@ QWidget *Tfrm_Collected::BuildBookmarkPage(TBookmarkPage &page, Page index)
     page.Name = new QLineEdit(widget);
     page.Url = new QLineEdit(widget);
     page.Tag = new QLineEdit(widget);
-    QPalette grey = page.Tag->palette();
-    grey.setColor(QPalette::Text, Qt::darkGray);
-    page.Tag->setPalette(grey);
     const struct
     {
         int Row;
@@ -307,11 +368,13 @@ QWidget *Tfrm_Collected::BuildNotePage()
     privacy->addWidget(rbtn_Note_Pri);
     privacy->addStretch(1);
     column->addLayout(privacy);
+    column->addWidget(BuildFormatBar(widget));
     WB = new QTextEdit(widget);
     WB->setAcceptRichText(true);
     // A friend's note comes here with its markup: it names no file or
     // address that the editor would then read.
     RefuseResources(WB);
+    WB->setTabChangesFocus(true);
     WB->setContextMenuPolicy(Qt::CustomContextMenu);
     WB->setMinimumHeight(90);
     connect(WB, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -333,6 +396,19 @@ QWidget *Tfrm_Collected::BuildNotePage()
         menu.exec(WB->mapToGlobal(at));
     });
     column->addWidget(WB, 2);
+    const struct
+    {
+        QKeyCombination Keys;
+        QToolButton *Button;
+    } shortcuts[] = { { Qt::CTRL | Qt::Key_B, btn_Bold }, { Qt::CTRL | Qt::Key_I, btn_Italic },
+        { Qt::CTRL | Qt::Key_U, btn_Underline } };
+    for (const auto &s : shortcuts) {
+        auto *shortcut = new QShortcut(QKeySequence(s.Keys), WB);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, s.Button, &QToolButton::click);
+    }
+    connect(WB, &QTextEdit::currentCharFormatChanged, this, &Tfrm_Collected::UpdateFormatBar);
+    connect(WB, &QTextEdit::cursorPositionChanged, this, &Tfrm_Collected::UpdateFormatBar);
     auto *tagRow = new QHBoxLayout;
     auto *tagLabel = Caption(widget);
     tagLabel->setObjectName(u"noteTagCaption"_s);
@@ -354,6 +430,97 @@ QWidget *Tfrm_Collected::BuildNotePage()
     return widget;
 }
 
+QWidget *Tfrm_Collected::BuildFormatBar(QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    const auto button = [&](const QString &face, auto style) {
+        auto *b = new QToolButton(bar);
+        b->setText(face);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::TabFocus);
+        QFont f = b->font();
+        style(f);
+        b->setFont(f);
+        row->addWidget(b);
+        return b;
+    };
+    btn_Bold = button(u"B"_s, [](QFont &f) { f.setBold(true); });
+    btn_Italic = button(u"I"_s, [](QFont &f) { f.setItalic(true); });
+    btn_Underline = button(u"U"_s, [](QFont &f) { f.setUnderline(true); });
+    btn_Colour = button(u"A"_s, [](QFont &f) { f.setBold(true); });
+    btn_List = button(u"\u2022\u2261"_s, [](QFont &) { });
+    for (QToolButton *b : { btn_Bold, btn_Italic, btn_Underline, btn_List })
+        b->setCheckable(true);
+    row->addStretch(1);
+
+    // The buttons act on the selection, or on what is typed next.
+    const auto merge = [this](const std::function<void(QTextCharFormat &)> &change) {
+        QTextCharFormat format;
+        change(format);
+        WB->mergeCurrentCharFormat(format);
+        WB->setFocus(Qt::OtherFocusReason);
+    };
+    connect(btn_Bold, &QToolButton::clicked, this, [merge](bool on) {
+        merge([on](QTextCharFormat &f) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); });
+    });
+    connect(btn_Italic, &QToolButton::clicked, this,
+        [merge](bool on) { merge([on](QTextCharFormat &f) { f.setFontItalic(on); }); });
+    connect(btn_Underline, &QToolButton::clicked, this,
+        [merge](bool on) { merge([on](QTextCharFormat &f) { f.setFontUnderline(on); }); });
+    connect(btn_List, &QToolButton::clicked, this, &Tfrm_Collected::ToggleNoteList);
+
+    auto *colours = new QMenu(btn_Colour);
+    for (const NoteColour &c : NoteColours) {
+        QPixmap swatch(12, 12);
+        swatch.fill(QColor::fromRgb(c.Rgb));
+        QAction *action = colours->addAction(QIcon(swatch), QString());
+        action->setData(QVariant::fromValue(QColor::fromRgb(c.Rgb)));
+        connect(action, &QAction::triggered, this,
+            [this, rgb = c.Rgb] { SetNoteColour(QColor::fromRgb(rgb)); });
+    }
+    btn_Colour->setMenu(colours);
+    btn_Colour->setPopupMode(QToolButton::InstantPopup);
+    return bar;
+}
+
+void Tfrm_Collected::SetNoteColour(const QColor &colour)
+{
+    QTextCharFormat format;
+    format.setForeground(colour);
+    WB->mergeCurrentCharFormat(format);
+    WB->setFocus(Qt::OtherFocusReason);
+}
+
+void Tfrm_Collected::ToggleNoteList()
+{
+    QTextCursor cursor = WB->textCursor();
+    cursor.beginEditBlock();
+    if (QTextList *list = cursor.currentList()) {
+        // Out of the list: the block goes back to a plain paragraph.
+        list->remove(cursor.block());
+        QTextBlockFormat plain = cursor.blockFormat();
+        plain.setIndent(0);
+        cursor.setBlockFormat(plain);
+    } else {
+        cursor.createList(QTextListFormat::ListDisc);
+    }
+    cursor.endEditBlock();
+    UpdateFormatBar();
+    WB->setFocus(Qt::OtherFocusReason);
+}
+
+void Tfrm_Collected::UpdateFormatBar()
+{
+    const QTextCharFormat format = WB->currentCharFormat();
+    btn_Bold->setChecked(format.fontWeight() >= QFont::Bold);
+    btn_Italic->setChecked(format.fontItalic());
+    btn_Underline->setChecked(format.fontUnderline());
+    btn_List->setChecked(WB->textCursor().currentList() != nullptr);
+}
+
 QWidget *Tfrm_Collected::BuildRecommendPage()
 {
     auto *widget = new QWidget(this);
@@ -363,6 +530,7 @@ QWidget *Tfrm_Collected::BuildRecommendPage()
     Edt_Up_Url = new QLineEdit(widget);
     Mmo_Up_Comment = new QPlainTextEdit(widget);
     Mmo_Up_Comment->setMaximumHeight(70);
+    Mmo_Up_Comment->setTabChangesFocus(true);
     chk_SendMsgToMe = new QCheckBox(widget);
     chk_SendMsgToMe->setChecked(true);
     const struct
@@ -406,6 +574,7 @@ QWidget *Tfrm_Collected::BuildReminderPage()
     column->addLayout(privacy);
     memo_WD_Content = new QPlainTextEdit(widget);
     memo_WD_Content->setMaximumHeight(60);
+    memo_WD_Content->setTabChangesFocus(true);
     column->addWidget(memo_WD_Content);
     auto *tagRow = new QHBoxLayout;
     auto *tagLabel = Caption(widget);
@@ -582,6 +751,14 @@ void Tfrm_Collected::SetCaptions()
     rbtn_Note_Pri->setText(Text(ct::Private));
     findChild<QLabel *>(u"noteTagCaption"_s)->setText(Text(ct::Keywords).trimmed());
     Edt_Note_Tag->setPlaceholderText(placeholder);
+    btn_Bold->setToolTip(Text(BoldHint));
+    btn_Italic->setToolTip(Text(ItalicHint));
+    btn_Underline->setToolTip(Text(UnderlineHint));
+    btn_Colour->setToolTip(Text(ColourHint));
+    btn_List->setToolTip(Text(ListHint));
+    const QList<QAction *> colourActions = btn_Colour->menu()->actions();
+    for (qsizetype i = 0; i < colourActions.size() && i < qsizetype(std::size(NoteColours)); ++i)
+        colourActions[i]->setText(Text(NoteColours[i].Name));
     btn_OK->setText(Text(ct::Save));
     btn_Cancel->setText(Text(ct::Cancel));
 
@@ -651,7 +828,8 @@ void Tfrm_Collected::BuildFriendTree(QTreeWidget *tree)
     if (!Context.Session)
         return;
     for (const TFriendGroupNode &group :
-        pintaro::BuildFriendTree(Context.Session->RosterGroups, Context.Session->Roster)) {
+        pintaro::BuildFriendTree(
+            Context.Session->RosterGroups, Context.Session->Roster, Context.Language.Type)) {
         auto *top = new QTreeWidgetItem(tree, { group.Caption });
         top->setData(0, JidRole, u"0"_s);
         top->setFlags(top->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
@@ -718,12 +896,108 @@ TShareBlock *Tfrm_Collected::ShareOf(int page)
     }
 }
 
+void Tfrm_Collected::SetTabOrder()
+{
+    // From the name down the page to the groups, then the privacy choice;
+    // the hidden friend list is passed over until it is shown.
+    for (TBookmarkPage *p : { &Brief, &Www }) {
+        const QList<QWidget *> chain { p->Name, p->Url, p->Tag, p->Share.SendTo, p->Share.Toggle,
+            p->Share.Tree, p->Share.CopyOnly, p->AddGroup, p->Grid, p->Pub, p->Pri };
+        for (qsizetype i = 1; i < chain.size(); ++i)
+            setTabOrder(chain[i - 1], chain[i]);
+    }
+}
+
+QRect Tfrm_Collected::CurrentArea() const
+{
+    if (!ScreenArea)
+        return {};
+    if (isVisible())
+        return ScreenArea(geometry().center());
+    if (const auto saved = PlaceFromText(TRegEdit().ReadText(PlaceSetting)))
+        return ScreenArea(*saved + QPoint(width() / 2, HeightWithoutFriends / 2));
+    return ScreenArea(QCursor::pos());
+}
+
 void Tfrm_Collected::AdjustHeight()
 {
     const int designed = FriendPanelHidden ? HeightWithoutFriends : HeightWithFriends;
     layout()->activate();
-    const int needed = minimumSizeHint().height();
-    setFixedHeight(std::max(designed, needed));
+    // What the pages take without scrolling: more than designed where the
+    // font is larger.
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = margins.top() + margins.bottom() + layout()->spacing()
+        + m_header->sizeHint().height() + PageControl->minimumSizeHint().height();
+    QSize size(WidthDesign, std::max(designed, needed));
+    const QRect area = CurrentArea();
+    if (!area.isEmpty())
+        size = size.boundedTo(area.size());
+    setFixedSize(size);
+    if (isVisible() && !area.isEmpty()) {
+        const QPoint fitted = FitOnScreen(geometry(), area).topLeft();
+        if (fitted != pos())
+            move(fitted);
+    }
+}
+
+void Tfrm_Collected::PlaceOnScreen()
+{
+    const QRect area = CurrentArea();
+    if (area.isEmpty())
+        return;
+    // Where the user left it, else in the middle of the screen; on the
+    // screen in either case.
+    const auto saved = PlaceFromText(TRegEdit().ReadText(PlaceSetting));
+    const QPoint wanted = saved ? *saved : area.center() - rect().center();
+    move(FitOnScreen(QRect(wanted, size()), area).topLeft());
+}
+
+void Tfrm_Collected::SavePlace()
+{
+    const QString place = PlaceToText(pos());
+    TRegEdit settings;
+    if (settings.ReadText(PlaceSetting) != place)
+        settings.WriteText(PlaceSetting, place);
+}
+
+QTableWidget *Tfrm_Collected::GridOf(int page) const
+{
+    switch (page) {
+    case PageBrief:
+        return Brief.Grid;
+    case PageWww:
+        return Www.Grid;
+    case PageUp:
+        return grid_Up;
+    default:
+        return nullptr;
+    }
+}
+
+void Tfrm_Collected::FocusFirstField()
+{
+    const int page = CurrentPage();
+    QWidget *target = nullptr;
+    if (QTableWidget *grid = GridOf(page)) {
+        QLineEdit *name = page == PageUp ? Edt_Up_Name : page == PageBrief ? Brief.Name : Www.Name;
+        QLineEdit *address = page == PageUp ? Edt_Up_Url : page == PageBrief ? Brief.Url : Www.Url;
+        const bool detected = !name->text().trimmed().isEmpty()
+            && !address->text().trimmed().isEmpty() && grid->item(0, 0);
+        if (detected) {
+            grid->setCurrentCell(0, 0);
+            target = grid;
+        } else {
+            target = name;
+        }
+    } else if (page == PageNote) {
+        target = WB;
+    } else if (page == PageWaitDeal) {
+        target = memo_WD_Content;
+    } else if (page == PagePic) {
+        target = PicShare.SendTo;
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------------------
@@ -859,12 +1133,16 @@ void Tfrm_Collected::ShowSequence()
 
     IsShown = true;
     FriendPanelHidden = true;
+    // Keywords belong to the page they were typed for: a new page starts
+    // without them.
     for (TBookmarkPage *page : { &Brief, &Www }) {
         page->Name->clear();
         page->Url->clear();
+        page->Tag->clear();
         page->Share.SendTo->clear();
         page->Pub->setChecked(true);
     }
+    Edt_Note_Tag->clear();
     rbtn_Note_Pri->setChecked(true);
     ClearNoteEditor();
     memo_Note.clear();
@@ -875,6 +1153,9 @@ void Tfrm_Collected::ShowSequence()
     Mmo_Up_Comment->clear();
 
     FillGrids();
+    // Tab onto a grid lands on its first group until the mouse picks another.
+    for (QTableWidget *grid : { Brief.Grid, Www.Grid, grid_Up })
+        grid->setCurrentCell(0, 0);
     for (TShareBlock *share : { &Brief.Share, &Www.Share, &NoteShare }) {
         share->Panel->hide();
         const QSignalBlocker quiet(share->Tree);
@@ -898,10 +1179,14 @@ void Tfrm_Collected::ShowSequence()
         address->setText(shownAddress);
     AdjustHeight();
 
-    if (!isVisible()) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
+    if (!isVisible())
+        PlaceOnScreen();
+    // Minimised with "-" and closed since: every opener shows it normal.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    // The keyboard goes where the user goes on, so that what he types at
+    // once lands in a field.
+    FocusFirstField();
     show();
     raise();
     activateWindow();
@@ -919,6 +1204,7 @@ void Tfrm_Collected::SelectPage(int page, bool runSwitch)
     m_selectingFromCode = false;
     if (runSwitch)
         PageSwitched(page);
+    FocusFirstField();
 }
 
 void Tfrm_Collected::PageSwitched(int page)
@@ -943,7 +1229,6 @@ void Tfrm_Collected::PageSwitched(int page)
             WB->setHtml(memo_NoteStyle);
         else if (!memo_Note.isEmpty())
             WB->setPlainText(memo_Note);
-        Edt_Note_Tag->setFocus();
         break;
     case PageUp:
         FriendPanelHidden = true;
@@ -965,6 +1250,8 @@ void Tfrm_Collected::CloseDialog()
 {
     ClearNoteEditor();
     IsShown = false;
+    if (isVisible() && !isMinimized())
+        SavePlace();
     hide();
     // The dialog stood above the floating window; once it is gone the
     // floating window takes the top place again. Posted, so that it comes
@@ -979,6 +1266,61 @@ void Tfrm_Collected::closeEvent(QCloseEvent *event)
     // Only hidden: the dialog lives as long as the program.
     event->ignore();
     CloseDialog();
+}
+
+bool Tfrm_Collected::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *grid = qobject_cast<QTableWidget *>(watched);
+    if (event->type() != QEvent::KeyPress || !grid)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Page page = grid == Brief.Grid ? PageBrief : grid == Www.Grid ? PageWww : PageUp;
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!plain)
+            break;
+        if (grid->currentItem())
+            GridCellClicked(page, grid->currentRow(), grid->currentColumn());
+        return true;
+    default:
+        // Letters typed while a group has the focus are the user's text,
+        // not a search among the groups: they go on into the name.
+        if (plain && !key->text().isEmpty() && key->text().at(0).isPrint()) {
+            QLineEdit *name = page == PageUp ? Edt_Up_Name : page == PageBrief ? Brief.Name : Www.Name;
+            name->setFocus(Qt::OtherFocusReason);
+            name->end(false);
+            QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), key->text(),
+                key->isAutoRepeat(), ushort(key->count()));
+            QApplication::sendEvent(name, &typed);
+            return true;
+        }
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Tfrm_Collected::SaveFromKeyboard()
+{
+    if (!isVisible())
+        return;
+    const int page = CurrentPage();
+    if (QTableWidget *grid = GridOf(page)) {
+        int row = grid->currentRow(), column = grid->currentColumn();
+        if (!grid->currentItem()) {
+            row = 0;
+            column = 0;
+        }
+        GridCellClicked(Page(page), row, column);
+    } else if (page == PageNote) {
+        NoteSaveClick();
+    } else if (page == PageWaitDeal) {
+        ReminderAddClick();
+    } else if (page == PagePic) {
+        PictureSendClick();
+    }
 }
 
 void Tfrm_Collected::keyPressEvent(QKeyEvent *event)
@@ -1019,6 +1361,12 @@ void Tfrm_Collected::GridCellClicked(Page page, int row, int column)
         recommendation.Address = fields.Address;
         recommendation.Comment = fields.Keywords;
         recommendation.NotifyComments = chk_SendMsgToMe->isChecked();
+        recommendation.AlreadyExists = [self = QPointer<Tfrm_Collected>(this),
+                                           typed = QStringList { fields.Name, fields.Address,
+                                               fields.Keywords }] {
+            if (self)
+                self->ReopenWith(PageUp, typed, true);
+        };
         Actions.SaveRecommendation(recommendation);
         CloseDialog();
         return;
@@ -1038,6 +1386,8 @@ bool Tfrm_Collected::SaveBookmarkFromGrid(Page page, int row, int column)
     const QTableWidgetItem *cell = p.Grid->item(row, column);
     if (!cell || cell->text().isEmpty() || cell->data(GroupIdRole).toString().isEmpty())
         return false;
+    if (!RecipientsAccepted(p.Share.SendTo->text()))
+        return false;
     TItemSave save;
     save.Kind = page == PageBrief ? ItemBrief : ItemWww;
     save.GroupId = cell->data(GroupIdRole).toString();
@@ -1049,6 +1399,13 @@ bool Tfrm_Collected::SaveBookmarkFromGrid(Page page, int row, int column)
     save.Keywords = p.Tag->text();
     save.Public = p.Pub->isChecked();
     save.Recipients = p.Share.SendTo->text();
+    save.AlreadyExists = [self = QPointer<Tfrm_Collected>(this), page,
+                             typed = QStringList { save.Name, save.Address, save.Keywords,
+                                 save.Recipients },
+                             isPublic = save.Public] {
+        if (self)
+            self->ReopenWith(page, typed, isPublic);
+    };
     Actions.SaveItem(save);
     CloseDialog();
     return true;
@@ -1066,6 +1423,8 @@ void Tfrm_Collected::CopyOnlyClick(Page page)
         Notice(ct::NoRecipient);
         return;
     }
+    if (!RecipientsAccepted(p.Share.SendTo->text()))
+        return;
     p.Tag->setText(KeywordsWithoutPlaceholder(p.Tag->text()));
     Actions.CopyItemOnly(page == PageBrief ? ItemBrief : ItemWww, p.Name->text(), p.Url->text(),
         p.Share.SendTo->text());
@@ -1090,6 +1449,47 @@ void Tfrm_Collected::AddGroupClick()
             brief ? GroupKindBrief : GroupKindWww, dialog.edt_GroupName->text(), list);
 }
 
+bool Tfrm_Collected::RecipientsAccepted(const QString &recipients)
+{
+    if (!Context.Session)
+        return true;
+    const TRosterList &roster = Context.Session->Roster;
+    const QStringList strangers = RecipientsNotFriends(recipients, [&roster](const QString &jid) {
+        return roster.FindByJid(jid) || roster.FindByJid(jid.toLower());
+    });
+    if (strangers.isEmpty())
+        return true;
+    const QString separator = Context.Language.Type == LanguageEnglish ? u", "_s : u"、"_s;
+    Ui().ShowNotice(Text(ct::NotFriends) + strangers.join(separator));
+    return false;
+}
+
+void Tfrm_Collected::ReopenWith(int page, const QStringList &fields, bool isPublic)
+{
+    // Opened again meanwhile, for something else: that stays.
+    if (IsShown)
+        return;
+    SkipDetection = true;
+    ShowSequence();
+    SiteInfo().Title = fields.value(0).trimmed();
+    SiteInfo().Url = fields.value(1);
+    SelectPage(page, true);
+    if (page == PageUp) {
+        Edt_Up_Name->setText(fields.value(0));
+        Edt_Up_Url->setText(fields.value(1));
+        Mmo_Up_Comment->setPlainText(fields.value(2));
+        Edt_Up_Name->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    TBookmarkPage &p = page == PageBrief ? Brief : Www;
+    p.Name->setText(fields.value(0));
+    p.Url->setText(fields.value(1));
+    p.Tag->setText(fields.value(2));
+    p.Share.SendTo->setText(fields.value(3));
+    (isPublic ? p.Pub : p.Pri)->setChecked(true);
+    p.Name->setFocus(Qt::OtherFocusReason);
+}
+
 // ---------------------------------------------------------------------------
 // Note page
 
@@ -1111,6 +1511,8 @@ namespace {
 
 void Tfrm_Collected::NoteSaveClick()
 {
+    if (!RecipientsAccepted(NoteShare.SendTo->text()))
+        return;
     if (Actions.SaveNote(EditorText(WB), WB->toHtml(), Edt_Note_Tag->text(),
             rbtn_Note_Pub->isChecked(), NoteShare.SendTo->text()))
         CloseDialog();
@@ -1118,6 +1520,8 @@ void Tfrm_Collected::NoteSaveClick()
 
 void Tfrm_Collected::NoteCopyOnlyClick()
 {
+    if (!RecipientsAccepted(NoteShare.SendTo->text()))
+        return;
     if (Actions.CopyNoteOnly(EditorText(WB), WB->toHtml(), NoteShare.SendTo->text()))
         CloseDialog();
 }
@@ -1172,6 +1576,8 @@ void Tfrm_Collected::ReminderAddClick()
         Notice(ct::ReminderEmpty);
         return;
     }
+    if (!RecipientsAccepted(WaitDealShare.SendTo->text()))
+        return;
     TPending reminder;
     reminder.Content = content.trimmed();
     reminder.Private = rbtn_WaitDeal_Pub->isChecked() ? u"0"_s : u"1"_s;
@@ -1188,17 +1594,25 @@ void Tfrm_Collected::ReminderAddClick()
 
 void Tfrm_Collected::StartSmsCheck()
 {
-    chk_WD_SortMessage->setEnabled(false);
-    lbl_WD_Band->setEnabled(false);
+    // Whatever the last account had: nothing until this sign-in's answer.
+    m_smsStateKnown = false;
+    chk_WD_SortMessage->setChecked(false);
+    UpdateSmsLink();
     if (!Context.Session)
         return;
     TManage &manage = Context.Session->Manage;
-    Actions.CheckSmsBinding(manage, manage.Value(u"isSMS"_s), [this](int) { UpdateSmsLink(); });
+    manage.SmsBindState = SmsNotBound;
+    Actions.CheckSmsBinding(manage, manage.Value(u"isSMS"_s), [this](int) {
+        m_smsStateKnown = true;
+        UpdateSmsLink();
+    });
 }
 
 void Tfrm_Collected::UpdateSmsLink()
 {
-    if (!Context.Session) {
+    if (!Context.Session || !m_smsStateKnown) {
+        chk_WD_SortMessage->setEnabled(false);
+        lbl_WD_Band->setEnabled(false);
         lbl_WD_Band->setText(Text(ct::BindLink));
         return;
     }
@@ -1247,6 +1661,8 @@ void Tfrm_Collected::PictureSendClick()
         Ui().ShowNotice(Text(ct::PictureMissing) + PictureFile);
         return;
     }
+    if (!RecipientsAccepted(PicShare.SendTo->text()))
+        return;
     TUploadSettings settings;
     settings.UploadUrl = Service().ImageUploadUrl;
     settings.TimeoutMs = UploadTimeoutMs;

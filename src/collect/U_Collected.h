@@ -21,9 +21,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTabWidget;
 class QTableWidget;
 class QTextEdit;
+class QToolButton;
 class QTreeWidget;
 
 namespace pintaro {
@@ -77,6 +79,9 @@ public:
     // Fills the proposed page (SiteInfo()); the desktop's detection unless
     // replaced.
     std::function<void()> Detect;
+    // The free area of the screen the dialog opens on (the one it was left
+    // on, else the one under the mouse); the desktop's unless replaced.
+    std::function<QRect(const QPoint &near)> ScreenArea;
 
     // --- openers
     // Collect button, hotkey, tray: needs a signed-in session with a group
@@ -116,6 +121,9 @@ public:
 
     QRadioButton *rbtn_Note_Pub = nullptr, *rbtn_Note_Pri = nullptr;
     QTextEdit *WB = nullptr;
+    // The note's format bar: bold, italic, underline, colour, list.
+    QToolButton *btn_Bold = nullptr, *btn_Italic = nullptr, *btn_Underline = nullptr,
+                *btn_Colour = nullptr, *btn_List = nullptr;
     QString memo_Note; // a received note's text, loaded on the page switch
     QString memo_NoteStyle; // and its styled rendering
     QLineEdit *Edt_Note_Tag = nullptr;
@@ -147,6 +155,11 @@ public:
 
     // --- actions (the handlers of the controls)
     void GridCellClicked(Page page, int row, int column);
+    // Ctrl+Enter from any field: the page's save (into the selected group on
+    // the bookmark pages).
+    void SaveFromKeyboard();
+    void SetNoteColour(const QColor &colour);
+    void ToggleNoteList();
     void CopyOnlyClick(Page page);
     void AddGroupClick();
     void NoteSaveClick();
@@ -165,6 +178,7 @@ public:
 
 protected:
     void HandleMessage(const WindowMessage &) override { }
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -179,6 +193,9 @@ private:
     QWidget *BuildReminderPage();
     QWidget *BuildPicturePage();
     QWidget *BuildShareBlock(TShareBlock &share, bool withCopyOnly);
+    QWidget *BuildFormatBar(QWidget *parent);
+    void UpdateFormatBar();
+    void SetTabOrder();
     QTableWidget *BuildGrid(Page page);
     void SetCaptions();
     void FillGrid(QTableWidget *grid, const TGroupList &groups);
@@ -190,10 +207,27 @@ private:
     void ClearNoteEditor();
     void ClearPicture();
     bool SaveBookmarkFromGrid(Page page, int row, int column);
+    // False, after a notice naming them, when an entry of the recipients
+    // text reaches no friend.
+    bool RecipientsAccepted(const QString &recipients);
+    // After the service said the item exists: the dialog again, on the page
+    // and with the fields as they were when saving.
+    void ReopenWith(int page, const QStringList &fields, bool isPublic);
+    QTableWidget *GridOf(int page) const;
+    // The focus where the user goes on: the first group when the page holds
+    // a name and an address, else the page's first field.
+    void FocusFirstField();
+    QRect CurrentArea() const;
+    void PlaceOnScreen();
+    void SavePlace();
 
     int m_previousPage = 0;
     bool m_selectingFromCode = false;
     bool m_uploading = false;
+    // The SMS binding of this sign-in is known (the query answered).
+    bool m_smsStateKnown = false;
+    QScrollArea *m_pages = nullptr;
+    QWidget *m_header = nullptr;
     Tfrm_Bind *m_bind = nullptr;
 };
 

@@ -45,7 +45,8 @@ Tfrm_GroupOper::Tfrm_GroupOper(
     setMinimumWidth(272);
     btn_OK->setDefault(true);
     connect(btn_OK, &QPushButton::clicked, this, &Tfrm_GroupOper::btn_OKClick);
-    connect(edt_GroupName, &QLineEdit::returnPressed, this, &Tfrm_GroupOper::btn_OKClick);
+    // Enter in the field presses the default button; a returnPressed
+    // connection besides would run the checks a second time.
     connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     edt_GroupName->setFocus();
 }

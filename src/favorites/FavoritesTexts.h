@@ -23,7 +23,7 @@ inline constexpr TBiText Import { u"上传", u"Import" };
 inline constexpr TBiText Preview { u"预览", u"Preview" };
 inline constexpr TBiText NothingChosen { u"请选择上传收藏！", u"Please select the favorites!" };
 inline constexpr TBiText UploadComplete { u"上传完成！", u"Upload complete!" };
-inline constexpr TBiText PreviewUngrouped { u"未分类", u"Empty" };
+inline constexpr TBiText PreviewUngrouped { u"未分类", u"Uncategorized" };
 inline constexpr TBiText CountTimedOut { u"没有收到导航数量，未上传。请稍后再试。",
     u"The number of your navigation sites did not arrive; nothing was uploaded. Please try "
     u"again later." };
@@ -62,7 +62,7 @@ inline constexpr TBiText BrowserPage { u"导入到浏览器", u"Import to browse
 inline constexpr TBiText ExcelPage { u"导入到excel文件", u"Import to excel" };
 inline constexpr TBiText Desktop { u"桌面", u"DeskTop" };
 inline constexpr TBiText Custom { u"自定义", u"Custom" };
-inline constexpr TBiText Ungrouped { u"未分类", u"Empty" };
+inline constexpr TBiText Ungrouped { u"未分类", u"Uncategorized" };
 inline constexpr TBiText Fetching { u"正在提取Pintaro收藏数据，请稍候",
     u"In the course of obtain the network address" };
 inline constexpr TBiText FetchFailed { u"获取失败！", u"Get the network address with failure" };

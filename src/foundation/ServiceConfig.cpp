@@ -139,6 +139,9 @@ ServiceConfig ServiceConfig::FromFile(const QString &path, const ServiceConfig &
         {u"WebSiteUrl"_s, &ServiceConfig::WebSiteUrl},
         {u"ImageUploadUrl"_s, &ServiceConfig::ImageUploadUrl},
         {u"ForumLoginUrl"_s, &ServiceConfig::ForumLoginUrl},
+        {u"SmsShortNumber"_s, &ServiceConfig::SmsShortNumber},
+        {u"SmsMoodNumber"_s, &ServiceConfig::SmsMoodNumber},
+        {u"SmsNoteNumber"_s, &ServiceConfig::SmsNoteNumber},
     };
     for (const auto &[key, value] : values) {
         if (auto field = texts.find(key); field != texts.end()) {

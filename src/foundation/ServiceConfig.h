@@ -9,8 +9,8 @@ namespace pintaro {
 // the HTTP endpoints, the password scrambling key shared with the server and
 // the two ports. Read from the [Service] section of pintaro.conf.
 // The built-in values are those of the shipped file, except the ports, which
-// default to the service's standard ones, and the scrambling key, which only
-// a configuration file provides (the build puts the shipped file beside
+// default to the service's standard ones, and the scrambling key and the SMS
+// short numbers, which only a configuration file provides (the build puts the shipped file beside
 // every program it makes).
 struct ServiceConfig
 {
@@ -29,6 +29,10 @@ struct ServiceConfig
     QString ForumLoginUrl =
         QStringLiteral("http://127.0.0.1:5280/forum/preauth.php?username=%s&password=%s");
     QString ScrambleKey; // shared with the server; empty until a file sets it
+    // The deployment's SMS short numbers: reminders, mood diary, notes.
+    QString SmsShortNumber;
+    QString SmsMoodNumber;
+    QString SmsNoteNumber;
     // The Ed25519 public key (32 bytes) that every update file must be
     // signed with; written in the file as base64. Empty until a file sets
     // it, and then every update is refused.

@@ -17,19 +17,19 @@ inline constexpr TBiText BookmarksCaption { u"Pintaro书签", u"Pintaro Bookmark
 
 // Received notes and reviews
 inline constexpr TBiText NoteCaption { u"Pintaro书签", u"Pintaro bookmark" };
-inline constexpr TBiText NewNoteText { u"收到一条新便签", u"Receive New Note" };
-inline constexpr TBiText NoteCollectText { u"[收藏]", u"Favorite" };
+inline constexpr TBiText NewNoteText { u"收到一条新便签", u"A new note arrived" };
+inline constexpr TBiText NoteCollectText { u"[收藏]", u"[Collect]" };
 inline constexpr TBiText NoteAnswerLabel { u"给Ta留言", u"Answer:" };
-inline constexpr TBiText NoteAnswerButton { u"发表留言", u"Revert" };
-inline constexpr TBiText AnswerAcceptedText { u"留言回复成功", u"Revert Success" };
-inline constexpr TBiText AnswerRefusedText { u"留言回复失败", u"Revert Fail" };
+inline constexpr TBiText NoteAnswerButton { u"发表留言", u"Reply" };
+inline constexpr TBiText AnswerAcceptedText { u"留言回复成功", u"Reply sent" };
+inline constexpr TBiText AnswerRefusedText { u"留言回复失败", u"The reply was not sent" };
 inline constexpr TBiText ReviewCaption { u"Pintaro留言提醒", u"Pintaro Message Hint" };
-inline constexpr TBiText ReviewAnswerLabel { u"回复留言：", u"Revert Message:" };
+inline constexpr TBiText ReviewAnswerLabel { u"回复留言：", u"Reply:" };
 inline constexpr TBiText ReviewSendText { u"发送", u"Send" };
 inline constexpr TBiText ReviewCancelText { u"取消", u"Cancel" };
-inline constexpr TBiText LeftMessageSuffix { u"给您留言了:", u"给您留言了:" };
+inline constexpr TBiText LeftMessageSuffix { u"给您留言了:", u" left you a message:" };
 inline constexpr TBiText AnswerTooLongText { u"字符数量不能大于4000个字符",
-    u"字符数量不能大于4000个字符" };
+    u"At most 4000 characters, please" };
 // Several waiting in one window: "%1" how many, "%2" how many unread.
 inline constexpr TBiText NotesWaitingText { u"收到%1条便签，%2条未读", u"%1 notes, %2 not read" };
 inline constexpr TBiText RepliesWaitingText { u"共%1条留言，%2条未读",

@@ -16,15 +16,27 @@ namespace {
 
 TDockEdge DetectDockEdge(const QRect &window, const TScreenMetrics &screen)
 {
-    if (window.left() <= 0)
+    if (window.left() <= screen.Left)
         return TDockEdge::Left;
-    if (window.left() + window.width() >= screen.MaxClientWidth - 1)
+    if (window.left() + window.width() >= screen.Left + screen.MaxClientWidth - 1)
         return TDockEdge::Right;
-    if (window.top() <= 0)
+    if (window.top() <= screen.Top)
         return TDockEdge::Top;
-    if (window.top() + window.height() >= screen.Height - 1)
+    if (window.top() + window.height() >= screen.Top + screen.Height - 1)
         return TDockEdge::Bottom;
     return TDockEdge::None;
+}
+
+TDockEdge NearestDockEdge(const QRect &window, const TScreenMetrics &screen)
+{
+    const int distances[] = { window.x() - screen.Left,
+        screen.Left + screen.MaxClientWidth - (window.x() + window.width()),
+        window.y() - screen.Top, screen.Top + screen.Height - (window.y() + window.height()) };
+    int nearest = 0;
+    for (int i = 1; i < 4; ++i)
+        if (distances[i] < distances[nearest])
+            nearest = i;
+    return TDockEdge(nearest + 1);
 }
 
 QPoint DockedPosition(
@@ -36,16 +48,16 @@ QPoint DockedPosition(
     case TDockEdge::None:
         break;
     case TDockEdge::Left:
-        place.setX(revealed ? -kStrip : kStrip - w);
+        place.setX(screen.Left + (revealed ? -kStrip : kStrip - w));
         break;
     case TDockEdge::Right:
-        place.setX(revealed ? screen.Width - w + kStrip : screen.Width - kStrip);
+        place.setX(screen.Left + (revealed ? screen.Width - w + kStrip : screen.Width - kStrip));
         break;
     case TDockEdge::Top:
-        place.setY(revealed ? -kStrip : kStrip - h);
+        place.setY(screen.Top + (revealed ? -kStrip : kStrip - h));
         break;
     case TDockEdge::Bottom:
-        place.setY(revealed ? screen.Height - h : screen.Height - kStrip);
+        place.setY(screen.Top + (revealed ? screen.Height - h : screen.Height - kStrip));
         break;
     }
     return place;

@@ -21,11 +21,18 @@ struct TScreenMetrics
     int Width = 0; // the full screen
     int Height = 0;
     int MaxClientWidth = 0; // the width a maximised window gets (panels excluded)
+    // Where the screen starts on the desktop: a second monitor's edges lie
+    // at its own offset, not at 0.
+    int Left = 0;
+    int Top = 0;
 };
 
 // The edge a window at this place touches; only asked while the cursor is
 // over the window.
 TDockEdge DetectDockEdge(const QRect &window, const TScreenMetrics &screen);
+
+// The edge nearest to a window that is let go somewhere on the screen.
+TDockEdge NearestDockEdge(const QRect &window, const TScreenMetrics &screen);
 
 // The top-left corner of a docked window: revealed while the cursor is
 // over it, else hidden behind the edge but for a 5-pixel strip.
@@ -71,9 +78,9 @@ int RadioOfSkin(int skin);
 
 // Captions of the floating window and its menu.
 inline constexpr TBiText CollectHint { u"添加新收藏", u"Add New BookMark" };
-inline constexpr TBiText RecommendHint { u"添加新推荐", u"Add New Commend" };
+inline constexpr TBiText RecommendHint { u"添加新推荐", u"Add New Recommendation" };
 inline constexpr TBiText NoteHint { u"添加新便签", u"Add New Note" };
 inline constexpr TBiText ReminderHint { u"添加新提醒", u"Add New Remind" };
-inline constexpr TBiText CollectLabelText { u"收藏", u"收藏" };
+inline constexpr TBiText CollectLabelText { u"收藏", u"Collect" };
 
 } // namespace pintaro

@@ -57,7 +57,7 @@ public:
 // SessionLink over the real connection worker.
 std::unique_ptr<SessionLink> LinkToWorker(TCommunicateThread &worker);
 
-inline constexpr TBiText NotSignedInText { u"尚未登录！", u"Not yet login" };
+inline constexpr TBiText NotSignedInText { u"尚未登录！", u"Not signed in!" };
 inline constexpr TBiText InitializingText { u"正在初始化，请稍候！", u"Initializing..." };
 inline constexpr TBiText LogOffRunningText { u"已经打开登录窗体", u"already open" };
 inline constexpr TBiText SignInRefusedText { u"用户名和密码不匹配！",
@@ -66,9 +66,9 @@ inline constexpr TBiText AcceptedText { u"收到了您的发送！", u"Your send
 inline constexpr TBiText RejectedText { u"拒绝了您的发送！", u"Your sending is refused" };
 inline constexpr TBiText RosterGroupFailedText { u"花名册组读取失败！",
     u"Load Roster Group Failed!" };
-inline constexpr TBiText RosterGroupSyncFailedText { u"花名册组读取失败！", u"花名册组读取失败！" };
+inline constexpr TBiText RosterGroupSyncFailedText { u"花名册组读取失败！", u"The friend groups could not be read!" };
 inline constexpr TBiText RosterFailedText { u"花名册读取失败！", u"Load Roster Failed" };
-inline constexpr TBiText RosterSyncFailedText { u"花名册读取失败！", u"花名册读取失败！" };
+inline constexpr TBiText RosterSyncFailedText { u"花名册读取失败！", u"The friend list could not be read!" };
 inline constexpr TBiText ModulesFailedText { u"本身花名册信息读取失败！",
     u"Load My Roster Failed" };
 inline constexpr TBiText WebPageRefusedText { u"服务没有打开网页，请稍后再试。",

@@ -25,7 +25,7 @@ namespace {
         { u"蓝色圆形按钮", u"Blue Skin" }, { u"蓝色大图标按钮", u"Big Blue Skin" } };
     constexpr TBiText OkCaption { u"确认", u"Ok" };
     constexpr TBiText CancelCaption { u"取消", u"Cancel" };
-    constexpr TBiText Words[4] = { { u"收藏", u"Collect" }, { u"推荐", u"Commend" },
+    constexpr TBiText Words[4] = { { u"收藏", u"Collect" }, { u"推荐", u"Recommend" },
         { u"便签", u"Note" }, { u"提醒", u"Remind" } };
 
 } // namespace

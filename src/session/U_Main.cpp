@@ -53,7 +53,7 @@ namespace {
 
     // The words under skin 1's pictures.
     constexpr TBiText CollectWord { u"收藏", u"Collect" };
-    constexpr TBiText RecommendWord { u"推荐", u"Commend" };
+    constexpr TBiText RecommendWord { u"推荐", u"Recommend" };
     constexpr TBiText NoteWord { u"便签", u"Note" };
     constexpr TBiText ReminderWord { u"提醒", u"Remind" };
 
@@ -365,7 +365,7 @@ TScreenMetrics Tfrm_Main::ScreenMetrics() const
     if (!screen)
         return {};
     const QRect full = screen->geometry();
-    return { full.width(), full.height(), screen->availableGeometry().width() };
+    return { full.width(), full.height(), screen->availableGeometry().width(), full.x(), full.y() };
 }
 
 void Tfrm_Main::DetectEdge(const QPoint &cursor)
@@ -421,14 +421,7 @@ void Tfrm_Main::EntryStep()
 
 void Tfrm_Main::DockAtNearestEdge()
 {
-    const TScreenMetrics screen = ScreenMetrics();
-    const int distances[]
-        = { x(), screen.MaxClientWidth - (x() + width()), y(), screen.Height - (y() + height()) };
-    int nearest = 0;
-    for (int i = 1; i < 4; ++i)
-        if (distances[i] < distances[nearest])
-            nearest = i;
-    DockEdge = TDockEdge(nearest + 1);
+    DockEdge = NearestDockEdge(geometry(), ScreenMetrics());
     PositionTick(QPoint(-1000000, -1000000)); // hides at once
 }
 

@@ -33,8 +33,8 @@ namespace {
     constexpr TBiText AutoStartCaption { u"开机后自动运行Pintaro书签",
         u"Auto run Pintaro bookmark" };
     constexpr TBiText QuickLaunchCaption { u"登录后自动打开快速通道",
-        u"Auto open QuickLanuch when log-in" };
-    constexpr TBiText BrowserCaption { u"常用浏览器", u"The most useful brwoser" };
+        u"Open the quick launch panel after signing in" };
+    constexpr TBiText BrowserCaption { u"常用浏览器", u"Preferred browser" };
     constexpr TBiText CollectHkCaption { u"收藏快捷键", u"Collect" };
     constexpr TBiText CaptureHkCaption { u"截图快捷键", u"Capture" };
     constexpr TBiText AlphaCaption { u"透明度", u"Alpha" };

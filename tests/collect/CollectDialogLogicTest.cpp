@@ -10,6 +10,7 @@
 #include "collect/CollectTexts.h"
 #include "collect/FriendTree.h"
 #include "collect/PictureUpload.h"
+#include "collect/ScreenFit.h"
 #include "link/SelfInfo.h"
 #include "session/Group.h"
 #include "session/Manage.h"
@@ -187,6 +188,10 @@ TEST(FriendTree, GroupsOnlineFirstAndCaptions)
     EXPECT_EQ(captions,
         QStringList({ u"E(在线)"_s, u"C(在线)"_s, u"B(在线)"_s, u"A(离线)"_s, u"D(离线)"_s }));
     EXPECT_EQ(tree[1].Caption, u"Old(0/1)");
+    // An English window says it in English.
+    const auto english = BuildFriendTree(groups, roster, LanguageEnglish);
+    EXPECT_EQ(english[0].Friends.front().Caption, u"E (online)");
+    EXPECT_EQ(english[0].Friends.back().Caption, u"D (offline)");
     EXPECT_EQ(RecipientsText({ { u"a@x"_s, true }, { u"b@x"_s, false }, { u"a@x"_s, true } }),
         u"a@x;a@x;");
 }
@@ -594,4 +599,76 @@ TEST(PictureUpload, SucceedsOnlyWithAJpgAnswer)
     EXPECT_FALSE(hung.Ok);
 
     EXPECT_FALSE(Upload(dir.filePath(u"gone.jpg"_s), settings).Ok);
+}
+
+// Entries that would reach nobody are named, in the order typed: pieces
+// that are no address and addresses of people who are no friends.
+TEST(RecipientChecks, NamesWhatReachesNoFriend)
+{
+    const auto friends = [](const QString &jid) {
+        return jid == u"bob@p.t" || jid == u"carol@p.t";
+    };
+    const std::pair<QString, QStringList> cases[] = {
+        { u"bob@p.t，carol@p.t"_s, {} },
+        { u"bob@p.t；carol@p.t；"_s, {} },
+        { u"bob@p.t，mallory@p.t"_s, { u"mallory@p.t"_s } },
+        { u"bob，carol@p.t"_s, { u"bob"_s } },
+        { u"李明@p.t;bob@p.t;x\"y@p.t"_s, { u"李明@p.t"_s, u"x\"y@p.t"_s } },
+        { u"  "_s, {} },
+    };
+    for (const auto &[text, strangers] : cases)
+        EXPECT_EQ(RecipientsNotFriends(text, friends), strangers) << text.toStdString();
+}
+
+// The picture of the whole desktop holds every monitor; the capture tool
+// shows one screen's piece of it. Geometries in desktop coordinates, which
+// a scale factor of 2 halves against the pixels.
+TEST(CaptureScreens, EachScreenMapsToItsPixelsOfTheDesktop)
+{
+    const struct
+    {
+        const char *Case;
+        QSize Picture;
+        QRect Desktop, Screen, Piece;
+    } cases[] = {
+        { "one screen", { 1920, 1080 }, { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1080 },
+            { 0, 0, 1920, 1080 } },
+        { "right of two", { 3840, 1080 }, { 0, 0, 3840, 1080 }, { 1920, 0, 1920, 1080 },
+            { 1920, 0, 1920, 1080 } },
+        { "left of two", { 3840, 1080 }, { 0, 0, 3840, 1080 }, { 0, 0, 1920, 1080 },
+            { 0, 0, 1920, 1080 } },
+        { "right of two at 2x", { 3840, 1080 }, { 0, 0, 1920, 540 }, { 960, 0, 960, 540 },
+            { 1920, 0, 1920, 1080 } },
+        { "smaller one below, desktop starting left of 0", { 2560, 2464 },
+            { -1280, 0, 2560, 2464 }, { -1280, 1440, 1280, 1024 }, { 0, 1440, 1280, 1024 } },
+        { "not on the picture", { 1920, 1080 }, { 0, 0, 1920, 1080 }, { 1920, 0, 1280, 1024 },
+            {} },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScreenPieceOfDesktop(c.Picture, c.Desktop, c.Screen), c.Piece) << c.Case;
+}
+
+TEST(DialogPlace, FitsTheScreenItOpensOn)
+{
+    const QRect second(1920, 0, 1920, 1040); // a second monitor, panel below
+    const struct
+    {
+        const char *Case;
+        QRect Wanted, Area, Fitted;
+    } cases[] = {
+        { "inside stays", { 2000, 100, 609, 377 }, second, { 2000, 100, 609, 377 } },
+        { "past the right edge comes back", { 3600, 100, 609, 377 }, second,
+            { 3840 - 609, 100, 609, 377 } },
+        { "left of the screen", { 100, 100, 609, 377 }, second, { 1920, 100, 609, 377 } },
+        // 2x on a 1080-pixel screen: 540 high, less the panel.
+        { "taller than the screen", { 0, 200, 609, 550 }, { 0, 0, 960, 520 },
+            { 0, 0, 609, 520 } },
+        { "no screen known", { 5, 5, 609, 377 }, {}, { 5, 5, 609, 377 } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FitOnScreen(c.Wanted, c.Area), c.Fitted) << c.Case;
+
+    EXPECT_EQ(PlaceFromText(PlaceToText({ -1500, 37 })), QPoint(-1500, 37));
+    for (const QString &bad : { u""_s, u"12"_s, u"a,b"_s, u"1,2,3"_s })
+        EXPECT_FALSE(PlaceFromText(bad).has_value()) << bad.toStdString();
 }

@@ -24,6 +24,9 @@ TEST(Recipients, SeparatorsAndJidCharacters)
         { u"bob@p.t;李明@p.t;x\"y@p.t;carol@p.t"_s, { u"bob@p.t"_s, u"carol@p.t"_s } },
         // Each friend once, however often ticked or typed.
         { u"bob@p.t;carol@p.t;Bob@p.t;bob@p.t;"_s, { u"bob@p.t"_s, u"carol@p.t"_s } },
+        // What a Chinese input method types between addresses.
+        { u"bob@p.t，carol@p.t；dan@p.t、eve@p.t\u3000fay@p.t"_s,
+            { u"bob@p.t"_s, u"carol@p.t"_s, u"dan@p.t"_s, u"eve@p.t"_s, u"fay@p.t"_s } },
         { u" ;;, \t"_s, {} },
         { QString(), {} },
     };

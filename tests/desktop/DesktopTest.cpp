@@ -530,6 +530,49 @@ TEST_F(Desktop, HotkeysOpenTheCollectDialogAndTheCaptureToolWhateverTheLocks)
 
 namespace {
 
+// The bytes of the service's store, its journal included: what it keeps.
+QByteArray ServerStore()
+{
+    QByteArray bytes;
+    for (const char *name : { "devserver.sqlite", "devserver.sqlite-wal" }) {
+        QFile file(QDir(TheServer->DataFolder()).filePath(QString::fromLatin1(name)));
+        if (file.open(QIODevice::ReadOnly))
+            bytes += file.readAll();
+    }
+    return bytes;
+}
+
+void Type(const QString &text)
+{
+    Xdotool({ u"type"_s, u"--delay"_s, u"40"_s, text });
+}
+
+} // namespace
+
+// The keyboard alone saves a bookmark: the hotkey opens the dialog with the
+// keyboard in the name field (no browser shows a page here), typing starts
+// at once, Tab goes on through the page to the groups and Enter saves into
+// the first one.
+TEST_F(Desktop, KeyboardAloneSavesABookmark)
+{
+    START_SIGNED_IN(true);
+    ASSERT_FALSE(ServerStore().contains("kbd.example")) << "a fresh address";
+    Keys({ u"alt+F2"_s });
+    ASSERT_TRUE(desktop.WaitViewable(u"Tfrm_Collected"_s).has_value());
+    Type(u"Typed at once"_s);
+    Keys({ u"Tab"_s });
+    Type(u"http://kbd.example/tea"_s);
+    // keywords, recipients, share, new group, the groups
+    Keys({ u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Return"_s });
+    EXPECT_TRUE(desktop.WaitGone(u"Tfrm_Collected"_s)) << "saving closes the dialog";
+    EXPECT_TRUE(Eventually([] {
+        const QByteArray store = ServerStore();
+        return store.contains("http://kbd.example/tea") && store.contains("Typed at once");
+    })) << client->Log().toStdString();
+}
+
+namespace {
+
 // What one tray menu entry does, seen from outside.
 struct MenuEntry
 {

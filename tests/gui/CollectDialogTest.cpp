@@ -18,16 +18,27 @@
 #include "platform/Folders.h"
 #include "platform/ScreenGrab.h"
 #include "session/Commands.h"
+#include "session/Manage.h"
 #include "session/U_Texts.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QTextDocument>
 #include <QtNetwork/QTcpServer>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextList>
+#include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QDateEdit>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -57,7 +68,7 @@ protected:
         program->context.Language.Type = Language();
         SetWindowLanguageType(Language());
         TSessionCore &session = *program->context.Session;
-        AddGroup(session.Brief, u"-1"_s, Language() == 5 ? u"Empty"_s : u"未分类"_s);
+        AddGroup(session.Brief, u"-1"_s, Language() == 5 ? u"Uncategorized"_s : u"未分类"_s);
         for (int i = 1; i <= 5; ++i)
             AddGroup(session.Brief, QString::number(10 + i), u"分类%1"_s.arg(i));
         AddGroup(session.Www, u"21"_s, u"Sites"_s);
@@ -99,6 +110,40 @@ protected:
         g->Members = { u"bob@localhost"_s, u"carol@localhost"_s };
         session.RosterGroups.Add(std::move(g));
     }
+    // Sends what waits as the transport would and answers the request of
+    // the namespace with the reply (type and inner elements).
+    void Answer(const QString &ns, const QString &type, const QString &inner = {})
+    {
+        TPostDataList &queue = program->context.Queue;
+        queue.ResetSend();
+        while (queue.NextToSend()) {
+            const TPostData entry = queue.CopyCurrent();
+            const QString id = u"t%1"_s.arg(++sentIds);
+            const QString text = QString(entry.RequestText).replace(u"%s"_s, id);
+            queue.SetCurrentSent(id, text);
+            if (answerId.isEmpty() && text.contains(ns))
+                answerId = id;
+        }
+        ASSERT_FALSE(answerId.isEmpty()) << "nothing of " << ns.toStdString() << " was sent";
+        queue.FileStanza(u"<iq type='%1' id='%2'>%3</iq>"_s.arg(type, answerId, inner));
+        program->context.Hub.DrainQueue();
+        answerId.clear();
+    }
+    // Shown and holding the keyboard, as after a real opening.
+    void ShowActive()
+    {
+        // The last close's posted raise of the floating window goes first.
+        WaitFor([] { return false; }, 50);
+        dialog->ShowSequence();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                // The offscreen platform activates a window on its first
+                // showing only; a desktop does it on every one.
+                QApplication::setActiveWindow(dialog);
+                return dialog->isActiveWindow();
+            },
+            2000));
+    }
     QStringList Queued() const
     {
         QStringList texts;
@@ -107,6 +152,8 @@ protected:
         return texts;
     }
 
+    int sentIds = 0;
+    QString answerId;
     QTemporaryDir home;
     testsupport::TestUiServices ui;
     std::unique_ptr<testsupport::TestProgram> program;
@@ -601,6 +648,544 @@ TEST_F(CollectDialog, APictureThatCannotBeSentKeepsEverything)
         EXPECT_EQ(dialog->PictureFile, file);
         EXPECT_EQ(dialog->PicShare.SendTo->text(), u"bob@localhost;");
         EXPECT_TRUE(dialog->btn_Pic_SendTo->isEnabled());
+    }
+}
+
+// The dialog takes the keyboard as it opens: the name when nothing was
+// detected, the first group when a page was, and what is typed at once
+// lands in the name either way.
+TEST_F(CollectDialog, OpensWithTheKeyboardWhereTheUserGoesOn)
+{
+    const struct
+    {
+        const char *Case;
+        QString Title, Url;
+        bool GroupFirst;
+    } cases[] = {
+        { "nothing detected", {}, {}, false },
+        { "a page detected", u"Tea"_s, u"http://tea.example/"_s, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        detectedTitle = c.Title;
+        detectedUrl = c.Url;
+        ShowActive();
+        QWidget *first = QApplication::focusWidget();
+        if (c.GroupFirst) {
+            EXPECT_EQ(first, dialog->Brief.Grid);
+            EXPECT_EQ(dialog->Brief.Grid->currentItem(), dialog->Brief.Grid->item(0, 0));
+        } else {
+            EXPECT_EQ(first, dialog->Brief.Name);
+        }
+        ASSERT_NE(first, nullptr);
+        // Each key to where the keyboard is at that moment, as typing goes.
+        for (const QChar c : u"Oolong 2"_s)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        EXPECT_EQ(dialog->Brief.Name->text(), c.Title + u"Oolong 2"_s);
+        EXPECT_EQ(Queued().size(), 0) << "typing saves nothing";
+        dialog->CloseDialog();
+    }
+}
+
+// Tab walks the whole page and comes round again: one Tab leaves the group
+// grid, the header links and the tabs are on the way.
+TEST_F(CollectDialog, TabOrderIsCompleteAndLeavesTheGrid)
+{
+    detectedTitle.clear();
+    detectedUrl.clear();
+    ShowActive();
+    ASSERT_EQ(QApplication::focusWidget(), dialog->Brief.Name);
+    QList<QWidget *> visited;
+    do {
+        visited << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } while (QApplication::focusWidget() != dialog->Brief.Name && visited.size() < 40);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->Brief.Name) << "the cycle comes back";
+    TBookmarkPage &p = dialog->Brief;
+    const QList<QWidget *> start { p.Name, p.Url, p.Tag, p.Share.SendTo, p.Share.Toggle, p.AddGroup,
+        p.Grid, p.Pub };
+    EXPECT_EQ(visited.mid(0, start.size()), start);
+    EXPECT_EQ(visited.count(p.Grid), 1);
+    for (QWidget *header : std::initializer_list<QWidget *> {
+             dialog->Label14, dialog->Label21, dialog->Label20, dialog->Label18 })
+        EXPECT_TRUE(visited.contains(header)) << header->toolTip().toStdString();
+    EXPECT_TRUE(visited.contains(dialog->PageControl->tabBar()));
+
+    // A link with the keyboard on it shows it.
+    dialog->Brief.AddGroup->clearFocus();
+    const QImage without = dialog->Brief.AddGroup->grab().toImage();
+    dialog->Brief.AddGroup->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(dialog->Brief.AddGroup->grab().toImage(), without);
+}
+
+TEST_F(CollectDialog, EnterOrSpaceOnAGroupSavesIntoIt)
+{
+    const struct
+    {
+        const char *Case;
+        Qt::Key Key;
+    } keys[] = { { "Enter", Qt::Key_Return }, { "keypad Enter", Qt::Key_Enter },
+        { "Space", Qt::Key_Space } };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.Case);
+        ShowActive();
+        QTableWidget *grid = dialog->Brief.Grid;
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Right); // 分类5, id 15
+        const int before = Queued().size();
+        QTest::keyClick(grid, k.Key);
+        EXPECT_FALSE(dialog->isVisible());
+        ASSERT_EQ(Queued().size(), before + 1);
+        EXPECT_TRUE(Queued().last().contains(u"<groupId>15</groupId>")) << Queued().last().toStdString();
+    }
+}
+
+TEST_F(CollectDialog, CtrlEnterSavesFromAnyField)
+{
+    const struct
+    {
+        const char *Field;
+        int Page;
+        std::function<QWidget *(Tfrm_Collected &)> Widget;
+        QString Expected; // in the request
+    } fields[] = {
+        { "name", Tfrm_Collected::PageBrief, [](Tfrm_Collected &d) { return d.Brief.Name; },
+            u"<groupId>12</groupId>"_s },
+        { "keywords", Tfrm_Collected::PageBrief, [](Tfrm_Collected &d) { return d.Brief.Tag; },
+            u"<groupId>12</groupId>"_s },
+        { "recipients", Tfrm_Collected::PageBrief,
+            [](Tfrm_Collected &d) { return d.Brief.Share.SendTo; }, u"<groupId>12</groupId>"_s },
+        { "site address", Tfrm_Collected::PageWww, [](Tfrm_Collected &d) { return d.Www.Url; },
+            u"<groupId>21</groupId>"_s },
+        { "recommendation comment", Tfrm_Collected::PageUp,
+            [](Tfrm_Collected &d) { return d.Mmo_Up_Comment; }, u"jabber:iq:newsUser"_s },
+        { "note editor", Tfrm_Collected::PageNote, [](Tfrm_Collected &d) { return d.WB; },
+            u"jabber:iq:note"_s },
+    };
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.Field);
+        ShowActive();
+        dialog->PageControl->setCurrentIndex(f.Page);
+        if (f.Page == Tfrm_Collected::PageBrief)
+            dialog->Brief.Grid->setCurrentCell(0, 2); // as the mouse over a group leaves it
+        QWidget *field = f.Widget(*dialog);
+        field->setFocus();
+        if (f.Page == Tfrm_Collected::PageNote)
+            QTest::keyClicks(field, u"milk"_s);
+        const int before = Queued().size();
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_FALSE(dialog->isVisible());
+        ASSERT_GT(Queued().size(), before);
+        EXPECT_TRUE(Queued().at(before).contains(f.Expected)) << Queued().at(before).toStdString();
+    }
+}
+
+// After a save with keywords the next page does not propose them again.
+TEST_F(CollectDialog, KeywordsStartEmptyForTheNextPage)
+{
+    dialog->ShowSequence();
+    for (QLineEdit *tag : { dialog->Brief.Tag, dialog->Www.Tag, dialog->Edt_Note_Tag })
+        tag->setText(u"绿茶 乌龙"_s);
+    dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
+    ASSERT_TRUE(Queued().last().contains(u"绿茶 乌龙")) << "saved with the keywords";
+    detectedUrl = u"http://other.example/"_s;
+    dialog->ShowSequence();
+    for (QLineEdit *tag : { dialog->Brief.Tag, dialog->Www.Tag, dialog->Edt_Note_Tag }) {
+        EXPECT_TRUE(tag->text().isEmpty()) << tag->text().toStdString();
+        // Typed keywords look typed, not like the grey placeholder.
+        EXPECT_EQ(tag->palette().color(QPalette::Text),
+            dialog->Brief.Name->palette().color(QPalette::Text));
+    }
+}
+
+namespace {
+
+// The character format of the last letter of the first occurrence of word.
+QTextCharFormat FormatOf(QTextEdit *editor, const QString &word)
+{
+    const QTextCursor found = editor->document()->find(word);
+    return found.isNull() ? QTextCharFormat() : found.charFormat();
+}
+
+} // namespace
+
+// The note editor formats with the usual shortcuts and its bar, and the
+// saved note carries the formats.
+TEST_F(CollectDialog, NoteEditorFormatsByShortcutAndBar)
+{
+    ShowActive();
+    dialog->SelectPage(Tfrm_Collected::PageNote, true);
+    QTextEdit *editor = dialog->WB;
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    const auto typed = [&](Qt::Key key, const QString &word) {
+        QTest::keyClick(editor, key, Qt::ControlModifier);
+        QTest::keyClicks(editor, word);
+        QTest::keyClick(editor, key, Qt::ControlModifier);
+        QTest::keyClicks(editor, u" "_s);
+    };
+    typed(Qt::Key_B, u"strong"_s);
+    typed(Qt::Key_I, u"slanted"_s);
+    typed(Qt::Key_U, u"lined"_s);
+    dialog->btn_Colour->menu()->actions().at(1)->trigger(); // red
+    QTest::keyClicks(editor, u"red"_s);
+    dialog->btn_Colour->menu()->actions().at(0)->trigger();
+    QTest::keyClicks(editor, u" plain"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    dialog->btn_List->click();
+    QTest::keyClicks(editor, u"item"_s);
+
+    EXPECT_EQ(FormatOf(editor, u"strong"_s).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(FormatOf(editor, u"slanted"_s).fontItalic());
+    EXPECT_TRUE(FormatOf(editor, u"lined"_s).fontUnderline());
+    EXPECT_EQ(FormatOf(editor, u"red"_s).foreground().color(), QColor(0xCC, 0x00, 0x00));
+    const QTextCharFormat plain = FormatOf(editor, u"plain"_s);
+    EXPECT_FALSE(plain.fontWeight() == QFont::Bold || plain.fontItalic() || plain.fontUnderline());
+    EXPECT_NE(editor->document()->find(u"item"_s).currentList(), nullptr);
+    EXPECT_EQ(editor->document()->find(u"plain"_s).currentList(), nullptr);
+    EXPECT_TRUE(dialog->btn_List->isChecked()) << "the bar shows where the cursor is";
+
+    dialog->NoteSaveClick();
+    const QString add = Queued().last();
+    ASSERT_TRUE(add.contains(u"jabber:iq:note")) << add.toStdString();
+    for (const char *kept : { "font-weight:700", "font-style:italic", "text-decoration: underline",
+             "color:#cc0000", "(&lt;|&amp;lt;|\\$lt;)ul" })
+        EXPECT_TRUE(add.contains(QRegularExpression(QString::fromLatin1(kept))))
+            << kept << "\n" << add.toStdString();
+}
+
+// "-" minimises; whoever opens the dialog next shows it normal.
+TEST_F(CollectDialog, OpenersShowAMinimisedDialogNormal)
+{
+    const struct
+    {
+        const char *Opener;
+        std::function<void(Tfrm_Collected &)> Open;
+    } openers[] = {
+        { "show sequence", [](Tfrm_Collected &d) { d.ShowSequence(); } },
+        { "received item",
+            [](Tfrm_Collected &d) {
+                d.OpenForReceivedItem(
+                    u"Tea"_s, u"http://tea.example/"_s, u"bob@localhost"_s, true);
+            } },
+        { "received note", [](Tfrm_Collected &d) { d.OpenForReceivedNote(u"<p>n</p>"_s); } },
+        { "received reminder",
+            [](Tfrm_Collected &d) {
+                d.OpenReceived({ { u"page"_s, u"reminder"_s }, { u"content"_s, u"call"_s } });
+            } },
+    };
+    for (const auto &o : openers) {
+        for (const bool closedBetween : { false, true }) {
+            SCOPED_TRACE(o.Opener);
+            dialog->ShowSequence();
+            dialog->Label20->Click();
+            ASSERT_TRUE(dialog->isMinimized());
+            if (closedBetween)
+                dialog->CloseDialog();
+            o.Open(*dialog);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_FALSE(dialog->isMinimized()) << "closed between: " << closedBetween;
+        }
+    }
+}
+
+// The service says the item exists: the dialog comes back on its page with
+// what was typed, ready to be changed.
+TEST_F(CollectDialog, AnExistingItemBringsBackTheTypedText)
+{
+    const struct
+    {
+        const char *Case;
+        int Page;
+        QString Namespace;
+        QString Error;
+    } cases[] = {
+        { "bookmark", Tfrm_Collected::PageBrief, u"jabber:iq:briefUser"_s, u"have exists."_s },
+        { "site", Tfrm_Collected::PageWww, u"jabber:iq:wwwUser"_s, u"Have Exists."_s },
+        { "recommendation", Tfrm_Collected::PageUp, u"jabber:iq:newsUser"_s, u"duplicate"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        dialog->ShowSequence();
+        dialog->SelectPage(c.Page, true);
+        QLineEdit *name = c.Page == Tfrm_Collected::PageUp ? dialog->Edt_Up_Name
+            : c.Page == Tfrm_Collected::PageWww            ? dialog->Www.Name
+                                                           : dialog->Brief.Name;
+        name->setText(u"My tea 茶"_s);
+        if (c.Page == Tfrm_Collected::PageUp) {
+            dialog->Mmo_Up_Comment->setPlainText(u"worth a look"_s);
+        } else {
+            TBookmarkPage &p = c.Page == Tfrm_Collected::PageWww ? dialog->Www : dialog->Brief;
+            p.Tag->setText(u"茶 绿茶"_s);
+            p.Share.SendTo->setText(u"bob@localhost;"_s);
+            p.Pri->setChecked(true);
+        }
+        dialog->GridCellClicked(Tfrm_Collected::Page(c.Page), 0, 0);
+        ASSERT_FALSE(dialog->isVisible());
+        ui.notices.clear();
+        Answer(c.Namespace, u"error"_s, u"<error code='409'>"_s + c.Error + u"</error>"_s);
+        EXPECT_EQ(ui.notices.value(0), u"该收藏已经存在！");
+        ASSERT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->CurrentPage(), c.Page);
+        EXPECT_EQ(name->text(), u"My tea 茶");
+        if (c.Page == Tfrm_Collected::PageUp) {
+            EXPECT_EQ(dialog->Mmo_Up_Comment->toPlainText(), u"worth a look");
+        } else {
+            TBookmarkPage &p = c.Page == Tfrm_Collected::PageWww ? dialog->Www : dialog->Brief;
+            EXPECT_EQ(p.Tag->text(), u"茶 绿茶");
+            EXPECT_EQ(p.Share.SendTo->text(), u"bob@localhost;");
+            EXPECT_TRUE(p.Pri->isChecked());
+            EXPECT_EQ(dialog->focusWidget(), p.Name);
+        }
+        dialog->CloseDialog();
+    }
+
+    // Saved: it stays closed. Opened again for another page before the
+    // answer came: that page stays.
+    dialog->ShowSequence();
+    dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
+    Answer(u"jabber:iq:briefUser"_s, u"result"_s);
+    EXPECT_FALSE(dialog->isVisible());
+    dialog->ShowSequence();
+    dialog->Brief.Name->setText(u"First"_s);
+    dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
+    dialog->ShowSequence();
+    dialog->Brief.Name->setText(u"Second"_s);
+    Answer(u"jabber:iq:briefUser"_s, u"error"_s, u"<error>have exists.</error>"_s);
+    EXPECT_EQ(dialog->Brief.Name->text(), u"Second");
+}
+
+// Recipients typed with a Chinese input method reach them; entries that
+// reach no friend are named and nothing is sent or saved.
+TEST_F(CollectDialog, RecipientsAtFullWidthSeparatorsAndStrangersNamed)
+{
+    dialog->ShowSequence();
+    dialog->Brief.Share.SendTo->setText(u"bob@localhost，carol@localhost"_s);
+    dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
+    ASSERT_FALSE(dialog->isVisible());
+    Answer(u"jabber:iq:briefUser"_s, u"result"_s);
+    const QStringList copies = Queued().filter(u"headline"_s);
+    ASSERT_EQ(copies.size(), 2) << copies.join(u'\n').toStdString();
+    EXPECT_TRUE(copies[0].contains(u"bob@localhost"));
+    EXPECT_TRUE(copies[1].contains(u"carol@localhost"));
+    EXPECT_EQ(ui.notices.value(0), u"添加成功！");
+
+    const struct
+    {
+        const char *Way;
+        std::function<void(Tfrm_Collected &)> Act;
+        QLineEdit *(*Field)(Tfrm_Collected &);
+    } ways[] = {
+        { "save into a group",
+            [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageBrief, 0, 1); },
+            [](Tfrm_Collected &d) { return d.Brief.Share.SendTo; } },
+        { "copy only", [](Tfrm_Collected &d) { d.CopyOnlyClick(Tfrm_Collected::PageBrief); },
+            [](Tfrm_Collected &d) { return d.Brief.Share.SendTo; } },
+        { "note",
+            [](Tfrm_Collected &d) {
+                d.SelectPage(Tfrm_Collected::PageNote, true);
+                d.WB->setPlainText(u"hi"_s);
+                d.NoteSaveClick();
+            },
+            [](Tfrm_Collected &d) { return d.NoteShare.SendTo; } },
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.Way);
+        dialog->ShowSequence();
+        w.Field(*dialog)->setText(u"bob@localhost，mallory@localhost；李明"_s);
+        ui.notices.clear();
+        const int queued = Queued().size();
+        w.Act(*dialog);
+        EXPECT_EQ(ui.notices, QStringList { u"以下不是好友的地址，未发送：mallory@localhost、李明"_s });
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(Queued().size(), queued);
+    }
+}
+
+TEST_F(CollectDialog, EnterInTheGroupDialogChecksOnce)
+{
+    Tfrm_GroupOper groups(GroupKindBrief, program->context.Session->Brief, 0);
+    groups.show();
+    groups.edt_GroupName->setText(u"分类2"_s);
+    QTest::keyClick(groups.edt_GroupName, Qt::Key_Return);
+    EXPECT_EQ(ui.notices, QStringList { u"组名“分类2”已经存在！"_s });
+    groups.edt_GroupName->setText(u"新的"_s);
+    QTest::keyClick(groups.edt_GroupName, Qt::Key_Return);
+    EXPECT_EQ(groups.result(), QDialog::Accepted);
+    EXPECT_EQ(ui.notices.size(), 1);
+}
+
+// At 2x a 1080-pixel screen is 540 high, less its panel: the dialog with
+// its friend list fits it, and it opens where the user left it, also in
+// the next run, brought back onto the screen when that place is gone.
+TEST_F(CollectDialog, FitsTheScreenAndKeepsItsPlace)
+{
+    const QRect area(0, 0, 960, 520);
+    const auto onArea = [area](const QPoint &) { return area; };
+    dialog->ScreenArea = onArea;
+    dialog->ShowSequence();
+    const QSize opened = dialog->size();
+    dialog->Brief.Share.Toggle->click();
+    EXPECT_TRUE(dialog->Brief.Share.Panel->isVisible());
+    EXPECT_TRUE(area.contains(dialog->geometry())) << dialog->height();
+    dialog->Brief.Share.Toggle->click();
+
+    dialog->move(300, 90);
+    dialog->CloseDialog();
+    dialog->ShowSequence();
+    EXPECT_EQ(dialog->pos(), QPoint(300, 90));
+    EXPECT_EQ(dialog->size(), opened);
+    dialog->CloseDialog();
+
+    Tfrm_Collected nextRun(program->context);
+    nextRun.ScreenArea = onArea;
+    nextRun.Detect = [] { };
+    nextRun.ShowSequence();
+    EXPECT_EQ(nextRun.pos(), QPoint(300, 90));
+    nextRun.move(2500, 900); // on a monitor since unplugged
+    nextRun.CloseDialog();
+    dialog->ShowSequence();
+    EXPECT_TRUE(area.contains(dialog->geometry()))
+        << dialog->x() << "," << dialog->y() << " " << dialog->width() << "x" << dialog->height();
+}
+
+// Signing in as somebody else: the SMS box and link forget the last
+// account's binding until this account's answer, and the numbers shown
+// are those of the service configuration.
+TEST_F(CollectDialog, SmsStateIsNewAtEachSignInAndNumbersAreConfigured)
+{
+    dialog->StartSmsCheck();
+    Answer(u"jabber:iq:smsRegister"_s, u"result"_s,
+        u"<query xmlns='jabber:iq:smsRegister'><status>1</status></query>"_s);
+    ASSERT_TRUE(dialog->chk_WD_SortMessage->isEnabled()) << "bound";
+    dialog->chk_WD_SortMessage->setChecked(true);
+
+    dialog->StartSmsCheck(); // the next sign-in, its query not answered yet
+    dialog->ShowSequence();
+    dialog->SelectPage(Tfrm_Collected::PageWaitDeal, true);
+    EXPECT_FALSE(dialog->chk_WD_SortMessage->isEnabled());
+    EXPECT_FALSE(dialog->chk_WD_SortMessage->isChecked());
+    EXPECT_FALSE(dialog->lbl_WD_Band->isEnabled());
+    EXPECT_EQ(program->context.Session->Manage.SmsBindState, 0);
+    Answer(u"jabber:iq:smsRegister"_s, u"result"_s,
+        u"<query xmlns='jabber:iq:smsRegister'><status>0</status></query>"_s);
+    EXPECT_TRUE(dialog->lbl_WD_Band->isEnabled());
+    EXPECT_EQ(dialog->lbl_WD_Band->text(), u"[点击绑定]");
+    EXPECT_FALSE(dialog->chk_WD_SortMessage->isEnabled());
+
+    ServiceConfig config = Service();
+    config.SmsShortNumber = u"5550100"_s;
+    config.SmsMoodNumber = u"5550101"_s;
+    config.SmsNoteNumber = u"5550102"_s;
+    SetService(config);
+    Tfrm_Bind bind(program->context);
+    QString shown;
+    for (const QLabel *label : bind.findChildren<QLabel *>())
+        shown += label->text() + u'\n';
+    for (const char *number : { "5550100", "5550101", "5550102" })
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(number))) << number;
+    EXPECT_FALSE(shown.contains(u"10669588")) << shown.toStdString();
+}
+
+namespace {
+
+// The captions, hints and placeholders of a window that hold a Chinese
+// character; the user's own data (group and friend names) is not looked at.
+QStringList ChineseCaptions(const QWidget *root)
+{
+    static const QRegularExpression han(u"\\p{Han}"_s);
+    QStringList found;
+    const auto look = [&](const QObject *owner, const QString &text) {
+        if (text.contains(han))
+            found << QString::fromLatin1(owner->metaObject()->className()) + u": "_s + text;
+    };
+    for (const QWidget *w : root->findChildren<QWidget *>()) {
+        look(w, w->toolTip());
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            look(w, label->text());
+        if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            look(w, button->text());
+        if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+            look(w, edit->placeholderText());
+        if (const auto *tabs = qobject_cast<const QTabBar *>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                look(w, tabs->tabText(i));
+        for (const QAction *action : w->actions())
+            look(action, action->text());
+        if (const auto *button = qobject_cast<const QToolButton *>(w); button && button->menu())
+            for (const QAction *action : button->menu()->actions())
+                look(action, action->text());
+    }
+    look(root, root->windowTitle());
+    return found;
+}
+
+} // namespace
+
+class CollectDialogInEnglish : public CollectDialog
+{
+protected:
+    int Language() const override { return LanguageEnglish; }
+};
+
+// An English window speaks English throughout: header links, friend list
+// marks, the small dialogs.
+TEST_F(CollectDialogInEnglish, SpeaksOneLanguage)
+{
+    dialog->ShowSequence();
+    dialog->StartSmsCheck();
+    EXPECT_EQ(ChineseCaptions(dialog), QStringList());
+    dialog->Brief.Share.Toggle->click();
+    const QTreeWidgetItem *friends = dialog->Brief.Share.Tree->topLevelItem(0);
+    ASSERT_NE(friends, nullptr);
+    EXPECT_EQ(friends->child(0)->text(0), u"carol (online)");
+    EXPECT_EQ(friends->child(1)->text(0), u"bob (offline)");
+    EXPECT_EQ(dialog->PageControl->tabText(Tfrm_Collected::PageUp).trimmed(), u"Recommend");
+
+    Tfrm_GroupOper groups(GroupKindBrief, program->context.Session->Brief, LanguageEnglish);
+    EXPECT_EQ(ChineseCaptions(&groups), QStringList());
+    Tfrm_Bind bind(program->context);
+    EXPECT_EQ(ChineseCaptions(&bind), QStringList());
+
+    // The words a user reported, in the notices too.
+    ui.notices.clear();
+    dialog->Brief.Name->clear();
+    dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
+    EXPECT_EQ(ui.notices.value(0), u"Name and address must not be empty!");
+}
+
+// The file dialogs speak the window's language, not the toolkit's English.
+TEST_F(CollectDialog, FileDialogsSpeakTheProgramsLanguage)
+{
+    TDesktopUiServices desktop(program->context);
+    const struct
+    {
+        int Language;
+        bool Save;
+        QStringList Words; // look in, file name, file type, accept, reject
+    } cases[] = {
+        { LanguageChinese, true, { u"查找范围："_s, u"文件名："_s, u"文件类型："_s, u"保存"_s, u"取消"_s } },
+        { LanguageChinese, false, { u"查找范围："_s, u"文件名："_s, u"文件类型："_s, u"打开"_s, u"取消"_s } },
+        { LanguageEnglish, true, { u"Look in:"_s, u"File name:"_s, u"Files of type:"_s, u"Save"_s, u"Cancel"_s } },
+    };
+    for (const auto &c : cases) {
+        program->context.Language.Type = c.Language;
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            WaitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); },
+                3000);
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (const auto label : { QFileDialog::LookIn, QFileDialog::FileName,
+                     QFileDialog::FileType, QFileDialog::Accept, QFileDialog::Reject })
+                seen << dialog->labelText(label);
+            dialog->reject();
+        });
+        const QString chosen = c.Save ? desktop.SaveFileName(u"x"_s, home.path(), u"*.jpg"_s)
+                                      : desktop.OpenFileName(u"x"_s, home.path(), u"*.jpg"_s);
+        EXPECT_TRUE(chosen.isEmpty());
+        EXPECT_EQ(seen, c.Words);
     }
 }
 

@@ -87,7 +87,7 @@ TEST_F(FloatingWindowTest, CollectButtonWaitsForTheEntryAnimationThenChecksReadi
         QString notice;
     };
     const Case cases[] = {
-        { false, true, true, 0, QStringLiteral("Not yet login") },
+        { false, true, true, 0, QStringLiteral("Not signed in!") },
         { true, false, false, 0, QStringLiteral("Initializing...") },
         { true, false, true, 1, {} },
         { true, true, false, 1, {} },
@@ -190,7 +190,7 @@ TEST_F(FloatingWindowTest, MenuEntriesAndTheirStatesSignedInAndOut)
     main.Timer_StatusTimer();
     EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Login"));
     main.N_Friend->trigger();
-    EXPECT_EQ(ui.notices, QStringList { QStringLiteral("Not yet login") });
+    EXPECT_EQ(ui.notices, QStringList { QStringLiteral("Not signed in!") });
     EXPECT_TRUE(ui.urls.isEmpty());
 
     SetSignedIn(program, true);
@@ -361,7 +361,7 @@ TEST_F(FloatingWindowTest, QuickLaunchRowsRunTheMenuCommands)
     EXPECT_TRUE(panel.isVisible()); // stays behind the settings dialog
 
     panel.lbl_WWW->OnClick(); // not signed in: the notice, and the panel closes
-    EXPECT_EQ(ui.notices, QStringList { QStringLiteral("Not yet login") });
+    EXPECT_EQ(ui.notices, QStringList { QStringLiteral("Not signed in!") });
     EXPECT_FALSE(panel.isVisible());
 }
 

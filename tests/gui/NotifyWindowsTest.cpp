@@ -263,7 +263,7 @@ TEST_F(NotifyWindows, NoteAnswerSendsBothRequestsAndCollectOpensTheNotePage)
 
     note->mmo_Message->setPlainText(QString(4001, u'x'));
     note->Answer();
-    EXPECT_EQ(ui.notices.value(0), u"字符数量不能大于4000个字符"_s);
+    EXPECT_EQ(ui.notices.value(0), u"At most 4000 characters, please"_s); // an English window
     const int before = program->context.Queue.Count();
     note->mmo_Message->setPlainText(QString(4000, u'x'));
     note->Answer();
@@ -278,7 +278,7 @@ TEST_F(NotifyWindows, ReviewCancelOnlyClosesAndOwnReviewCloses)
     Push(Review(u"carol@localhost"_s, u"hi"_s));
     QList<Tfrm_Review *> reviews = Open<Tfrm_Review>();
     ASSERT_EQ(reviews.size(), 1);
-    EXPECT_EQ(reviews[0]->lbl_Id->text(), u"carol@localhost给您留言了:"_s);
+    EXPECT_EQ(reviews[0]->lbl_Id->text(), u"carol@localhost left you a message:"_s);
     EXPECT_EQ(reviews[0]->lbl_reviewId, u"17"_s);
     const int before = program->context.Queue.Count();
     reviews[0]->Mmo_SendContent->setPlainText(u"typed"_s);

@@ -61,6 +61,49 @@ TEST(FloatingDock, HidesToAFivePixelStripAndRevealsAtEveryEdge)
     }
 }
 
+// A second monitor right of a 1920-pixel one and lower by 200: its edges
+// lie at its own offset.
+TEST(FloatingDock, EdgesOfASecondMonitorLieAtItsOffset)
+{
+    const TScreenMetrics second { 1280, 1024, 1240, 1920, 200 };
+    const struct
+    {
+        QRect window;
+        TDockEdge edge;
+    } detected[] = {
+        { { 1920, 500, 265, 43 }, TDockEdge::Left },
+        { { 1921, 500, 265, 43 }, TDockEdge::None }, // not at 0: inside the screen
+        { { 1920 + 974, 500, 265, 43 }, TDockEdge::Right },
+        { { 2400, 200, 265, 43 }, TDockEdge::Top },
+        { { 2400, 201, 265, 43 }, TDockEdge::None },
+        { { 2400, 200 + 1024 - 44, 265, 43 }, TDockEdge::Bottom },
+    };
+    for (const auto &c : detected)
+        EXPECT_EQ(DetectDockEdge(c.window, second), c.edge) << c.window.x() << "," << c.window.y();
+
+    const QRect window(2400, 600, 265, 43);
+    const struct
+    {
+        TDockEdge edge;
+        QPoint hidden, revealed;
+    } docked[] = {
+        { TDockEdge::Left, { 1920 + 5 - 265, 600 }, { 1920 - 5, 600 } },
+        { TDockEdge::Right, { 1920 + 1280 - 5, 600 }, { 1920 + 1280 - 265 + 5, 600 } },
+        { TDockEdge::Top, { 2400, 200 + 5 - 43 }, { 2400, 200 - 5 } },
+        { TDockEdge::Bottom, { 2400, 200 + 1024 - 5 }, { 2400, 200 + 1024 - 43 } },
+    };
+    for (const auto &c : docked) {
+        EXPECT_EQ(DockedPosition(c.edge, window, second, false), c.hidden) << int(c.edge);
+        EXPECT_EQ(DockedPosition(c.edge, window, second, true), c.revealed) << int(c.edge);
+    }
+
+    // Let go near an edge of the second monitor, it docks there.
+    EXPECT_EQ(NearestDockEdge({ 1950, 600, 265, 43 }, second), TDockEdge::Left);
+    EXPECT_EQ(NearestDockEdge({ 2850, 600, 265, 43 }, second), TDockEdge::Right);
+    EXPECT_EQ(NearestDockEdge({ 2400, 230, 265, 43 }, second), TDockEdge::Top);
+    EXPECT_EQ(NearestDockEdge({ 2400, 1150, 265, 43 }, second), TDockEdge::Bottom);
+}
+
 TEST(FloatingDock, EntryAnimationEndsAtTheTopAndCopiesLineUp)
 {
     QPoint place(507, 378); // a 265 x 43 window centred on 1280 x 800

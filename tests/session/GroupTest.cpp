@@ -79,8 +79,8 @@ TEST_F(GroupTest, FullMergeAddsUnclassifiedAndSkipsKnownIdsAndNames)
 TEST_F(GroupTest, UnclassifiedNameFollowsTheLanguage)
 {
     TGroupList english(GroupKindWww, 5);
-    english.Merge(Reply(u"1"_s, Item(u"2"_s, u"Empty"_s)), false);
-    EXPECT_EQ(Names(english), QStringList { u"Empty"_s });
+    english.Merge(Reply(u"1"_s, Item(u"2"_s, u"Uncategorized"_s)), false);
+    EXPECT_EQ(Names(english), QStringList { u"Uncategorized"_s });
 }
 
 TEST_F(GroupTest, NonNumericIdSkipsOnlyThatItem)

@@ -331,7 +331,7 @@ TEST(RosterGroupTest, UngroupedFriendsGoToUnclassified)
 {
     TRosterGroupList groups(5);
     groups.Merge(GroupReply(u"1"_s, u"1"_s, GroupItem(u"Work"_s, u"a@p"_s)), false);
-    groups.DeleteGroup(u"Empty"_s);
+    groups.DeleteGroup(u"Uncategorized"_s);
     TRosterList roster;
     for (const char *jid : { "a@p", "b@p" }) {
         auto entry = std::make_unique<TRoster>();
@@ -339,7 +339,7 @@ TEST(RosterGroupTest, UngroupedFriendsGoToUnclassified)
         roster.Add(std::move(entry));
     }
     groups.FileUngrouped(roster);
-    EXPECT_EQ(Layout(groups), (QStringList { u"Work: a@p"_s, u"Empty: b@p"_s }));
+    EXPECT_EQ(Layout(groups), (QStringList { u"Work: a@p"_s, u"Uncategorized: b@p"_s }));
 }
 
 TEST(RosterGroupTest, CacheWritesOneItemPerMemberAndReadsBack)
