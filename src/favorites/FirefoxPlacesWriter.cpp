@@ -108,7 +108,12 @@ namespace {
     {
     public:
         TStatement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
-        ~TStatement() { sqlite3_finalize(m_statement); }
+        ~TStatement() { Finalize(); }
+        void Finalize()
+        {
+            sqlite3_finalize(m_statement);
+            m_statement = nullptr;
+        }
         TStatement(const TStatement &) = delete;
         TStatement &operator=(const TStatement &) = delete;
 
@@ -208,6 +213,14 @@ namespace {
                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7, 0, 1)")
             , m_db(db)
         {
+        }
+
+        // Finalizes the statements, so that the database can close.
+        void Finish()
+        {
+            for (TStatement *statement : { &m_findPlace, &m_countPlace, &m_addPlace, &m_addOrigin,
+                     &m_findOrigin, &m_addBookmark })
+                statement->Finalize();
         }
 
         bool IsValid() const
@@ -459,6 +472,7 @@ TFirefoxExport WriteFirefoxPlaces(const TFavNode &top, const QString &profileFol
     bool written = false;
     {
         TPlacesFile database(copy);
+        // The statements end before the database closes.
         TPlacesExport writer(database.Handle(), microseconds);
         const qint64 menu = database.Handle() && writer.IsValid() ? writer.MenuFolder() : 0;
         if (menu != 0 && database.Exec("BEGIN IMMEDIATE")) {
@@ -472,6 +486,7 @@ TFirefoxExport WriteFirefoxPlaces(const TFavNode &top, const QString &profileFol
             ok = ok && writer.Touch(menu);
             written = ok ? database.Exec("COMMIT") : (database.Exec("ROLLBACK"), false);
         }
+        writer.Finish();
         written = database.Close() && written;
     }
     // Firefox must not have started, nor written, while the copy was made.

@@ -546,10 +546,11 @@ TEST(FirefoxPlacesTest, TheExportBecomesTheLastFolderOfTheBookmarksMenu)
                   "SELECT b.dateAdded, b.lastModified, b.syncChangeCounter FROM moz_bookmarks b "
                   "WHERE b.title = 'Work'"),
         QStringList { u"%1|%1|1"_s.arg(when.toMSecsSinceEpoch() * 1000) });
-    // The known address is one place, now used by two bookmarks.
+    // The known address is one place, used by one bookmark more (Firefox
+    // had it in a folder and under two tags).
     EXPECT_EQ(Rows(profile.places,
                   "SELECT foreign_count FROM moz_places WHERE url = 'https://news.example.cn/'"),
-        QStringList { u"2"_s });
+        QStringList { u"4"_s });
     // A new address has its origin.
     EXPECT_EQ(Rows(profile.places,
                   "SELECT o.prefix, o.host, p.rev_host, p.frecency FROM moz_places p "
