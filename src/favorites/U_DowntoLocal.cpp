@@ -154,14 +154,16 @@ QString Tfrm_Export::FirefoxTarget() const
 
 void Tfrm_Export::ListDestinations()
 {
-    // Only stores this computer has: an empty "MS IE" entry on a desktop
-    // without that folder would write where nobody looks.
+    // Only stores this computer has. The favorites folder of this desktop
+    // is one the program keeps itself: empty, nothing reads it, and an
+    // "MS IE" entry would write where nobody looks.
     const int chosen = ComboBox_Browser->currentData().isValid()
         ? ComboBox_Browser->currentData().toInt()
         : -1;
     ComboBox_Browser->clear();
-    const bool present[] = { !FavoritesTarget().isEmpty() && QFileInfo(FavoritesTarget()).isDir(),
-        !FirefoxTarget().isEmpty(), true };
+    const bool favorites = !FavoritesFolder.isEmpty()
+        || !QDir(DefaultFavoritesFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const bool present[] = { favorites, !FirefoxTarget().isEmpty(), true };
     for (int destination = DestFavorites; destination <= DestHtmlFile; ++destination) {
         if (present[destination])
             ComboBox_Browser->addItem(Caption(ft::BrowserEntries[destination]), destination);

@@ -312,8 +312,8 @@ TEST_F(FavoritesWindows, NothingChosenIsSaidAndNothingIsWritten)
     delete download;
 }
 
-// The download offers the stores this computer has (no favorites folder
-// here: no "MS IE"), keeps the user's choice when the tree is fetched, and
+// The download offers the stores this computer has (an empty favorites
+// folder: no "MS IE"), keeps the user's choice when the tree is fetched, and
 // names the file it wrote.
 TEST_F(FavoritesWindows, TheDownloadKeepsTheChoiceAndNamesTheFileWritten)
 {
@@ -339,9 +339,9 @@ TEST_F(FavoritesWindows, TheDownloadKeepsTheChoiceAndNamesTheFileWritten)
     EXPECT_TRUE(QFileInfo::exists(file));
     delete download;
 
-    // A favorites folder that exists is offered first.
+    // Favorites in the folder: it is offered first.
+    WriteFile(FavoritesFolder() + u"/Tea.url"_s, "[InternetShortcut]\r\nURL=http://tea/\r\n");
     auto *again = program.context.Hub.Create<Tfrm_Export>(FavoritesDownloadBriefWindowName);
-    again->FavoritesFolder = out.path();
     again->FirefoxProfile = linuxHome.path() + u"/.mozilla/firefox/p"_s;
     again->show();
     EXPECT_EQ(again->ComboBox_Browser->itemText(0), u"MS IE Favorites"_s);
