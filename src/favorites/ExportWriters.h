@@ -58,15 +58,33 @@ int WriteFavoritesFolder(const TFavNode &top, const QString &favoritesFolder,
 // The favorites folder of this desktop (the "Favorites" shell folder).
 QString DefaultFavoritesFolder();
 
-// The bookmarks.html of the first Firefox profile: that of the registry
-// emulation's AppData first, then those of this desktop's Firefox (under
-// homeFolder, as installed natively, by snap or by flatpak). Empty when no
-// profile is found.
-QString FirefoxBookmarkFile(const QString &homeFolder);
-// A Firefox process runs (the file must not be changed under it).
+enum class TFirefoxExport { Written, FirefoxRunning, NoProfile, Failed };
+
+// A Firefox process of this user runs (its files must not be changed
+// under it).
 bool IsFirefoxRunning();
 
-enum class TFirefoxExport { Written, FirefoxRunning, NoProfile, Failed };
+// The folder of the default profile of this desktop's Firefox (as the
+// registry emulation's AppData, a native, snap or flatpak install keeps
+// it): the Default of installs.ini or of an install section of
+// profiles.ini, else the profile marked Default=1, else the first profile.
+// Empty when there is none.
+QString FirefoxProfileFolder(const QString &homeFolder);
+// A running Firefox holds the profile (its lock names a live process).
+bool FirefoxProfileInUse(const QString &profileFolder);
+// The hash Firefox keeps beside every address (moz_places.url_hash) and
+// looks addresses up by.
+qint64 FirefoxUrlHash(const QByteArray &url);
+// Adds the chosen nodes to the profile's places.sqlite as one new folder at
+// the end of the bookmarks menu, named by the time of export. The database
+// is changed in a private copy that then replaces it; the state before
+// stays as places.sqlite.pintaro-backup. Refused (nothing changed) while
+// Firefox holds the profile or, with checkRunning, while any Firefox of
+// this user runs; NoProfile when the profile has no places.sqlite yet.
+TFirefoxExport WriteFirefoxPlaces(const TFavNode &top, const QString &profileFolder,
+    const QString &ungroupedName, const QDateTime &now, bool checkRunning = true,
+    const TAdvance &advance = {});
+
 // Appends the chosen nodes to file as one new folder named by the time of
 // export, keeping the final "</DL><p>" last. The file is written beside and
 // renamed over; the previous one stays as file + ".bak". A missing file is
@@ -84,6 +102,19 @@ QString FirefoxFragment(const TFavNode &top, const QString &ungroupedName, const
 // written (an existing file is then left as it was).
 bool WriteHtmlBookmarkFile(const TFavNode &top, const QString &file, const QString &ungroupedName,
     const TAdvance &advance = {});
+
+// Walks the chosen nodes of the download tree in order, as every bookmark
+// writer lays them out: the items of the ungrouped group (the first
+// top-level node) stand directly at the top, other groups are folders.
+// advance is called once per node visited.
+struct TExportVisitor
+{
+    std::function<void(const TFavNode &)> Link;
+    std::function<void(const TFavNode &)> OpenFolder;
+    std::function<void()> CloseFolder;
+};
+void WalkExport(const TFavNode &top, const QString &ungroupedName, const TAdvance &advance,
+    const TExportVisitor &visit);
 
 // HTML text and attribute escaping for bookmark files.
 QString HtmlEscape(const QString &text);

@@ -1,12 +1,9 @@
 #include "favorites/ExportWriters.h"
-#include "favorites/StoreReaders.h"
 #include "favorites/StoreText.h"
-#include "favorites/WindowsView.h"
 #include "foundation/StanzaText.h"
 #include "platform/ProcessNames.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 
 namespace pintaro {
@@ -40,69 +37,21 @@ namespace {
             && (node.Record.Title == ungroupedName || node.Record.Id == u"-1"_s);
     }
 
-    // The body of the chosen nodes among children, nested folders as
-    // folder lines with their own lists. Every line ends with CR LF, so an
-    // empty folder cannot swallow the next entry.
-    void AppendBody(const TFavNode &parent, QString &out, const TAdvance &advance)
-    {
-        struct TLevel
-        {
-            const TFavNode *Node;
-            int Next;
-        };
-        std::vector<TLevel> stack { { &parent, 0 } };
-        while (!stack.empty()) {
-            TLevel &level = stack.back();
-            if (level.Next >= level.Node->Count()) {
-                if (stack.size() > 1)
-                    out += u"</DL><p>"_s + CrLf;
-                stack.pop_back();
-                continue;
-            }
-            const TFavNode &node = *level.Node->Child(level.Next++);
-            if (advance)
-                advance();
-            if (!node.Chosen())
-                continue;
-            if (node.NodeKind == TFavNodeKind::Folder) {
-                out += u"<DT><H3>"_s + HtmlEscape(node.Record.Title) + u"</H3>"_s + CrLf
-                    + u"<DL><p>"_s + CrLf;
-                stack.push_back({ &node, 0 });
-            } else if (const QString line = LinkLine(node); !line.isEmpty()) {
-                out += line + CrLf;
-            }
-        }
-    }
-
-    // The body of the whole tree: the items of the ungrouped group, which
-    // leads the tree, stand directly in the list; other top-level groups
-    // are folders.
+    // The body of the whole tree as HTML lines. Every line ends with CR LF,
+    // so an empty folder cannot swallow the next entry.
     QString TreeBody(const TFavNode &top, const QString &ungroupedName, const TAdvance &advance)
     {
         QString body;
-        for (int i = 0; i < top.Count(); ++i) {
-            const TFavNode &node = *top.Child(i);
-            if (i == 0 && IsUngroupedNode(node, ungroupedName)) {
-                if (advance)
-                    advance();
-                if (node.Chosen())
-                    AppendBody(node, body, advance);
-                continue;
-            }
-            if (advance)
-                advance();
-            if (!node.Chosen())
-                continue;
-            if (node.NodeKind != TFavNodeKind::Folder) {
-                if (const QString line = LinkLine(node); !line.isEmpty())
-                    body += line + CrLf;
-                continue;
-            }
-            body += u"<DT><H3>"_s + HtmlEscape(node.Record.Title) + u"</H3>"_s + CrLf + u"<DL><p>"_s
-                + CrLf;
-            AppendBody(node, body, advance);
-            body += u"</DL><p>"_s + CrLf;
-        }
+        WalkExport(top, ungroupedName, advance,
+            { [&body](const TFavNode &node) {
+                 if (const QString line = LinkLine(node); !line.isEmpty())
+                     body += line + CrLf;
+             },
+                [&body](const TFavNode &node) {
+                    body += u"<DT><H3>"_s + HtmlEscape(node.Record.Title) + u"</H3>"_s + CrLf
+                        + u"<DL><p>"_s + CrLf;
+                },
+                [&body] { body += u"</DL><p>"_s + CrLf; } });
         return body;
     }
 
@@ -157,43 +106,50 @@ QString HtmlEscape(const QString &text)
     return out;
 }
 
+void WalkExport(const TFavNode &top, const QString &ungroupedName, const TAdvance &advance,
+    const TExportVisitor &visit)
+{
+    struct TLevel
+    {
+        const TFavNode *Node;
+        int Next;
+    };
+    // The items of the ungrouped group, which leads the tree, stand
+    // directly in the export; other top-level groups are folders.
+    std::vector<TLevel> stack { { &top, 0 } };
+    while (!stack.empty()) {
+        TLevel &level = stack.back();
+        if (level.Next >= level.Node->Count()) {
+            const bool ungrouped = stack.size() == 2 && level.Node == top.Child(0)
+                && IsUngroupedNode(*level.Node, ungroupedName);
+            if (stack.size() > 1 && !ungrouped)
+                visit.CloseFolder();
+            stack.pop_back();
+            continue;
+        }
+        const int index = level.Next++;
+        const TFavNode &node = *level.Node->Child(index);
+        if (advance)
+            advance();
+        if (!node.Chosen())
+            continue;
+        if (node.NodeKind != TFavNodeKind::Folder) {
+            // Only what a browser opens as a page reaches its bookmarks.
+            if (IsPageAddress(UnescapeText(node.Record.Url)))
+                visit.Link(node);
+        } else {
+            if (stack.size() > 1 || index != 0 || !IsUngroupedNode(node, ungroupedName))
+                visit.OpenFolder(node);
+            stack.push_back({ &node, 0 });
+        }
+    }
+}
+
 QString FirefoxFragment(const TFavNode &top, const QString &ungroupedName, const QDateTime &now,
     const TAdvance &advance)
 {
     return u"<DT><H3>"_s + now.toString(u"yyyy-MM-dd HH:mm:ss"_s) + u"</H3>"_s + CrLf + u"<DL><p>"_s
         + CrLf + TreeBody(top, ungroupedName, advance) + u"</DL><p>"_s + CrLf;
-}
-
-QString FirefoxBookmarkFile(const QString &homeFolder)
-{
-    struct TCandidate
-    {
-        QString Base;
-        const TWindowsView *View;
-    };
-    const auto emulation = RegistryEmulationView();
-    const QString appData = emulation->ShellFolder(u"AppData"_s);
-    std::vector<TCandidate> candidates;
-    if (!appData.isEmpty())
-        candidates.push_back({ emulation->Join(appData, u"Mozilla\\FireFox"_s), emulation.get() });
-    for (const char *folder : { ".mozilla/firefox", "snap/firefox/common/.mozilla/firefox",
-             ".var/app/org.mozilla.firefox/.mozilla/firefox" })
-        candidates.push_back({ homeFolder + u'/' + QLatin1StringView(folder), emulation.get() });
-    for (const TCandidate &candidate : candidates) {
-        const QString ini = candidate.Base + u"/profiles.ini"_s;
-        if (!QFileInfo(ini).isFile())
-            continue;
-        const std::vector<TProfileEntry> profiles
-            = ReadProfileList(DecodeUtf8OrAnsi(ReadWholeFile(ini)));
-        if (profiles.empty())
-            continue;
-        const TProfileEntry &first = profiles.front();
-        const QString folder = first.IsRelative ? candidate.View->Join(candidate.Base, first.Path)
-                                                : candidate.View->LocalPath(first.Path);
-        if (QFileInfo(folder).isDir())
-            return folder + u"/bookmarks.html"_s;
-    }
-    return QString();
 }
 
 bool IsFirefoxRunning()

@@ -61,8 +61,7 @@ Tfrm_Export::Tfrm_Export(TAppContext &context, int mode, QWidget *parent)
     auto *browser = new QGridLayout(TabSheet_Browser);
     Label1 = new QLabel(Caption(ft::SelectBrowser), TabSheet_Browser);
     ComboBox_Browser = new QComboBox(TabSheet_Browser);
-    for (const char16_t *entry : ft::BrowserEntries)
-        ComboBox_Browser->addItem(QString::fromUtf16(entry));
+    ListDestinations();
     btn_GetFar = new QPushButton(Caption(ft::Get), TabSheet_Browser);
     Label_Process = new QLabel(Caption(ft::Collected), TabSheet_Browser);
     lbl_Sel = new QLabel(Caption(ft::SelectShort), TabSheet_Browser);
@@ -143,9 +142,51 @@ Tfrm_Export::Tfrm_Export(TAppContext &context, int mode, QWidget *parent)
 
 Tfrm_Export::~Tfrm_Export() = default;
 
+QString Tfrm_Export::FavoritesTarget() const
+{
+    return FavoritesFolder.isEmpty() ? DefaultFavoritesFolder() : FavoritesFolder;
+}
+
+QString Tfrm_Export::FirefoxTarget() const
+{
+    return FirefoxProfile.isEmpty() ? FirefoxProfileFolder(QDir::homePath()) : FirefoxProfile;
+}
+
+void Tfrm_Export::ListDestinations()
+{
+    // Only stores this computer has. The favorites folder of this desktop
+    // is one the program keeps itself: empty, nothing reads it, and an
+    // "MS IE" entry would write where nobody looks.
+    const int chosen = ComboBox_Browser->currentData().isValid()
+        ? ComboBox_Browser->currentData().toInt()
+        : -1;
+    ComboBox_Browser->clear();
+    const bool favorites = !FavoritesFolder.isEmpty()
+        || !QDir(DefaultFavoritesFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const bool present[] = { favorites, !FirefoxTarget().isEmpty(), true };
+    for (int destination = DestFavorites; destination <= DestHtmlFile; ++destination) {
+        if (present[destination])
+            ComboBox_Browser->addItem(Caption(ft::BrowserEntries[destination]), destination);
+    }
+    SelectDestination(Destination(chosen));
+}
+
+void Tfrm_Export::SelectDestination(Destination destination)
+{
+    const int index = ComboBox_Browser->findData(int(destination));
+    if (index >= 0)
+        ComboBox_Browser->setCurrentIndex(index);
+}
+
+Tfrm_Export::Destination Tfrm_Export::CurrentDestination() const
+{
+    return Destination(ComboBox_Browser->currentData().toInt());
+}
+
 void Tfrm_Export::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    ListDestinations();
     if (const QScreen *screen = this->screen(); screen && !event->spontaneous())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -180,7 +221,6 @@ void Tfrm_Export::btn_GetFarClick()
     DotCount = 0;
     Panel_Process->hide();
     Gauge->setValue(0);
-    ComboBox_Browser->setCurrentIndex(DestFavorites);
     Fetch.Start();
     TimerGetCollect.start();
 }
@@ -256,51 +296,61 @@ std::function<void()> Tfrm_Export::ProgressStep()
     };
 }
 
-bool Tfrm_Export::WriteBrowser()
+QString Tfrm_Export::WriteFirefox()
 {
-    switch (ComboBox_Browser->currentIndex()) {
-    case DestFirefox: {
-        const QString file
-            = FirefoxFile.isEmpty() ? FirefoxBookmarkFile(QDir::homePath()) : FirefoxFile;
-        if (CheckFirefoxRunning && IsFirefoxRunning()) {
-            Ui().ShowNotice(Caption(ft::FirefoxRunning));
-            return false;
-        }
-        if (file.isEmpty()) {
-            Ui().ShowNotice(Caption(ft::NoFirefoxProfile));
-            return false;
-        }
-        Panel_Process->show();
-        const TFirefoxExport outcome = WriteFirefoxBookmarkFile(Top, file, UngroupedName(),
-            QDateTime::currentDateTime(), CheckFirefoxRunning, ProgressStep());
-        if (outcome == TFirefoxExport::FirefoxRunning) {
-            Ui().ShowNotice(Caption(ft::FirefoxRunning));
-            return false;
-        }
-        if (outcome != TFirefoxExport::Written) {
-            Ui().ShowNotice(Caption(ft::WriteFailed) + QDir::toNativeSeparators(file));
-            return false;
-        }
-        return true;
+    const QString profile = FirefoxTarget();
+    if (profile.isEmpty()) {
+        Ui().ShowNotice(Caption(ft::NoFirefoxProfile));
+        return {};
     }
+    Panel_Process->show();
+    const QDateTime now = QDateTime::currentDateTime();
+    const TFirefoxExport outcome
+        = WriteFirefoxPlaces(Top, profile, UngroupedName(), now, CheckFirefoxRunning, ProgressStep());
+    const QString places = QDir::toNativeSeparators(profile + u"/places.sqlite"_s);
+    if (outcome == TFirefoxExport::Written)
+        return Caption(ft::DownloadComplete)
+            + Caption(ft::FirefoxFolderWritten).arg(now.toString(u"yyyy-MM-dd HH:mm:ss"_s), places);
+    if (outcome == TFirefoxExport::Failed) {
+        Ui().ShowNotice(Caption(ft::WriteFailed) + places);
+        return {};
+    }
+    // Firefox holds its database, or has none yet: a bookmark file it can
+    // import, and the way to import it.
+    const QString folder = FallbackFolder.isEmpty() ? QDir::homePath() : FallbackFolder;
+    const QString file
+        = folder + u"/pintaro-bookmarks-"_s + now.toString(u"yyyyMMdd-HHmmss"_s) + u".html"_s;
+    if (!WriteHtmlBookmarkFile(Top, file, UngroupedName())) {
+        Ui().ShowNotice(Caption(ft::WriteFailed) + QDir::toNativeSeparators(file));
+        return {};
+    }
+    return Caption(outcome == TFirefoxExport::FirefoxRunning ? ft::FirefoxBusyFileWritten
+                                                             : ft::FirefoxNewFileWritten)
+        .arg(QDir::toNativeSeparators(file));
+}
+
+QString Tfrm_Export::WriteBrowser()
+{
+    switch (CurrentDestination()) {
+    case DestFirefox:
+        return WriteFirefox();
     case DestHtmlFile: {
         const QString file = Ui().SaveFileName(Caption(ft::SaveBookmarkFile),
             QDir::homePath() + u"/bookmarks.html"_s, u"HTML (*.html *.htm)"_s);
         if (file.isEmpty())
-            return false;
+            return {};
         Panel_Process->show();
         if (!WriteHtmlBookmarkFile(Top, file, UngroupedName(), ProgressStep())) {
             Ui().ShowNotice(Caption(ft::WriteFailed) + QDir::toNativeSeparators(file));
-            return false;
+            return {};
         }
-        return true;
+        return Caption(ft::DownloadComplete) + QDir::toNativeSeparators(file);
     }
     default: {
-        const QString folder
-            = FavoritesFolder.isEmpty() ? DefaultFavoritesFolder() : FavoritesFolder;
+        const QString folder = FavoritesTarget();
         if (folder.isEmpty() || !QDir().mkpath(folder)) {
             Ui().ShowNotice(Caption(ft::WriteFailed) + QDir::toNativeSeparators(folder));
-            return false;
+            return {};
         }
         Panel_Process->show();
         QStringList notWritten;
@@ -310,9 +360,9 @@ bool Tfrm_Export::WriteBrowser()
             Ui().ShowNotice(Caption(ft::ShortcutsNotWritten).arg(notWritten.size())
                 + QStringList(notWritten.mid(0, 5)).join(u"、"_s)
                 + (notWritten.size() > 5 ? u"…"_s : QString()));
-            return false;
+            return {};
         }
-        return true;
+        return Caption(ft::DownloadComplete) + QDir::toNativeSeparators(folder);
     }
     }
 }
@@ -326,20 +376,20 @@ QString Tfrm_Export::WorkbookFile()
     return edt_ExcelDir->text().trimmed();
 }
 
-bool Tfrm_Export::WriteSpreadsheet()
+QString Tfrm_Export::WriteSpreadsheet()
 {
     const QString file = WorkbookFile();
     if (file.isEmpty())
-        return false;
+        return {};
     QDir().mkpath(QFileInfo(file).absolutePath());
     Panel_Process->show();
     QString error;
     if (!WriteWorkbook(Top, file, Mode, &error, ProgressStep())) {
         Ui().ShowNotice(Caption(ft::WriteFailed) + QDir::toNativeSeparators(file)
             + (error.isEmpty() ? QString() : u" ("_s + error + u')'));
-        return false;
+        return {};
     }
-    return true;
+    return Caption(ft::DownloadComplete) + QDir::toNativeSeparators(file);
 }
 
 void Tfrm_Export::Btn_DownClick()
@@ -348,12 +398,12 @@ void Tfrm_Export::Btn_DownClick()
         Ui().ShowNotice(Caption(ft::NoBrowserChosen));
         return;
     }
-    const bool written
+    const QString done
         = PageControl->currentWidget() == TabSheet_Excel ? WriteSpreadsheet() : WriteBrowser();
     Panel_Process->hide();
-    if (!written)
+    if (done.isEmpty())
         return;
-    Ui().ShowNotice(Caption(ft::ImportComplete));
+    Ui().ShowNotice(done);
     close();
 }
 

@@ -42,7 +42,10 @@ public:
     int DotCount = 0;
     // Where the destinations are; empty: this desktop's (tests set them).
     QString FavoritesFolder;
-    QString FirefoxFile;
+    QString FirefoxProfile;
+    // Where the bookmark file goes when Firefox cannot take the bookmarks
+    // (default: the home folder).
+    QString FallbackFolder;
     bool CheckFirefoxRunning = true;
 
     QTabWidget *PageControl = nullptr;
@@ -66,6 +69,11 @@ public:
     void Btn_DownClick();
     void btn_ExcelDirClick();
     void CheckAllClick(bool checked);
+    // The browser page's destinations this computer has, the user's
+    // choice kept; selecting one that is not listed changes nothing.
+    void ListDestinations();
+    void SelectDestination(Destination destination);
+    Destination CurrentDestination() const;
     // The name of the ungrouped group in the window's language.
     QString UngroupedName() const;
 
@@ -77,8 +85,13 @@ private:
     void ShowProgressLabels(const QString &text);
     void DefineToggled();
     bool AnyChosen() const;
-    bool WriteBrowser();
-    bool WriteSpreadsheet();
+    // Each writer returns the done notice naming what it wrote, or empty
+    // after it has said why nothing was written.
+    QString WriteBrowser();
+    QString WriteFirefox();
+    QString WriteSpreadsheet();
+    QString FavoritesTarget() const;
+    QString FirefoxTarget() const;
     QString WorkbookFile();
     std::function<void()> ProgressStep();
 

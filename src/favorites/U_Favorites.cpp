@@ -11,6 +11,7 @@
 #include "session/U_Texts.h"
 #include "session/UiServices.h"
 
+#include <QtCore/QThread>
 #include <QtGui/QScreen>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QCheckBox>
@@ -121,7 +122,14 @@ Tfrm_Favorites::Tfrm_Favorites(TAppContext &context, QWidget *parent)
     Upload.OnFinished = [this] { UploadFinished(); };
 }
 
-Tfrm_Favorites::~Tfrm_Favorites() = default;
+Tfrm_Favorites::~Tfrm_Favorites()
+{
+    // The reader writes into this window's members until it ends.
+    if (m_loader) {
+        m_loader->wait();
+        delete m_loader;
+    }
+}
 
 void Tfrm_Favorites::showEvent(QShowEvent *event)
 {
@@ -140,15 +148,28 @@ void Tfrm_Favorites::TimerShowTimer()
 
 void Tfrm_Favorites::LoadFavorites()
 {
-    if (m_loaded)
+    if (m_loaded || m_loader)
         return;
     TimerShow.stop();
     btn_Import->setEnabled(false);
     m_animation.clear();
     Label1->setText(Caption(ft::Loading));
     TimerGet.start();
+    // The stores can be large or slow to reach (a network home, a browser
+    // holding its database); they are read on a thread of their own so the
+    // window keeps drawing and its animation runs. The reader touches only
+    // its staging tree and the URL list until it is done.
     Reader.SetTarget(&Staging);
-    Reader.LoadInto(UrlTexts);
+    m_loader = QThread::create([this] { Reader.LoadInto(UrlTexts); });
+    connect(m_loader, &QThread::finished, this, &Tfrm_Favorites::FavoritesRead);
+    m_loader->start();
+}
+
+void Tfrm_Favorites::FavoritesRead()
+{
+    m_loader->wait();
+    delete m_loader;
+    m_loader = nullptr;
     Top.Clear();
     CopyStagingTree(Staging, UrlTexts, Top, NodeCounter);
     TreeBookMarks->ShowTree(Top);

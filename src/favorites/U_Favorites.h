@@ -17,6 +17,7 @@
 #include <optional>
 
 class QCheckBox;
+class QThread;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -56,7 +57,8 @@ public:
     // Runs while the upload waits for replies; restarts with each one.
     QTimer TimerStall;
 
-    // Reads the stores into the tree (runs once, shortly after showing).
+    // Starts reading the stores into the tree off the window's thread
+    // (once, shortly after showing); Loaded() once the tree shows them.
     void LoadFavorites();
     bool Loaded() const { return m_loaded; }
 
@@ -76,6 +78,7 @@ protected:
 private:
     void TimerShowTimer();
     void TimerGetTimer();
+    void FavoritesRead();
     void RadioClicked();
     bool UploadToBrief() const;
     QString PrivateFlag() const;
@@ -88,6 +91,7 @@ private:
 
     QString m_animation;
     bool m_loaded = false;
+    QThread *m_loader = nullptr;
 };
 
 } // namespace pintaro

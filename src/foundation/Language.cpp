@@ -49,7 +49,19 @@ TLanguage::TLanguage(
     : TOSLanguage(arguments)
     , LangId(localeId)
     , Type(DecideType(localeId, countryCode))
+    , SystemType(Type)
 {
+}
+
+void TLanguage::Choose(const QString &choice)
+{
+    if (choice == QLatin1StringView("zh"))
+        Type = SystemType >= LangSimplified && SystemType <= LangSingapore ? SystemType
+                                                                          : LangSimplified;
+    else if (choice == QLatin1StringView("en"))
+        Type = LangEnglish;
+    else
+        Type = SystemType;
 }
 
 QString TLanguage::TextFor(const TTextTable &table) const

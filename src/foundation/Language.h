@@ -82,6 +82,13 @@ public:
 
     QString LangId; // the system's language id in decimal
     int Type = LangEnglish;
+    // What the system alone decides, before the user's own choice.
+    int SystemType = LangEnglish;
+
+    // The user's choice of language, as the settings keep it: "zh" Chinese
+    // (the system's Chinese when it has one, else Simplified), "en"
+    // English, anything else the system's decision.
+    void Choose(const QString &choice);
 
     QString TextFor(const TTextTable &table) const;
     QString TextFor(const QString &chinese, const QString &english) const;

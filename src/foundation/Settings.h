@@ -47,6 +47,11 @@ namespace settings {
     inline constexpr QLatin1StringView ProxyUserName { "ProxyUserName" };
     inline constexpr QLatin1StringView ProxyPassword { "ProxyPassword" }; // secret store
     inline constexpr QLatin1StringView ProxyDomain { "ProxyDomain" };
+    // The user's language ("" the system's, "zh", "en") and hotkeys (the
+    // key sequence's portable text, "" the default).
+    inline constexpr QLatin1StringView LanguageChoice { "Language" };
+    inline constexpr QLatin1StringView CollectHotkey { "CollectHotkey" };
+    inline constexpr QLatin1StringView CaptureHotkey { "CaptureHotkey" };
 
     enum class Kind { Flag, Text };
 
@@ -78,6 +83,9 @@ namespace settings {
         { ProxyUserName, Kind::Text, {}, false },
         { ProxyPassword, Kind::Text, {}, true },
         { ProxyDomain, Kind::Text, {}, false },
+        { LanguageChoice, Kind::Text, {}, false },
+        { CollectHotkey, Kind::Text, {}, false },
+        { CaptureHotkey, Kind::Text, {}, false },
     };
 
     // The entry of a setting under PintaroKey, or nullptr.

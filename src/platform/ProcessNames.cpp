@@ -4,6 +4,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <unistd.h>
+
 namespace pintaro {
 
 namespace {
@@ -18,17 +20,20 @@ namespace {
 
 } // namespace
 
-QStringList RunningProcessNames()
+QStringList RunningProcessNames(const QString &procFolder)
 {
     QStringList names;
-    const QStringList entries
-        = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const uint user = ::getuid();
+    const QStringList entries = QDir(procFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool isPid = false;
         entry.toLongLong(&isPid);
         if (!isPid)
             continue;
-        const QString folder = QStringLiteral("/proc/") + entry;
+        const QString folder = procFolder + QLatin1Char('/') + entry;
+        // The folder of a process belongs to the user the process runs as.
+        if (QFileInfo(folder).ownerId() != user)
+            continue;
         const QString comm
             = QString::fromUtf8(ReadSmallFile(folder + QStringLiteral("/comm"))).trimmed();
         if (!comm.isEmpty())

@@ -1,5 +1,6 @@
 #include "session/AppContext.h"
 
+#include "foundation/Settings.h"
 #include "link/CommunicateThread.h"
 #include "platform/Registry.h"
 
@@ -10,6 +11,8 @@ TAppContext::TAppContext(const QStringList &arguments, SessionOptions options)
     , Hub(Queue)
 {
     SweepRegistryLeftovers();
+    // The language the user chose in the settings wins over the system's.
+    Language.Choose(Settings.ReadText(settings::LanguageChoice));
     // The worker's messages (stanzas waiting, session closed) go to the hub.
     Queue.SetMainWindow(Hub.Handle());
     Worker = std::make_unique<TCommunicateThread>(&Queue, Hub.Handle());

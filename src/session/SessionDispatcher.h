@@ -112,7 +112,7 @@ public:
     TSessionHub &Hub;
     SessionLink &Link;
     TSelfInfo &Self;
-    const int LanguageType;
+    int LanguageType; // follows the user's choice in the settings
 
     TUserInfoPacer Pacer;
     TComponentServiceTable Services;

@@ -6,6 +6,7 @@
 #include "session/AppContext.h"
 #include "session/Commands.h"
 #include "session/U_Icons.h"
+#include "session/U_Set.h"
 #include "session/U_Texts.h"
 #include "session/UiServices.h"
 
@@ -137,6 +138,19 @@ void TPictureButton::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = false;
 }
 
+void TPictureButton::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Left to the window, the request would open its menu on the right
+    // button's press and swallow the release that runs the action.
+    if (!OnRightRelease) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (event->reason() != QContextMenuEvent::Mouse)
+        OnRightRelease();
+}
+
 // ---------------------------------------------------------------------------
 // Tfrm_Main
 
@@ -155,8 +169,12 @@ Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkey
     hotkeys_->Describe(CollectHotkeyId, Text(CollectHint));
     hotkeys_->Describe(CaptureHotkeyId, Text(CaptureCaption));
     hotkeys_->Pressed = [this](int id) { HotkeyPressed(id); };
-    SetHotkeys(DefaultCollectHotkey, DefaultCaptureHotkey);
-    hotkeysChosen_ = false;
+    // The hotkeys the user chose in an earlier run.
+    const QString collect = context.Settings.ReadText(settings::CollectHotkey);
+    const QString capture = context.Settings.ReadText(settings::CaptureHotkey);
+    SetHotkeys(StoredHotkey(collect, DefaultCollectHotkey),
+        StoredHotkey(capture, DefaultCaptureHotkey));
+    hotkeysChosen_ = !collect.isEmpty() || !capture.isEmpty();
 
     InstanceCount = CountRunningCopies(QCoreApplication::applicationFilePath());
     BuildButtons();
@@ -353,10 +371,24 @@ void Tfrm_Main::showEvent(QShowEvent *event)
     }
 }
 
+void Tfrm_Main::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Nothing to follow while hidden; the window may be hidden with the
+    // mouse on it (its minimise button), and no leave comes then.
+    Timer_FormPosition.stop();
+    setAttribute(Qt::WA_UnderMouse, false);
+}
+
 void Tfrm_Main::ShowFloatingWindow()
 {
     show();
     raise();
+    // Docked at an edge it goes on hiding and sliding out: the position
+    // tick puts it where the mouse wants it and stops once it is tucked
+    // away, waiting for the mouse on its strip.
+    if (DockEdge != TDockEdge::None)
+        Timer_FormPosition.start();
 }
 
 TScreenMetrics Tfrm_Main::ScreenMetrics() const
@@ -551,6 +583,7 @@ QAction *Tfrm_Main::AddEntry(const char *name, const TBiText &caption, int image
     std::function<void()> command, bool visible)
 {
     QAction *action = PopupMenu->addAction(Text(caption));
+    captions_.insert(action, caption);
     action->setObjectName(QLatin1StringView(name));
     if (image >= 0)
         action->setIcon(MenuIcon(image));
@@ -656,6 +689,29 @@ void Tfrm_Main::BuildTray()
         trayFrame_ = (trayFrame_ + 1) % ConnectingFrameCount();
         RzTrayIcon->setIcon(ConnectingIcon(trayFrame_));
     });
+}
+
+void Tfrm_Main::ChooseLanguage(const QString &choice)
+{
+    Context.Language.Choose(choice);
+    if (Context.Session)
+        Context.Session->LanguageType = Context.Language.Type;
+    // Windows made from now on read the type through the window language;
+    // the floating window, its menu and the tray are made already.
+    setWindowTitle(TitleText());
+    for (auto it = captions_.cbegin(); it != captions_.cend(); ++it)
+        it.key()->setText(Text(it.value()));
+    const std::pair<QWidget *, TBiText> hints[] = { { img_Collected, CollectHint },
+        { img_Up, RecommendHint }, { img_Note, NoteHint }, { img_Pending, ReminderHint },
+        { btn_Menu, MenuButtonHint } };
+    for (const auto &[widget, hint] : hints)
+        widget->setToolTip(Text(hint));
+    lbl_Collected->setText(Text(CollectLabelText));
+    hotkeys_->Describe(CollectHotkeyId, Text(CollectHint));
+    hotkeys_->Describe(CaptureHotkeyId, Text(CaptureCaption));
+    ApplySkin(SkinNumber); // the words under the pictures
+    shownCaptionSignedIn_ = -1;
+    UpdateCaptions();
 }
 
 void Tfrm_Main::UpdateCaptions()

@@ -55,7 +55,9 @@ inline constexpr TBiText QuitCaption { u"退出", u"Quit" };
 inline constexpr TBiText LoginAlreadyOpenText { u"已经打开登录窗体", u"already open" };
 
 // A picture that acts as a button: its hover picture while the mouse is
-// over it, a click on the left button, and the right button's release.
+// over it, a click on the left button, and the right button's release (or
+// the keyboard's menu key). A button with a right-button action keeps the
+// context menu request to itself.
 class TPictureButton : public QLabel
 {
 public:
@@ -71,6 +73,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     QPixmap m_normal, m_hover;
@@ -199,6 +202,9 @@ public:
 
     // The title the windows share, in the current language.
     QString TitleText() const;
+    // Switches the program to the language the user chose ("" the
+    // system's, "zh", "en"), at once.
+    void ChooseLanguage(const QString &choice);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -207,6 +213,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
 
 private:
@@ -245,6 +252,7 @@ private:
     QPoint dragStart_;
     QPixmap background_;
     QHash<QAction *, QString> hubCommands_;
+    QHash<QAction *, TBiText> captions_;
 };
 
 } // namespace pintaro

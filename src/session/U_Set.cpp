@@ -46,7 +46,30 @@ namespace {
     constexpr TBiText ExecutableFilter { u"可执行文件 (*)", u"Execute File (*)" };
     constexpr TBiText PintaroPages[] = { { u"收藏", u"BookMark" }, { u"导航", u"Navigation" },
         { u"便签", u"Note" }, { u"提醒", u"Remind" }, { u"聊天", u"Chat" } };
+    constexpr TBiText LanguageCaption { u"语言", u"Language" };
+    constexpr TBiText SystemLanguage { u"跟随系统", u"System" };
+    constexpr TBiText ShiftRefused { u"不能使用Shift组合键，请按Alt或Ctrl加一个键。",
+        u"Shift combinations cannot be used: press Alt or Ctrl with one key." };
+    constexpr TBiText ModifierMissing { u"请按Alt或Ctrl加一个键。",
+        u"Press Alt or Ctrl together with one key." };
     constexpr int kInitialAlpha = 235;
+
+    QKeySequence HotkeySequence(const THotkey &hotkey)
+    {
+        int combined = hotkey.Key;
+        if (hotkey.Alt)
+            combined |= Qt::AltModifier;
+        if (hotkey.Ctrl)
+            combined |= Qt::ControlModifier;
+        return QKeySequence(combined);
+    }
+
+    bool IsModifierKey(int key)
+    {
+        return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+            || key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_Super_L
+            || key == Qt::Key_Super_R || key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
+    }
 
 } // namespace
 
@@ -62,14 +85,27 @@ THotkeyEdit::THotkeyEdit(QWidget *parent)
 
 QString THotkeyEdit::HotkeyText(const THotkey &hotkey)
 {
-    if (hotkey.IsEmpty())
-        return {};
-    int combined = hotkey.Key;
-    if (hotkey.Alt)
-        combined |= Qt::AltModifier;
-    if (hotkey.Ctrl)
-        combined |= Qt::ControlModifier;
-    return QKeySequence(combined).toString(QKeySequence::NativeText);
+    return hotkey.IsEmpty() ? QString() : HotkeySequence(hotkey).toString(QKeySequence::NativeText);
+}
+
+QString StoredHotkeyText(const THotkey &hotkey)
+{
+    return hotkey.IsEmpty() ? QString()
+                            : HotkeySequence(hotkey).toString(QKeySequence::PortableText);
+}
+
+THotkey StoredHotkey(const QString &text, const THotkey &fallback)
+{
+    const QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (sequence.count() != 1)
+        return fallback;
+    const QKeyCombination combination = sequence[0];
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    const THotkey hotkey { int(combination.key()), bool(modifiers & Qt::AltModifier),
+        bool(modifiers & Qt::ControlModifier) };
+    return AcceptableHotkey(hotkey.Key, hotkey.Alt, hotkey.Ctrl, modifiers & Qt::ShiftModifier)
+        ? hotkey
+        : fallback;
 }
 
 void THotkeyEdit::SetHotkey(const THotkey &hotkey)
@@ -89,6 +125,8 @@ void THotkeyEdit::keyPressEvent(QKeyEvent *event)
     }
     if (AcceptableHotkey(event->key(), alt, ctrl, shift))
         SetHotkey({ event->key(), alt, ctrl });
+    else if (!IsModifierKey(event->key()) && OnRefused)
+        OnRefused(shift ? ShiftRefused : ModifierMissing);
     event->accept();
 }
 
@@ -156,11 +194,30 @@ Tfrm_Set::Tfrm_Set(Tfrm_Main &main)
     named(cmb_MyPintaro, "cmb_MyPintaro");
     for (const TBiText &entry : PintaroPages)
         cmb_MyPintaro->addItem(text(entry));
+    lbl_Language = new QLabel(text(LanguageCaption), this);
+    cmb_Language = new QComboBox(this);
+    named(cmb_Language, "cmb_Language");
+    // Each language is named in itself, so it can be found whatever shows.
+    cmb_Language->addItem(text(SystemLanguage), QString());
+    cmb_Language->addItem(QStringLiteral("中文"), QStringLiteral("zh"));
+    cmb_Language->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    lbl_HotkeyHint = new QLabel(this);
+    named(lbl_HotkeyHint, "lbl_HotkeyHint");
+    lbl_HotkeyHint->setWordWrap(true);
+    lbl_HotkeyHint->setStyleSheet(QStringLiteral("color: #a00000;"));
+    lbl_HotkeyHint->hide();
+    for (THotkeyEdit *field : { hk_Collect, hk_Capture })
+        field->OnRefused = [this, text](const TBiText &reason) {
+            lbl_HotkeyHint->setText(text(reason));
+            lbl_HotkeyHint->show();
+        };
     const std::pair<QLabel *, QWidget *> rows[] = { { lbl_CollectHk, hk_Collect },
-        { lbl_CaptureHk, hk_Capture }, { Label1, tb_Alpha }, { Label2, cmb_MyPintaro } };
+        { lbl_CaptureHk, hk_Capture }, { nullptr, lbl_HotkeyHint }, { Label1, tb_Alpha },
+        { Label2, cmb_MyPintaro }, { lbl_Language, cmb_Language } };
     int row = 0;
     for (const auto &[label, field] : rows) {
-        grid->addWidget(label, row, 0);
+        if (label)
+            grid->addWidget(label, row, 0);
         grid->addWidget(field, row++, 1);
     }
     grid->setColumnStretch(1, 1);
@@ -204,6 +261,9 @@ void Tfrm_Set::FillControls()
     chk_OpenQuickLaunch->setChecked(!settings.ReadBool(settings::NotOpenQuickLaunch));
     chk_SyncInternetTime->setChecked(!settings.ReadBool(settings::SyncInternetTime));
     edt_DefaultBrowser->setText(settings.ReadText(settings::GenerallyBrowser));
+    const int language
+        = cmb_Language->findData(settings.ReadText(settings::LanguageChoice));
+    cmb_Language->setCurrentIndex(language >= 0 ? language : 0);
     const QString page = settings.ReadText(settings::MyPintaro);
     const int index = page.isEmpty() ? 0 : page.toInt();
     cmb_MyPintaro->setCurrentIndex(index >= 0 && index < cmb_MyPintaro->count() ? index : 0);
@@ -230,6 +290,9 @@ void Tfrm_Set::Button1Click()
 {
     TRegEdit &settings = m_main.Context.Settings;
     m_main.SetHotkeys(hk_Collect->Hotkey(), hk_Capture->Hotkey());
+    // Kept for the next start too.
+    settings.WriteText(settings::CollectHotkey, StoredHotkeyText(hk_Collect->Hotkey()));
+    settings.WriteText(settings::CaptureHotkey, StoredHotkeyText(hk_Capture->Hotkey()));
     const bool autoRun = chk_AutoStart->isChecked();
     settings.WriteBool(settings::AutoRun, autoRun);
     if (autoRun)
@@ -241,6 +304,11 @@ void Tfrm_Set::Button1Click()
     settings.WriteText(settings::GenerallyBrowser, edt_DefaultBrowser->text());
     m_main.Context.Session->MyPintaroIndex = cmb_MyPintaro->currentIndex();
     settings.WriteText(settings::MyPintaro, QString::number(cmb_MyPintaro->currentIndex()));
+    const QString language = cmb_Language->currentData().toString();
+    if (language != settings.ReadText(settings::LanguageChoice)) {
+        settings.WriteText(settings::LanguageChoice, language);
+        m_main.ChooseLanguage(language);
+    }
 }
 
 void Tfrm_Set::Open(Tfrm_Main &main)

@@ -10,6 +10,7 @@
 
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +24,8 @@ namespace pintaro {
 class Tfrm_Main;
 
 // A field that takes one key with Alt and/or Ctrl; a key without either or
-// any Shift combination is refused and the field keeps its hotkey.
+// any Shift combination is refused, the field keeps its hotkey and
+// OnRefused says why.
 class THotkeyEdit : public QLineEdit
 {
 public:
@@ -31,6 +33,8 @@ public:
     void SetHotkey(const THotkey &hotkey);
     THotkey Hotkey() const { return m_hotkey; }
     static QString HotkeyText(const THotkey &hotkey);
+    // The reason a pressed key was refused, in both languages.
+    std::function<void(const TBiText &reason)> OnRefused;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -38,6 +42,11 @@ protected:
 private:
     THotkey m_hotkey;
 };
+
+// A hotkey as the settings keep it ("Alt+F2"), and back; a text that
+// names no acceptable hotkey gives fallback.
+QString StoredHotkeyText(const THotkey &hotkey);
+THotkey StoredHotkey(const QString &text, const THotkey &fallback);
 
 inline constexpr TBiText SetTitle { u"设置", u"Setting" };
 
@@ -65,6 +74,11 @@ public:
     QPushButton *Button1;
     QPushButton *Button2;
     QCheckBox *chk_SyncInternetTime;
+    // Why the last key pressed in a hotkey field was refused.
+    QLabel *lbl_HotkeyHint;
+    // System / 中文 / English; the item's data is the stored choice.
+    QLabel *lbl_Language;
+    QComboBox *cmb_Language;
 
     // Fills the controls from the settings and the running session.
     void FillControls();

@@ -739,6 +739,57 @@ INSTANTIATE_TEST_SUITE_P(Ways, WithoutTray,
                                                  : std::string("MenuButton");
     });
 
+// A right click on the collect, recommend and note pictures opens My
+// Bookmarks, the dig page and My Notes; the menu stays closed.
+TEST_F(Desktop, RightClickOnTheBigButtonsOpensTheirPages)
+{
+    START_SIGNED_IN(true);
+    struct Button
+    {
+        QPoint At; // inside the floating window (the first skin)
+        QString Page;
+    };
+    const Button buttons[] = {
+        { { 31, 21 }, u"index.jsp?action=index&"_s },
+        { { 93, 21 }, u"index.jsp?action=dig&"_s },
+        { { 155, 21 }, u"index.jsp?action=note&"_s },
+    };
+    for (const Button &button : buttons) {
+        SCOPED_TRACE(button.Page.toStdString());
+        const XWindow floating = RevealFloating();
+        ASSERT_GT(floating.Geometry.top(), -10) << "the window did not come out";
+        ClickAt(floating.Geometry.topLeft() + button.At, 3);
+        EXPECT_TRUE(Eventually([&] { return client->BrowserRecord().contains(button.Page); }))
+            << client->BrowserRecord().toStdString();
+        EXPECT_FALSE(desktop.WaitViewable(u"PopupMenu"_s, 1000).has_value())
+            << "the menu opened";
+        Keys({ u"Escape"_s });
+    }
+}
+
+// Hidden with its minimise button and brought back from the tray menu, the
+// window docks at its edge again and slides out when the mouse comes.
+TEST_F(Desktop, AfterMinimiseAndShowTheWindowSlidesOutOnHover)
+{
+    START_SIGNED_IN(true);
+    const XWindow floating = RevealFloating();
+    ClickAt(floating.Geometry.topLeft() + QPoint(258, 37), 1); // the minimise button
+    ASSERT_TRUE(desktop.WaitGone(u"frm_Main"_s)) << "the minimise button did not hide it";
+    OpenTrayMenu();
+    Keys({ u"Down"_s, u"Down"_s, u"Return"_s }); // the second entry: show the window
+    ASSERT_TRUE(desktop.WaitViewable(u"frm_Main"_s).has_value());
+    // The mouse is at the tray: the window tucks itself away.
+    ASSERT_TRUE(Eventually([&] { return Floating().Geometry.bottom() == 4; }, 5000))
+        << "not docked: " << Floating().Geometry.top();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_GT(RevealFloating().Geometry.top(), -10) << "it did not slide out";
+        Xdotool({ u"mousemove"_s, u"600"_s, u"600"_s });
+        EXPECT_TRUE(Eventually([&] { return Floating().Geometry.bottom() == 4; }, 5000))
+            << "it did not hide again";
+    }
+}
+
 // The second copy counts two running copies and ends its entry one window
 // width and 5 pixels to the right of the first, both docked at the top.
 TEST_F(Desktop, TwoCopiesLineUpSideBySide)

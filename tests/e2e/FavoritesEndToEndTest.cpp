@@ -9,8 +9,10 @@
 #include "EndToEnd.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
+#include "../favorites/TreeText.h"
 #include "favorites/ExportFetch.h"
 #include "favorites/FavoritesTexts.h"
+#include "favorites/StoreReaders.h"
 #include "favorites/U_DowntoLocal.h"
 #include "favorites/U_FavCheckTree.h"
 #include "favorites/U_Favorites.h"
@@ -131,6 +133,7 @@ protected:
         window->Reader.UseRegistryEmulation = false;
         window->show();
         window->LoadFavorites();
+        EXPECT_TRUE(Await([window] { return window->Loaded(); }));
         return window;
     }
 
@@ -262,13 +265,18 @@ TEST_F(FavoritesEndToEnd, ThreeLevelsOfFoldersBecomeGroupsAndComeBackToEveryDest
 
     QTemporaryDir out;
     const QString favorites = out.filePath(u"Favorites"_s);
-    const QString firefoxFile = out.filePath(u"profile/bookmarks.html"_s);
+    const QString firefoxProfile = out.filePath(u"profile"_s);
     const QString htmlFile = out.filePath(u"export.html"_s);
     const QString workbook = out.filePath(u"alice.xlsx"_s);
-    QDir().mkpath(out.filePath(u"profile"_s));
+    QDir().mkpath(firefoxProfile);
+    // A database Firefox wrote.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PINTARO_TEST_DATA "/favorites/browser-made/places.sqlite"),
+        firefoxProfile + u"/places.sqlite"_s));
+    QFile::setPermissions(firefoxProfile + u"/places.sqlite"_s,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     auto *download = program.context.Hub.Create<Tfrm_Export>(FavoritesDownloadBriefWindowName);
     download->FavoritesFolder = favorites;
-    download->FirefoxFile = firefoxFile;
+    download->FirefoxProfile = firefoxProfile;
     download->CheckFirefoxRunning = false; // a browser test may run beside this one
     download->show();
     download->btn_GetFarClick();
@@ -278,10 +286,10 @@ TEST_F(FavoritesEndToEnd, ThreeLevelsOfFoldersBecomeGroupsAndComeBackToEveryDest
 
     const auto write = [&](int page, int destination) {
         download->PageControl->setCurrentIndex(page);
-        download->ComboBox_Browser->setCurrentIndex(destination);
+        download->SelectDestination(Tfrm_Export::Destination(destination));
         const int before = ui.notices.size();
         download->Btn_DownClick();
-        return ui.notices.size() == before + 1 && ui.notices.last() == u"导入完成！"_s;
+        return ui.notices.size() == before + 1 && ui.notices.last().startsWith(u"下载完成"_s);
     };
     ASSERT_TRUE(write(0, Tfrm_Export::DestFavorites)) << ui.notices.join(u'|').toStdString();
     EXPECT_TRUE(QFileInfo::exists(favorites + u"/Bookmarks Menu/新闻/Tech/Tech & Science.url"_s));
@@ -291,9 +299,15 @@ TEST_F(FavoritesEndToEnd, ThreeLevelsOfFoldersBecomeGroupsAndComeBackToEveryDest
                     .contains(u"URL=https://tech.example.com/a?x=1&y=2"_s));
 
     ASSERT_TRUE(write(0, Tfrm_Export::DestFirefox)) << ui.notices.join(u'|').toStdString();
-    const QString firefoxText = ReadText(firefoxFile);
-    EXPECT_TRUE(firefoxText.contains(u"<DT><H3>Tech</H3>"_s));
-    EXPECT_TRUE(firefoxText.trimmed().endsWith(u"</DL><p>"_s));
+    {
+        TFavNode places;
+        QStringList urls { u"Bookmarks"_s };
+        ASSERT_TRUE(ReadFirefoxPlaces(
+            firefoxProfile + u"/places.sqlite"_s, &places, TStoreSink(urls, 0, 1)));
+        const QString text = TreeText(places, urls);
+        EXPECT_TRUE(text.contains(u"Tech(Tech & Science=https://tech.example.com/a?x=1&y=2"_s))
+            << text.toStdString();
+    }
 
     ui.fileNames << htmlFile;
     ASSERT_TRUE(write(0, Tfrm_Export::DestHtmlFile)) << ui.notices.join(u'|').toStdString();
@@ -313,7 +327,7 @@ TEST_F(FavoritesEndToEnd, ThreeLevelsOfFoldersBecomeGroupsAndComeBackToEveryDest
     www->rdBtn_Define->setChecked(true);
     www->edt_ExcelDir->setText(workbook);
     www->Btn_DownClick();
-    EXPECT_EQ(ui.notices.last(), u"导入完成！"_s);
+    EXPECT_EQ(ui.notices.last(), u"下载完成，已写入："_s + workbook);
     www->close();
     delete www;
     delete download;

@@ -12,13 +12,18 @@
 #include "favorites/Workbook.h"
 #include "foundation/StanzaText.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <zip.h>
+#include <map>
 
 using namespace pintaro;
 using namespace Qt::StringLiterals;
@@ -303,21 +308,29 @@ TEST(WorkbookTest, AFileThatIsNotAWorkbookIsLeftAlone)
     EXPECT_FALSE(WriteWorkbook(account.top, QString(), 1));
 }
 
-TEST(FirefoxWriterTest, TheFileIsThatOfTheFirstProfileFound)
+// Which profile of profiles.ini and installs.ini the export goes to: the
+// one Firefox starts with, not merely the first one listed.
+namespace {
+
+// Every part of a zip file by name.
+std::map<QString, QByteArray> ZipParts(const QString &file)
 {
-    testsupport::MovedHome home;
-    QTemporaryDir linuxHome;
-    EXPECT_EQ(FirefoxBookmarkFile(linuxHome.path()), QString());
-    const QString base = linuxHome.path() + u"/.mozilla/firefox"_s;
-    QDir().mkpath(base + u"/b.second"_s);
-    QDir().mkpath(base + u"/a.first"_s);
-    QFile ini(base + u"/profiles.ini"_s);
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(
-        "[Install1]\nDefault=b.second\n\n[Profile1]\nName=first\nIsRelative=1\nPath=a.first\n\n"
-        "[Profile0]\nName=second\nIsRelative=1\nPath=b.second\n");
-    ini.close();
-    EXPECT_EQ(FirefoxBookmarkFile(linuxHome.path()), base + u"/a.first/bookmarks.html"_s);
+    std::map<QString, QByteArray> parts;
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return parts;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(zip, zip_uint64_t(i), 0, &stat);
+        QByteArray bytes(qsizetype(stat.size), '\0');
+        zip_file_t *entry = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        zip_fread(entry, bytes.data(), stat.size);
+        zip_fclose(entry);
+        parts[QString::fromUtf8(stat.name)] = bytes;
+    }
+    zip_discard(zip);
+    return parts;
 }
 
 // A full disk: every export target says it failed and leaves the file the
@@ -433,3 +446,269 @@ TEST(BookmarkWritersTest, OnlyHttpHttpsAndFtpAddressesAreWritten)
                 << it.key().toStdString() << " holds " << scheme.toStdString();
     }
 }
+
+} // namespace
+
+// A workbook the user keeps in a spreadsheet program: the export replaces
+// (or adds) its own sheet and leaves every other part of the file as that
+// program wrote it: other sheets, styles, shared texts, merged cells.
+TEST(WorkbookTest, TheUsersOtherSheetsAndTheirFormattingStayAsTheyWere)
+{
+    struct Case
+    {
+        int Mode;
+        QStringList Sheets; // the workbook's sheets after the export
+        QStringList Changed; // the parts that may change
+    };
+    const QString sheets = u"xl/worksheets/sheet%1.xml"_s;
+    const Case cases[] = {
+        { 1, { u"Budget"_s, WorkbookBriefSheet, u"Notes"_s },
+            { sheets.arg(2), u"xl/_rels/workbook.xml.rels"_s, u"[Content_Types].xml"_s } },
+        { 2, { u"Budget"_s, WorkbookBriefSheet, u"Notes"_s, WorkbookWwwSheet },
+            { sheets.arg(4), u"xl/workbook.xml"_s, u"xl/_rels/workbook.xml.rels"_s,
+                u"[Content_Types].xml"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Mode);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"mine.xlsx"_s);
+        ASSERT_TRUE(QFile::copy(
+            QStringLiteral(PINTARO_TEST_DATA "/favorites/libreoffice-made/three-sheets.xlsx"), file));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const std::map<QString, QByteArray> before = ZipParts(file);
+        ASSERT_EQ(before.size(), 11u);
+        TAccountTree account;
+        QString error;
+        ASSERT_TRUE(WriteWorkbook(account.top, file, c.Mode, &error)) << error.toStdString();
+
+        const std::map<QString, QByteArray> after = ZipParts(file);
+        for (const auto &[name, bytes] : before) {
+            if (c.Changed.contains(name))
+                continue;
+            ASSERT_TRUE(after.count(name)) << name.toStdString();
+            EXPECT_TRUE(after.at(name) == bytes) << name.toStdString() << " changed";
+        }
+        const auto read = ReadWorkbook(file);
+        ASSERT_TRUE(read);
+        QStringList names;
+        for (const TSheet &sheet : *read)
+            names << sheet.Name;
+        EXPECT_EQ(names, c.Sheets);
+        const TSheet &budget = *SheetNamed(*read, u"Budget"_s);
+        EXPECT_EQ(CellText(budget, 1, 0), u"茶叶"_s);
+        EXPECT_EQ(CellText(budget, 2, 1), u"=SUM(B2)"_s);
+        const TSheet &ours = *SheetNamed(*read, c.Mode == 2 ? WorkbookWwwSheet : WorkbookBriefSheet);
+        EXPECT_EQ(CellText(ours, 0, 0), u"分类"_s);
+        EXPECT_EQ(CellText(ours, 1, 0), Ungrouped);
+        EXPECT_EQ(CellText(ours, 2, 1), u"Loose: a/b"_s);
+        EXPECT_EQ(CellText(ours, 2, 2),
+            u"=HYPERLINK(\"http://loose/?a=1&b=2\",\"http://loose/?a=1&b=2\")"_s);
+        // The earlier export on the sheet is gone, not mixed in.
+        for (const TSheetCell &cell : ours.Cells)
+            EXPECT_NE(cell.Text, u"old export row"_s);
+    }
+}
+
+TEST(FirefoxPlacesTest, TheDefaultProfileIsChosen)
+{
+    struct Case
+    {
+        const char *Name;
+        QByteArray Profiles;
+        QByteArray Installs;
+        QString Expected; // folder below the base; empty: none
+    };
+    const QByteArray two = "[Profile1]\nName=first\nIsRelative=1\nPath=a.first\n\n"
+                           "[Profile0]\nName=second\nIsRelative=1\nPath=b.second\n\n";
+    const Case cases[] = {
+        { "no default named: the first listed", two, {}, u"a.first"_s },
+        { "the install's default", "[Install4F96D1932A9F858E]\nDefault=b.second\nLocked=1\n\n" + two,
+            {}, u"b.second"_s },
+        { "marked Default=1", two + "[Profile2]\nName=third\nIsRelative=1\nPath=c.third\nDefault=1\n",
+            {}, u"c.third"_s },
+        { "installs.ini first", "[Install1]\nDefault=b.second\n\n" + two,
+            "[4F96D1932A9F858E]\nDefault=c.third\nLocked=1\n", u"c.third"_s },
+        { "a default that is gone", "[Install1]\nDefault=gone.profile\n\n" + two, {}, u"a.first"_s },
+        { "no profiles.ini", {}, {}, QString() },
+    };
+    testsupport::MovedHome moved;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir home;
+        const QString base = home.path() + u"/.mozilla/firefox"_s;
+        for (const char *folder : { "a.first", "b.second", "c.third" })
+            QDir().mkpath(base + u'/' + QLatin1StringView(folder));
+        for (const auto &[name, text] : { std::pair { "profiles.ini", c.Profiles },
+                 std::pair { "installs.ini", c.Installs } }) {
+            if (text.isEmpty())
+                continue;
+            QFile ini(base + u'/' + QLatin1StringView(name));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(text);
+        }
+        EXPECT_EQ(FirefoxProfileFolder(home.path()),
+            c.Expected.isEmpty() ? QString() : base + u'/' + c.Expected);
+    }
+}
+
+namespace {
+
+// A profile folder holding a copy of a places.sqlite Firefox wrote.
+struct TFirefoxProfile
+{
+    TFirefoxProfile()
+    {
+        QFile::copy(QStringLiteral(PINTARO_TEST_DATA "/favorites/browser-made/places.sqlite"), places);
+        QFile::setPermissions(places, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    QTemporaryDir folder;
+    const QString places = folder.filePath(u"places.sqlite"_s);
+};
+
+// Rows of a query on a database, columns joined by "|".
+QStringList Rows(const QString &database, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QStringList rows;
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList columns;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i)
+                columns << QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, i)));
+            rows << columns.join(u'|');
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+QString PlacesText(const QString &places)
+{
+    TFavNode top;
+    QStringList urls { u"Bookmarks"_s };
+    if (!ReadFirefoxPlaces(places, &top, TStoreSink(urls, 0, 1)))
+        return u"(unreadable)"_s;
+    return TreeText(top, urls);
+}
+
+} // namespace
+
+// Firefox finds an address by its hash: a wrong hash hides the bookmark
+// from every lookup by address. The hashes Firefox itself stored.
+TEST(FirefoxPlacesTest, TheAddressHashIsFirefoxs)
+{
+    const QStringList stored = Rows(
+        QStringLiteral(PINTARO_TEST_DATA "/favorites/browser-made/places.sqlite"),
+        "SELECT url, url_hash FROM moz_places");
+    ASSERT_FALSE(stored.isEmpty());
+    for (const QString &row : stored) {
+        const QString url = row.section(u'|', 0, 0);
+        EXPECT_EQ(FirefoxUrlHash(url.toUtf8()), row.section(u'|', 1).toLongLong())
+            << url.toStdString();
+    }
+    // From a profile firefox-esr 153 made at its first start.
+    const std::pair<const char *, qint64> seen[] = {
+        { "https://support.mozilla.org/products/firefox", 47358327123126 },
+        { "https://support.mozilla.org/kb/customize-firefox-controls-buttons-and-toolbars?"
+          "utm_source=firefox-browser&utm_medium=default-bookmarks&utm_campaign=customize",
+            47359956450016 },
+        { "https://www.mozilla.org/contribute/", 47357364218428 },
+        { "https://www.mozilla.org/about/", 47357608426557 },
+    };
+    for (const auto &[url, hash] : seen)
+        EXPECT_EQ(FirefoxUrlHash(url), hash) << url;
+}
+
+TEST(FirefoxPlacesTest, TheExportBecomesTheLastFolderOfTheBookmarksMenu)
+{
+    TFirefoxProfile profile;
+    const QString before = PlacesText(profile.places);
+    ASSERT_TRUE(before.startsWith(u"Bookmarks Menu("_s)) << before.toStdString();
+    TAccountTree account;
+    // An address the database holds already.
+    account.top.Child(1)->Child(0)->Record.Url = u"https://news.example.cn/"_s;
+    const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
+    int steps = 0;
+    ASSERT_EQ(WriteFirefoxPlaces(account.top, profile.folder.path(), Ungrouped, when, false,
+                  [&] { ++steps; }),
+        TFirefoxExport::Written);
+    EXPECT_EQ(steps, account.top.CountBelow());
+
+    const QString after = PlacesText(profile.places);
+    const QString menu = before.section(u"),Bookmarks Toolbar("_s, 0, 0);
+    EXPECT_TRUE(after.startsWith(menu
+        + u",2024-05-06 07:08:09(Loose: a/b=http://loose/?a=1&b=2,"
+          "Work(second in work=https://news.example.cn/,=SUM(1)=http://w/%22q%22,"
+          "../../.config/autostart(<b>Deep</b> & co=http://deep/),lost group=http://lost/),"
+          "Orphan()))"_s))
+        << after.toStdString();
+    // The rest of the database is as it was.
+    EXPECT_EQ(after.section(u"),Bookmarks Toolbar("_s, 1), before.section(u"),Bookmarks Toolbar("_s, 1));
+
+    // Rows as Firefox writes them.
+    EXPECT_EQ(Rows(profile.places, "PRAGMA integrity_check"), QStringList { u"ok"_s });
+    for (const QString &row : Rows(profile.places, "SELECT url, url_hash FROM moz_places"))
+        EXPECT_EQ(FirefoxUrlHash(row.section(u'|', 0, 0).toUtf8()), row.section(u'|', 1).toLongLong())
+            << row.toStdString();
+    const QRegularExpression guid(u"^[A-Za-z0-9_-]{12}$"_s);
+    for (const QString &row : Rows(profile.places,
+             "SELECT guid FROM moz_bookmarks UNION ALL SELECT guid FROM moz_places"))
+        EXPECT_TRUE(guid.match(row).hasMatch()) << row.toStdString();
+    EXPECT_EQ(Rows(profile.places,
+                  "SELECT b.dateAdded, b.lastModified, b.syncChangeCounter FROM moz_bookmarks b "
+                  "WHERE b.title = 'Work'"),
+        QStringList { u"%1|%1|1"_s.arg(when.toMSecsSinceEpoch() * 1000) });
+    // The known address is one place, used by one bookmark more (Firefox
+    // had it in a folder and under two tags).
+    EXPECT_EQ(Rows(profile.places,
+                  "SELECT foreign_count FROM moz_places WHERE url = 'https://news.example.cn/'"),
+        QStringList { u"4"_s });
+    // A new address has its origin.
+    EXPECT_EQ(Rows(profile.places,
+                  "SELECT o.prefix, o.host, p.rev_host, p.frecency FROM moz_places p "
+                  "JOIN moz_origins o ON o.id = p.origin_id WHERE p.url = 'http://lost/'"),
+        QStringList { u"http://|lost|tsol.|1"_s });
+
+    // The database as it was stays beside it.
+    EXPECT_EQ(PlacesText(profile.places + u".pintaro-backup"_s), before);
+    EXPECT_FALSE(QFileInfo::exists(profile.places + u"-wal"_s));
+    EXPECT_EQ(QDir(profile.folder.path()).entryList(QDir::Files),
+        (QStringList { u"places.sqlite"_s, u"places.sqlite.pintaro-backup"_s }));
+}
+
+// While Firefox holds the profile nothing is changed; a lock left by a
+// Firefox that is gone holds nothing; a profile Firefox has never opened
+// has no database to add to.
+TEST(FirefoxPlacesTest, AProfileFirefoxHoldsIsLeftAsItWas)
+{
+    TFirefoxProfile profile;
+    const QByteArray original = ReadWholeFile(profile.places);
+    TAccountTree account;
+    const QString lock = profile.folder.filePath(u"lock"_s);
+    ASSERT_TRUE(QFile::link(u"127.0.0.1:+%1"_s.arg(QCoreApplication::applicationPid()), lock));
+    EXPECT_TRUE(FirefoxProfileInUse(profile.folder.path()));
+    EXPECT_EQ(WriteFirefoxPlaces(account.top, profile.folder.path(), Ungrouped,
+                  QDateTime::currentDateTime(), false),
+        TFirefoxExport::FirefoxRunning);
+    EXPECT_EQ(ReadWholeFile(profile.places), original);
+    EXPECT_EQ(QDir(profile.folder.path()).entryList(QDir::Files), QStringList { u"places.sqlite"_s });
+
+    // pid_max is at most 2^22.
+    QFile::remove(lock);
+    ASSERT_TRUE(QFile::link(u"127.0.0.1:+99999999"_s, lock));
+    EXPECT_FALSE(FirefoxProfileInUse(profile.folder.path()));
+    EXPECT_EQ(WriteFirefoxPlaces(account.top, profile.folder.path(), Ungrouped,
+                  QDateTime::currentDateTime(), false),
+        TFirefoxExport::Written);
+
+    QTemporaryDir fresh;
+    EXPECT_EQ(WriteFirefoxPlaces(account.top, fresh.path(), Ungrouped, QDateTime::currentDateTime(), false),
+        TFirefoxExport::NoProfile);
+    EXPECT_TRUE(QDir(fresh.path()).isEmpty());
+}
+

@@ -51,6 +51,32 @@ TEST(Language, TypeFollowsLocaleCountryAndDebug)
         << "the program name is not the first argument";
 }
 
+// The user's choice overrides the system's decision and can be taken back;
+// "Chinese" keeps a Traditional system's characters.
+TEST(Language, TheUsersChoiceWinsOverTheSystem)
+{
+    struct Case
+    {
+        QString locale, country, choice;
+        int type;
+    };
+    const Case cases[] = {
+        { u"1033"_s, u"1"_s, u"zh"_s, LangSimplified },
+        { u"2052"_s, u"86"_s, u"en"_s, LangEnglish },
+        { u"1028"_s, u"86"_s, u"zh"_s, LangTaiwan },
+        { u"2052"_s, u"86"_s, QString(), LangSimplified },
+        { u"1033"_s, u"1"_s, u"fr"_s, LangEnglish },
+    };
+    for (const Case &c : cases) {
+        TLanguage language(kPlain, c.locale, c.country);
+        const int system = language.Type;
+        language.Choose(c.choice);
+        EXPECT_EQ(language.Type, c.type) << c.locale.toStdString() << " " << c.choice.toStdString();
+        language.Choose(QString());
+        EXPECT_EQ(language.Type, system);
+    }
+}
+
 TEST(Language, SystemDecisionReadsLocaleAndStoredCountry)
 {
     QTemporaryDir home;

@@ -71,6 +71,7 @@ TEST_F(FavoritesScreenshots, UploadAdvicePreviewAndDownload)
     upload->Reader.UseRegistryEmulation = false;
     upload->show();
     upload->LoadFavorites();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return upload->Loaded(); }, 10000));
     upload->FilesDropped({ dropped });
     upload->TreeBookMarks->expandAll();
     upload->chk_SelAll->click();

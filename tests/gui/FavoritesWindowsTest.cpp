@@ -22,9 +22,16 @@
 #include <QtCore/QUrl>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace pintaro;
 using namespace Qt::StringLiterals;
@@ -37,6 +44,20 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// An upload window that reads only the Firefox profile under linuxHome,
+// shown and loading.
+Tfrm_Favorites *UploadWindow(testsupport::TestProgram &program, const QString &linuxHome)
+{
+    auto *window = program.context.Hub.Create<Tfrm_Favorites>(FavoritesUploadWindowName);
+    window->Reader.Browsers = tbFirefoxPlaces;
+    window->Reader.HomeFolder = linuxHome;
+    window->Reader.WinePrefix.clear();
+    window->Reader.UseRegistryEmulation = false;
+    window->show();
+    window->LoadFavorites();
+    return window;
 }
 
 class FavoritesWindows : public ::testing::Test
@@ -57,14 +78,8 @@ protected:
         ASSERT_TRUE(QFile::copy(
             QStringLiteral(PINTARO_TEST_DATA) + u"/favorites/browser-made/places.sqlite"_s,
             firefox + u"/p/places.sqlite"_s));
-        window = program.context.Hub.Create<Tfrm_Favorites>(FavoritesUploadWindowName);
-        ASSERT_NE(window, nullptr);
-        window->Reader.Browsers = tbFirefoxPlaces;
-        window->Reader.HomeFolder = linuxHome.path();
-        window->Reader.WinePrefix.clear();
-        window->Reader.UseRegistryEmulation = false;
-        window->show();
-        window->LoadFavorites();
+        window = UploadWindow(program, linuxHome.path());
+        ASSERT_TRUE(WaitFor([this] { return window->Loaded(); }));
         tree = window->TreeBookMarks;
     }
     void TearDown() override
@@ -295,4 +310,83 @@ TEST_F(FavoritesWindows, NothingChosenIsSaidAndNothingIsWritten)
     EXPECT_EQ(ui.notices.last(), u"请选择希望导入的浏览器！"_s);
     EXPECT_FALSE(QFileInfo::exists(out.filePath(u"Favorites"_s)));
     delete download;
+}
+
+// The download offers the stores this computer has (an empty favorites
+// folder: no "MS IE"), keeps the user's choice when the tree is fetched, and
+// names the file it wrote.
+TEST_F(FavoritesWindows, TheDownloadKeepsTheChoiceAndNamesTheFileWritten)
+{
+    QTemporaryDir out;
+    auto *download = program.context.Hub.Create<Tfrm_Export>(FavoritesDownloadBriefWindowName);
+    download->FirefoxProfile = linuxHome.path() + u"/.mozilla/firefox/p"_s;
+    download->show();
+    QStringList entries;
+    for (int i = 0; i < download->ComboBox_Browser->count(); ++i)
+        entries << download->ComboBox_Browser->itemText(i);
+    EXPECT_EQ(entries, (QStringList { u"Mozilla FireFox Bookmarks"_s, u"书签文件（HTML）"_s }));
+    EXPECT_EQ(download->Btn_Down->text(), u"下载"_s);
+
+    download->SelectDestination(Tfrm_Export::DestHtmlFile);
+    download->btn_GetFarClick();
+    EXPECT_EQ(download->CurrentDestination(), Tfrm_Export::DestHtmlFile);
+
+    download->Top.Add(TFavNodeKind::Folder, u"Tea"_s, 0)->SetChecked(true);
+    const QString file = out.filePath(u"mine.html"_s);
+    ui.fileNames << file;
+    download->Btn_DownClick();
+    EXPECT_EQ(ui.notices.last(), u"下载完成，已写入："_s + QDir::toNativeSeparators(file));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    delete download;
+
+    // Favorites in the folder: it is offered first.
+    WriteFile(FavoritesFolder() + u"/Tea.url"_s, "[InternetShortcut]\r\nURL=http://tea/\r\n");
+    auto *again = program.context.Hub.Create<Tfrm_Export>(FavoritesDownloadBriefWindowName);
+    again->FirefoxProfile = linuxHome.path() + u"/.mozilla/firefox/p"_s;
+    again->show();
+    EXPECT_EQ(again->ComboBox_Browser->itemText(0), u"MS IE Favorites"_s);
+    EXPECT_EQ(again->CurrentDestination(), Tfrm_Export::DestFavorites);
+    delete again;
+}
+
+// The stores are read off the window's thread: a store that takes its time
+// (here a profiles.ini that answers only when written to) leaves the window
+// drawing its "> > >" until the tree arrives.
+TEST(FavoritesUploadWindow, AStoreSlowToReadLeavesTheWindowRunning)
+{
+    GuiApp();
+    QTemporaryDir home, linuxHome;
+    SetPintaroHome(home.path());
+    SetWindowLanguageType(LanguageChinese);
+    testsupport::TestUiServices ui;
+    testsupport::TestProgram program;
+    const QString firefox = linuxHome.path() + u"/.mozilla/firefox"_s;
+    QDir().mkpath(firefox + u"/p"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PINTARO_TEST_DATA) + u"/favorites/browser-made/places.sqlite"_s,
+        firefox + u"/p/places.sqlite"_s));
+    const QByteArray ini = QFile::encodeName(firefox + u"/profiles.ini"_s);
+    ASSERT_EQ(::mkfifo(ini.constData(), 0600), 0);
+    // The store answers after a while, whoever waits for it.
+    std::thread store([ini] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        const int fd = ::open(ini.constData(), O_WRONLY);
+        const char text[] = "[Profile0]\nName=default-esr\nPath=p\nIsRelative=1\n";
+        if (fd >= 0) {
+            [[maybe_unused]] const auto written = ::write(fd, text, sizeof text - 1);
+            ::close(fd);
+        }
+    });
+
+    Tfrm_Favorites *window = UploadWindow(program, linuxHome.path());
+    EXPECT_TRUE(WaitFor([&] { return window->Label1->text().contains(u"> > "_s); }, 2500))
+        << window->Label1->text().toStdString();
+    EXPECT_FALSE(window->Loaded());
+    EXPECT_FALSE(window->btn_Import->isEnabled());
+    EXPECT_TRUE(WaitFor([&] { return window->Loaded(); }, 15000));
+    store.join();
+    EXPECT_TRUE(window->btn_Import->isEnabled());
+    EXPECT_FALSE(window->TreeBookMarks->findItems(u"Tech & Science"_s,
+        Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    delete window;
+    SetPintaroHome(QString());
 }

@@ -11,6 +11,7 @@
 #include "session/U_Main.h"
 #include "session/U_QuickLaunch.h"
 #include "session/U_Set.h"
+#include "session/U_Texts.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
@@ -324,6 +325,86 @@ TEST_F(FloatingWindowTest, SettingsDialogStoresTheChoicesAndTheSliderActsAtOnce)
     third.chk_AutoStart->setChecked(false);
     third.Button1Click();
     EXPECT_FALSE(AutostartEntryExists());
+}
+
+// What the dialog stores is what the next start uses: a second program on
+// the same settings (as after a restart) has the hotkeys and the language.
+TEST_F(FloatingWindowTest, HotkeysAndLanguageSurviveARestart)
+{
+    const QString menuSetting = QStringLiteral("N_Set");
+    const auto caption = [&](Tfrm_Main &main) {
+        for (QAction *action : main.PopupMenu->actions())
+            if (action->objectName() == menuSetting)
+                return action->text();
+        return QString();
+    };
+    const THotkey chosen { Qt::Key_F6, false, true };
+    {
+        testsupport::TestProgram program;
+        Tfrm_Main &main = program.main;
+        const int system = program.context.Language.Type;
+        Tfrm_Set dialog(main);
+        EXPECT_EQ(dialog.cmb_Language->currentIndex(), 0); // the system's
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_F6, Qt::ControlModifier);
+        QApplication::sendEvent(dialog.hk_Collect, &event);
+        dialog.cmb_Language->setCurrentIndex(dialog.cmb_Language->findData(QStringLiteral("zh")));
+        dialog.Button1Click();
+        // At once: the menu, the windows opened from now on, the session.
+        EXPECT_EQ(program.context.Language.Type, LangSimplified);
+        EXPECT_EQ(caption(main), QStringLiteral("设置"));
+        EXPECT_EQ(WindowLanguageType(), LangSimplified);
+        EXPECT_EQ(program.context.Session->LanguageType, LangSimplified);
+        EXPECT_EQ(Tfrm_Set(main).windowTitle(), QStringLiteral("设置"));
+        EXPECT_NE(system, LangSimplified) << "the test runs in an English locale";
+    }
+    {
+        testsupport::TestProgram restarted;
+        EXPECT_EQ(restarted.context.Language.Type, LangSimplified);
+        EXPECT_EQ(caption(restarted.main), QStringLiteral("设置"));
+        EXPECT_EQ(restarted.main.CollectHotkey(), chosen);
+        EXPECT_EQ(restarted.main.CaptureHotkey(), DefaultCaptureHotkey);
+        Tfrm_Set dialog(restarted.main);
+        EXPECT_EQ(dialog.hk_Collect->Hotkey(), chosen);
+        EXPECT_EQ(dialog.cmb_Language->currentData().toString(), QStringLiteral("zh"));
+        // Back to the system's language.
+        dialog.cmb_Language->setCurrentIndex(0);
+        dialog.Button1Click();
+        EXPECT_EQ(caption(restarted.main), QStringLiteral("Setting"));
+    }
+    testsupport::TestProgram third;
+    EXPECT_EQ(third.context.Language.Type, LangEnglish);
+    EXPECT_EQ(third.main.CollectHotkey(), chosen);
+}
+
+// A refused key says why, in the dialog, instead of doing nothing.
+TEST_F(FloatingWindowTest, ARefusedHotkeySaysWhy)
+{
+    testsupport::TestProgram program;
+    Tfrm_Set dialog(program.main);
+    EXPECT_TRUE(dialog.lbl_HotkeyHint->isHidden());
+    struct Press
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char *said; // a part of the hint; nullptr: no hint
+    };
+    const Press presses[] = {
+        { Qt::Key_Shift, Qt::ShiftModifier | Qt::AltModifier, nullptr }, // still choosing
+        { Qt::Key_F5, Qt::AltModifier | Qt::ShiftModifier, "Shift" },
+        { Qt::Key_F5, Qt::NoModifier, "Alt or Ctrl" },
+    };
+    for (const Press &press : presses) {
+        dialog.lbl_HotkeyHint->clear();
+        QKeyEvent event(QEvent::KeyPress, press.key, press.modifiers);
+        QApplication::sendEvent(dialog.hk_Capture, &event);
+        EXPECT_EQ(dialog.hk_Capture->Hotkey(), DefaultCaptureHotkey);
+        if (press.said)
+            EXPECT_TRUE(dialog.lbl_HotkeyHint->text().contains(QLatin1StringView(press.said)))
+                << dialog.lbl_HotkeyHint->text().toStdString();
+        else
+            EXPECT_TRUE(dialog.lbl_HotkeyHint->text().isEmpty());
+    }
+    EXPECT_FALSE(dialog.lbl_HotkeyHint->isHidden());
 }
 
 TEST_F(FloatingWindowTest, SkinDialogSwapsTheSecondAndThirdSkins)

@@ -5,6 +5,12 @@
 // Chinese titles and addresses that need escaping. Firefox runs headless;
 // its places.sqlite is read back with the client's own reader.
 //
+// The export into places.sqlite is checked by Firefox itself: started
+// again on the changed profile it lists the folder, finds every exported
+// address by its hash and writes the folder into its own bookmarks.html
+// export at shutdown. Firefox is driven through its remote control
+// (Marionette), which also ends it cleanly.
+//
 // Run alone with `ctest -L browser`. Without firefox-esr the test is
 // skipped with the reason.
 
@@ -18,7 +24,12 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QThread>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -104,19 +115,29 @@ QString ImportedBy(const QString &file, const QString &expected)
     return seen;
 }
 
+// The application the processes and sockets need, the tree to export,
+// and the browser (or the reason the test is skipped).
+class Firefox : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(u"firefox-esr"_s).isEmpty())
+            GTEST_SKIP() << "firefox-esr is not installed";
+        BuildTree(top);
+    }
+
+    int argc = 1;
+    char name[24] = "favorites_browser_tests";
+    char *argv[2] = { name, nullptr };
+    QCoreApplication app { argc, argv };
+    TFavNode top;
+};
+
 } // namespace
 
-TEST(FirefoxImport, TheAppendedFolderAndTheStandaloneFileAreImported)
+TEST_F(Firefox, TheAppendedFolderAndTheStandaloneFileAreImported)
 {
-    if (QStandardPaths::findExecutable(u"firefox-esr"_s).isEmpty())
-        GTEST_SKIP() << "firefox-esr is not installed";
-    int argc = 1;
-    char name[] = "favorites_browser_tests";
-    char *argv[] = { name, nullptr };
-    QCoreApplication app(argc, argv);
-
-    TFavNode top;
-    BuildTree(top);
     QTemporaryDir dir;
     // Items come out last fetched first.
     const QString expected = u"新闻(Tech(Second=https://second.example/,"
@@ -137,4 +158,188 @@ TEST(FirefoxImport, TheAppendedFolderAndTheStandaloneFileAreImported)
     EXPECT_TRUE(standalone.contains(expected)) << standalone.toStdString();
     EXPECT_TRUE(standalone.contains(u"Loose <one>=http://loose.example/"_s))
         << standalone.toStdString();
+}
+
+namespace {
+
+// firefox-esr on a profile, driven through Marionette: messages are
+// "length:json", a command [0, id, name, parameters], its answer
+// [1, id, error, result].
+class TFirefoxRun
+{
+public:
+    TFirefoxRun(const QString &home, const QString &profile, quint16 port)
+        : m_port(port)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, home);
+        environment.insert(u"MOZ_HEADLESS"_s, u"1"_s);
+        m_firefox.setProcessEnvironment(environment);
+        m_firefox.setStandardErrorFile(QProcess::nullDevice());
+        m_firefox.setStandardOutputFile(QProcess::nullDevice());
+        m_firefox.start(u"firefox-esr"_s,
+            { u"--headless"_s, u"--marionette"_s, u"-remote-allow-system-access"_s,
+                u"--no-remote"_s, u"--profile"_s, profile, u"about:blank"_s });
+    }
+    ~TFirefoxRun()
+    {
+        if (m_firefox.state() != QProcess::NotRunning) {
+            m_firefox.kill();
+            m_firefox.waitForFinished(10000);
+        }
+    }
+
+    // Connected, a session open and scripts running with the browser's
+    // own rights.
+    bool Open()
+    {
+        for (QDeadlineTimer deadline(90000); !deadline.hasExpired(); QThread::msleep(500)) {
+            m_socket.connectToHost(u"127.0.0.1"_s, m_port);
+            if (m_socket.waitForConnected(1000))
+                break;
+            m_socket.abort();
+        }
+        return m_socket.state() == QTcpSocket::ConnectedState && Read().isObject()
+            && Command(u"WebDriver:NewSession"_s, QJsonObject { { u"capabilities"_s, QJsonObject() } })
+            && Command(u"Marionette:SetContext"_s, QJsonObject { { u"value"_s, u"chrome"_s } });
+    }
+
+    // The value the script returns (a promise is waited for).
+    QJsonValue Script(const QString &script, const QJsonArray &arguments)
+    {
+        QJsonValue result;
+        Command(u"WebDriver:ExecuteScript"_s,
+            QJsonObject { { u"script"_s, script }, { u"args"_s, arguments } }, &result);
+        return result.toObject().value(u"value"_s);
+    }
+
+    // Quits as the user would, so Firefox runs its shutdown work.
+    bool Quit()
+    {
+        Command(u"Marionette:Quit"_s, QJsonObject());
+        return m_firefox.waitForFinished(60000);
+    }
+
+private:
+    QJsonValue Read()
+    {
+        for (QDeadlineTimer deadline(120000); !deadline.hasExpired();) {
+            const qsizetype colon = m_buffer.indexOf(':');
+            if (colon > 0) {
+                const qsizetype length = m_buffer.left(colon).toLongLong();
+                if (m_buffer.size() >= colon + 1 + length) {
+                    const QByteArray message = m_buffer.mid(colon + 1, length);
+                    m_buffer.remove(0, colon + 1 + length);
+                    const QJsonDocument document = QJsonDocument::fromJson(message);
+                    return document.isArray() ? QJsonValue(document.array())
+                                              : QJsonValue(document.object());
+                }
+            }
+            if (!m_socket.waitForReadyRead(1000) && m_socket.state() != QTcpSocket::ConnectedState)
+                break;
+            m_buffer += m_socket.readAll();
+        }
+        return {};
+    }
+
+    bool Command(const QString &name, const QJsonObject &parameters, QJsonValue *result = nullptr)
+    {
+        const int id = ++m_id;
+        const QByteArray message
+            = QJsonDocument(QJsonArray { 0, id, name, parameters }).toJson(QJsonDocument::Compact);
+        m_socket.write(QByteArray::number(message.size()) + ':' + message);
+        m_socket.flush();
+        const QJsonArray answer = Read().toArray();
+        if (answer.size() != 4 || answer.at(1).toInt() != id) {
+            ADD_FAILURE() << name.toStdString() << ": no answer";
+            return false;
+        }
+        if (!answer.at(2).isNull()) {
+            ADD_FAILURE() << name.toStdString() << ": "
+                          << QJsonDocument(answer.at(2).toObject()).toJson().toStdString();
+            return false;
+        }
+        if (result)
+            *result = answer.at(3);
+        return true;
+    }
+
+    quint16 m_port;
+    QProcess m_firefox;
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    int m_id = 0;
+};
+
+quint16 FreePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+} // namespace
+
+TEST_F(Firefox, ThePlacesExportIsListedAndFoundByFirefox)
+{
+    QTemporaryDir home;
+    const QString profile = home.filePath(u"profile"_s);
+    QDir().mkpath(profile);
+    const quint16 port = FreePort();
+    {
+        QFile prefs(profile + u"/user.js"_s);
+        ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+        prefs.write("user_pref(\"marionette.port\", " + QByteArray::number(port)
+            + ");\n"
+              "user_pref(\"browser.bookmarks.autoExportHTML\", true);\n"
+              "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+              "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+              "user_pref(\"browser.aboutwelcome.enabled\", false);\n");
+    }
+    // A first start makes the profile's database; then Firefox is closed.
+    {
+        TFirefoxRun first(home.path(), profile, port);
+        ASSERT_TRUE(first.Open());
+        ASSERT_TRUE(first.Quit());
+    }
+    ASSERT_TRUE(QFileInfo::exists(profile + u"/places.sqlite"_s));
+
+    const QDateTime when(QDate(2026, 12, 13), QTime(8, 30, 5));
+    ASSERT_EQ(WriteFirefoxPlaces(top, profile, Ungrouped, when, false), TFirefoxExport::Written);
+
+    TFirefoxRun second(home.path(), profile, port);
+    ASSERT_TRUE(second.Open());
+    const QJsonArray seen = second
+                                .Script(uR"(return (async () => {
+        const menu = await PlacesUtils.promiseBookmarksTree(PlacesUtils.bookmarks.menuGuid);
+        const folder = (menu.children || []).find(c => c.title == arguments[0]);
+        const text = n => n.children !== undefined || n.typeCode == 2
+            ? n.title + '(' + (n.children || []).map(text).join(',') + ')'
+            : n.title + '=' + n.uri;
+        const found = [];
+        for (const url of arguments[1]) {
+            const titles = [];
+            await PlacesUtils.bookmarks.fetch({ url }, b => titles.push(b.title));
+            found.push(titles.join('+'));
+        }
+        return [folder ? text(folder) : '', found];
+    })();)"_s,
+                                    QJsonArray { u"2026-12-13 08:30:05"_s,
+                                        QJsonArray { u"http://loose.example/"_s,
+                                            u"https://second.example/"_s,
+                                            u"http://tea.example/?a=1&b=%22x%22"_s } })
+                                .toArray();
+    EXPECT_EQ(seen.at(0).toString(),
+        u"2026-12-13 08:30:05(Loose <one>=http://loose.example/,新闻(Tech(Second=https://"
+        "second.example/,茶 & more=http://tea.example/?a=1&b=%22x%22)))"_s);
+    EXPECT_EQ(seen.at(1).toArray(),
+        (QJsonArray { u"Loose <one>"_s, u"Second"_s, u"茶 & more"_s }));
+    ASSERT_TRUE(second.Quit());
+
+    // Firefox's own export at shutdown holds the folder.
+    QFile exported(profile + u"/bookmarks.html"_s);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(exported.readAll());
+    EXPECT_TRUE(html.contains(u">2026-12-13 08:30:05</H3>"_s)) << html.toStdString();
+    EXPECT_TRUE(html.contains(u"HREF=\"https://second.example/\""_s));
 }
