@@ -74,7 +74,8 @@ Options (repeatable where noted):
   --public-url URL       base of the addresses handed out (default http://<bind>:<http-port>/)
   --max-picture-bytes N  largest picture upload taken (default 10485760, 10 MiB)
   --no-admin             disable the admin interface
-  --help                 this text
+  -h, --help             this text
+  -v, --version          the service's version
 
 Once both ports listen, one line "listening socket=<port> http=<port>" goes to
 standard output. Logs go to stderr: one line per stream connection, per
@@ -201,12 +202,13 @@ bool parseCommandLine(
         update(u"update-file"_s, {}, u"PATH"_s), scramble(u"scramble-key"_s, {}, u"K"_s),
         configFile(u"config"_s, {}, u"FILE"_s), cost(u"hash-cost"_s, {}, u"C"_s),
         threads(u"auth-threads"_s, {}, u"N"_s), timeout(u"http-timeout"_s, {}, u"S"_s),
-        publicUrl(u"public-url"_s, {}, u"URL"_s), noAdmin(u"no-admin"_s), help(u"help"_s),
+        publicUrl(u"public-url"_s, {}, u"URL"_s), noAdmin(u"no-admin"_s),
+        help(QStringList { u"h"_s, u"help"_s }), version(QStringList { u"v"_s, u"version"_s }),
         maxPicture(u"max-picture-bytes"_s, {}, u"N"_s), updateKey(u"update-key"_s, {}, u"FILE"_s),
         idleTimeout(u"idle-timeout"_s, {}, u"S"_s);
     parser.addOptions(
         { data, domain, bind, port, httpPort, user, friendOpt, latest, update, scramble, configFile,
-            cost, threads, timeout, publicUrl, noAdmin, help, updateKey, idleTimeout, maxPicture });
+            cost, threads, timeout, publicUrl, noAdmin, help, version, updateKey, idleTimeout, maxPicture });
 
     isError = true;
     message = QString::fromUtf8(HelpText);
@@ -216,6 +218,11 @@ bool parseCommandLine(
     }
     if (parser.isSet(help)) {
         isError = false;
+        return false;
+    }
+    if (parser.isSet(version)) {
+        isError = false;
+        message = u"pintaro-devserver " PINTARO_VERSION_TEXT "\n"_s;
         return false;
     }
     auto fail = [&](const QString &why) {
