@@ -47,6 +47,10 @@ namespace settings {
     inline constexpr QLatin1StringView ProxyUserName { "ProxyUserName" };
     inline constexpr QLatin1StringView ProxyPassword { "ProxyPassword" }; // secret store
     inline constexpr QLatin1StringView ProxyDomain { "ProxyDomain" };
+    // The hotkeys the user was told the desktop holds, space-separated.
+    inline constexpr QLatin1StringView HotkeysTakenTold { "HotkeysTakenTold" };
+    // The user let the program turn the desktop's accessibility bus on.
+    inline constexpr QLatin1StringView UseAccessibilityBus { "UseAccessibilityBus" };
 
     enum class Kind { Flag, Text };
 
@@ -78,6 +82,8 @@ namespace settings {
         { ProxyUserName, Kind::Text, {}, false },
         { ProxyPassword, Kind::Text, {}, true },
         { ProxyDomain, Kind::Text, {}, false },
+        { HotkeysTakenTold, Kind::Text, {}, false },
+        { UseAccessibilityBus, Kind::Flag, {}, false },
     };
 
     // The entry of a setting under PintaroKey, or nullptr.

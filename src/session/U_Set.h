@@ -40,6 +40,18 @@ private:
 };
 
 inline constexpr TBiText SetTitle { u"设置", u"Setting" };
+inline constexpr TBiText AccessibilityBusCaption {
+    u"通过辅助功能总线查找浏览器网页（影响桌面上所有程序）",
+    u"Find the browser's page through the accessibility bus (affects every program)"
+};
+inline constexpr TBiText AccessibilityBusHint {
+    u"Wayland 桌面上只有这样才能找到浏览器最前面的网页。打开后桌面上的每个程序都会公布自己的窗口，"
+    u"会稍慢一些；浏览器要重新启动后才生效。Chromium 还需要加 --force-renderer-accessibility 启动。",
+    u"On a Wayland desktop this is the only way to the browser's page in front. When it is on, "
+    u"every program of the desktop publishes its windows and runs a little slower; browsers "
+    u"started before take no notice until restarted. Chromium also needs "
+    u"--force-renderer-accessibility."
+};
 
 class Tfrm_Set : public QDialog
 {
@@ -58,6 +70,8 @@ public:
     THotkeyEdit *hk_Collect;
     QLabel *lbl_CaptureHk;
     THotkeyEdit *hk_Capture;
+    QLabel *lbl_CollectHkState; // held or taken, beside the fields
+    QLabel *lbl_CaptureHkState;
     QLabel *Label1;
     QSlider *tb_Alpha;
     QLabel *Label2;
@@ -65,6 +79,7 @@ public:
     QPushButton *Button1;
     QPushButton *Button2;
     QCheckBox *chk_SyncInternetTime;
+    QCheckBox *chk_AccessibilityBus; // the page in front through the desktop's accessibility bus
 
     // Fills the controls from the settings and the running session.
     void FillControls();
@@ -78,6 +93,8 @@ public:
     static void Open(Tfrm_Main &main);
 
 private:
+    void ShowHotkeyState(QLabel *label, int id);
+
     Tfrm_Main &m_main;
 };
 
