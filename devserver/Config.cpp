@@ -206,9 +206,9 @@ bool parseCommandLine(
         help(QStringList { u"h"_s, u"help"_s }), version(QStringList { u"v"_s, u"version"_s }),
         maxPicture(u"max-picture-bytes"_s, {}, u"N"_s), updateKey(u"update-key"_s, {}, u"FILE"_s),
         idleTimeout(u"idle-timeout"_s, {}, u"S"_s);
-    parser.addOptions(
-        { data, domain, bind, port, httpPort, user, friendOpt, latest, update, scramble, configFile,
-            cost, threads, timeout, publicUrl, noAdmin, help, version, updateKey, idleTimeout, maxPicture });
+    parser.addOptions({ data, domain, bind, port, httpPort, user, friendOpt, latest, update,
+        scramble, configFile, cost, threads, timeout, publicUrl, noAdmin, help, version, updateKey,
+        idleTimeout, maxPicture });
 
     isError = true;
     message = QString::fromUtf8(HelpText);

@@ -118,8 +118,9 @@ TCommandLine ReadCommandLine(const QStringList &arguments, int languageType)
     QCommandLineParser parser;
     // Qt's own options are written with one dash ("-platform xcb").
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") });
-    const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") });
+    const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
+    const QCommandLineOption version(
+        QStringList { QStringLiteral("v"), QStringLiteral("version") });
     const QCommandLineOption detectPage(QStringLiteral("detect-page"));
     const QCommandLineOption listFavorites(QStringLiteral("list-favorites"));
     // Passed on to the application object, which reads them itself.

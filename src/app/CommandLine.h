@@ -10,12 +10,12 @@
 namespace pintaro {
 
 enum class TCommand {
-    Desktop,        // the normal start: windows, sign-in
-    Help,           // Text on stdout, exit 0
-    Version,        // Text on stdout, exit 0
-    DetectPage,     // print the page in front and exit
-    ListFavorites,  // print the importable bookmarks and exit
-    Error,          // Text on stderr, exit 2
+    Desktop, // the normal start: windows, sign-in
+    Help, // Text on stdout, exit 0
+    Version, // Text on stdout, exit 0
+    DetectPage, // print the page in front and exit
+    ListFavorites, // print the importable bookmarks and exit
+    Error, // Text on stderr, exit 2
 };
 
 struct TCommandLine

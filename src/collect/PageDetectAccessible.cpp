@@ -65,7 +65,8 @@ bool TPageDetector::FillFromAccessibility(
 {
     if (!Accessible)
         return false;
-    const std::optional<TAccessiblePage> page = AccessiblePageFor(Accessible->BrowserPages(), window);
+    const std::optional<TAccessiblePage> page
+        = AccessiblePageFor(Accessible->BrowserPages(), window);
     if (!page)
         return false;
     const LinuxBrowser *browser = BrowserOfPage(*page);

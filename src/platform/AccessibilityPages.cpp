@@ -1,9 +1,12 @@
 // GLib's headers use names that Qt defines as macros ("signals"): they come
 // before any Qt header.
+// clang-format off
 #include <atspi/atspi.h>
+// clang-format on
 
 #include "platform/AccessibilityPages.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QVariant>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -155,8 +158,8 @@ namespace {
                     AddPagesOf(app.get(), pid, pages);
                 }
             }
-            std::stable_sort(pages.begin(), pages.end(),
-                [](const TAccessiblePage &a, const TAccessiblePage &b) {
+            std::stable_sort(
+                pages.begin(), pages.end(), [](const TAccessiblePage &a, const TAccessiblePage &b) {
                     return a.Active && !b.Active;
                 });
             return pages;
@@ -190,15 +193,28 @@ namespace {
         }
     };
 
+    // A session bus to ask, without starting one: with neither an address
+    // nor the usual socket, the D-Bus library would launch a daemon of its
+    // own on the X11 display for this one question.
+    bool HasSessionBus()
+    {
+        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            return true;
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+    }
+
 } // namespace
 
 bool AccessibilityBusEnabled()
 {
+    if (!HasSessionBus())
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage get
-        = QDBusMessage::createMethodCall(BusService, BusPath, PropertiesInterface, QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        BusService, BusPath, PropertiesInterface, QStringLiteral("Get"));
     get.setArguments({ StatusInterface, QStringLiteral("IsEnabled") });
     const QDBusMessage reply = bus.call(get, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -208,11 +224,13 @@ bool AccessibilityBusEnabled()
 
 bool SetAccessibilityBusEnabled(bool enabled)
 {
+    if (!HasSessionBus())
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage set
-        = QDBusMessage::createMethodCall(BusService, BusPath, PropertiesInterface, QStringLiteral("Set"));
+    QDBusMessage set = QDBusMessage::createMethodCall(
+        BusService, BusPath, PropertiesInterface, QStringLiteral("Set"));
     set.setArguments({ StatusInterface, QStringLiteral("IsEnabled"),
         QVariant::fromValue(QDBusVariant(enabled)) });
     return bus.call(set, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;

@@ -36,7 +36,8 @@ namespace {
         u"菜单和浮动窗口仍可使用。",
         u"The hotkey %1 is taken by the desktop or another program, so Pintaro does not "
         u"receive it. Choose another key in the settings; the menu and the floating window "
-        u"still work." };
+        u"still work."
+    };
 
     // Menu captions.
     constexpr TBiText NewCollectCaption { u"添加新收藏", u"Add New BookMark" };

@@ -221,7 +221,8 @@ void Tfrm_Set::ShowHotkeyState(QLabel *label, int id)
             ? QString()
             : m_main.Context.Text(isTaken ? taken : held));
     label->setToolTip(isTaken ? m_main.Context.Text(takenHint) : QString());
-    label->setStyleSheet(isTaken ? QStringLiteral("color: #C0392B; font-weight: bold;") : QString());
+    label->setStyleSheet(
+        isTaken ? QStringLiteral("color: #C0392B; font-weight: bold;") : QString());
 }
 
 void Tfrm_Set::FillControls()

@@ -46,11 +46,12 @@ inline constexpr TBiText AccessibilityBusCaption {
 };
 inline constexpr TBiText AccessibilityBusHint {
     u"Wayland 桌面上只有这样才能找到浏览器最前面的网页。打开后桌面上的每个程序都会公布自己的窗口，"
-    u"会稍慢一些；浏览器要重新启动后才生效。Chromium 还需要加 --force-renderer-accessibility 启动。",
+    u"会稍慢一些；浏览器要重新启动后才生效。若 Chromium 找不到网址，请加 "
+    u"--force-renderer-accessibility 启动它。",
     u"On a Wayland desktop this is the only way to the browser's page in front. When it is on, "
     u"every program of the desktop publishes its windows and runs a little slower; browsers "
-    u"started before take no notice until restarted. Chromium also needs "
-    u"--force-renderer-accessibility."
+    u"started before take no notice until restarted. A Chromium whose addresses are not found "
+    u"needs --force-renderer-accessibility."
 };
 
 class Tfrm_Set : public QDialog

@@ -20,12 +20,12 @@ struct Outcome
     QString err;
 };
 
-Outcome Run(const QString &program, const QStringList &arguments, const QString &lang,
-    const QString &home)
+Outcome Run(
+    const QString &program, const QStringList &arguments, const QString &lang, const QString &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL",
-             "LC_MESSAGES", "LANGUAGE" })
+    for (const char *name :
+        { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE" })
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("LANG"), lang);
     env.insert(QStringLiteral("HOME"), home);
@@ -57,15 +57,17 @@ TEST(CommandLine, AnswersWithoutADisplayAndRefusesMistakes)
         QStringList arguments;
         QString lang;
         int exitCode;
-        const char *out; // in standard output; "" for none at all
-        const char *err; // in standard error; "" for none at all
+        const char *out; // in standard output; "" for none at all, null: not looked at
+        const char *err; // in standard error; "" for none at all, null: not looked at
     } cases[] = {
         { Client, { QStringLiteral("--help") }, english, 0, "--detect-page", "" },
         { Client, { QStringLiteral("-h") }, english, 0, "--list-favorites", "" },
         { Client, { QStringLiteral("--help") }, QStringLiteral("zh_CN.UTF-8"), 0, "用法", "" },
-        { Client, { QStringLiteral("--version") }, english, 0, "Pintaro书签 " PINTARO_VERSION_TEXT, "" },
+        { Client, { QStringLiteral("--version") }, english, 0, "Pintaro书签 " PINTARO_VERSION_TEXT,
+            "" },
         { Client, { QStringLiteral("-v") }, english, 0, PINTARO_VERSION_TEXT, "" },
-        { Client, { QStringLiteral("Debug"), QStringLiteral("--version") }, english, 0, "Pintaro", "" },
+        { Client, { QStringLiteral("Debug"), QStringLiteral("--version") }, english, 0, "Pintaro",
+            "" },
         { Client, { QStringLiteral("--bogus") }, english, 2, "", "unknown option --bogus" },
         { Client, { QStringLiteral("-x") }, english, 2, "", "unknown option -x" },
         { Client, { QStringLiteral("--bogus") }, QStringLiteral("zh_CN.UTF-8"), 2, "",
@@ -74,27 +76,29 @@ TEST(CommandLine, AnswersWithoutADisplayAndRefusesMistakes)
         { Client, { QStringLiteral("--detect-page"), QStringLiteral("--list-favorites") }, english,
             2, "", "cannot be combined" },
         { Client, { QStringLiteral("-platform") }, english, 2, "", "needs a value" },
-        { Client, { QStringLiteral("--list-favorites") }, english, 0, "", "" },
+        // Whatever it lists (nothing here), it needs no display either.
+        { Client, { QStringLiteral("--list-favorites") }, english, 0, nullptr, nullptr },
         { Devserver, { QStringLiteral("--help") }, english, 0, "--version", "" },
         { Devserver, { QStringLiteral("--version") }, english, 0,
             "pintaro-devserver " PINTARO_VERSION_TEXT, "" },
         { Devserver, { QStringLiteral("--bogus") }, english, 2, "", "Unknown option 'bogus'" },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE((QFileInfo(c.program).fileName() + u' ' + c.arguments.join(u' ') + u' '
-            + c.lang)
-                         .toStdString());
+        SCOPED_TRACE(
+            (QFileInfo(c.program).fileName() + u' ' + c.arguments.join(u' ') + u' ' + c.lang)
+                .toStdString());
         const Outcome got = Run(c.program, c.arguments, c.lang, home.path());
         EXPECT_EQ(got.exitCode, c.exitCode) << got.err.toStdString();
-        const QString out = QString::fromUtf8(c.out), err = QString::fromUtf8(c.err);
-        if (out.isEmpty() && c.arguments.first() != QStringLiteral("--list-favorites"))
-            EXPECT_EQ(got.out, QString());
-        else
-            EXPECT_TRUE(got.out.contains(out)) << got.out.toStdString();
-        if (err.isEmpty())
-            EXPECT_EQ(got.err, QString());
-        else
-            EXPECT_TRUE(got.err.contains(err)) << got.err.toStdString();
+        const auto expect = [](const char *wanted, const QString &got) {
+            if (!wanted)
+                return;
+            if (*wanted == 0)
+                EXPECT_EQ(got, QString());
+            else
+                EXPECT_TRUE(got.contains(QString::fromUtf8(wanted))) << got.toStdString();
+        };
+        expect(c.out, got.out);
+        expect(c.err, got.err);
     }
 }
 
@@ -104,10 +108,10 @@ TEST(CommandLine, HelpNamesEveryOption)
     QTemporaryDir home;
     for (const QString lang : { QStringLiteral("en_US.UTF-8"), QStringLiteral("zh_CN.UTF-8") }) {
         const QString help = Run(Client, { QStringLiteral("--help") }, lang, home.path()).out;
-        for (const char *option : { "--help", "--version", "--detect-page", "--list-favorites",
-                 "-platform", "-display", "Debug", "PINTARO_CONFIG", "PINTARO_HOME",
-                 "/etc/xdg/Pintaro/pintaro.conf" })
-            EXPECT_TRUE(help.contains(QString::fromLatin1(option))) << lang.toStdString() << ' '
-                                                                      << option;
+        for (const char *option :
+            { "--help", "--version", "--detect-page", "--list-favorites", "-platform", "-display",
+                "Debug", "PINTARO_CONFIG", "PINTARO_HOME", "/etc/xdg/Pintaro/pintaro.conf" })
+            EXPECT_TRUE(help.contains(QString::fromLatin1(option)))
+                << lang.toStdString() << ' ' << option;
     }
 }

@@ -2,9 +2,8 @@
 // stands for the window in front, and how the detector uses it before the
 // browsers' stores.
 
-#include "collect/PageDetect.h"
-
 #include "MovedHome.h"
+#include "collect/PageDetect.h"
 
 #include <gtest/gtest.h>
 
@@ -56,16 +55,20 @@ TEST(AccessiblePage, StandsForTheWindowInFront)
     // As the bus lists them: the active window first. A program that shows
     // web documents but is no browser (a chat program) is never taken.
     const TAccessiblePage chat = Page(u"Chatter"_s, 5, u"Team chat"_s, u"file:///chat"_s, true);
-    const TAccessiblePage fox = Page(u"Firefox"_s, 10, u"Fox page — Mozilla Firefox"_s, u"https://fox/"_s);
-    const TAccessiblePage fox2 = Page(u"Firefox"_s, 10, u"Other — Mozilla Firefox"_s, u"https://other/"_s);
-    const TAccessiblePage chrome = Page(u"Chromium"_s, 20, u"Chrome page - Chromium"_s, u"https://chrome/"_s);
+    const TAccessiblePage fox
+        = Page(u"Firefox"_s, 10, u"Fox page — Mozilla Firefox"_s, u"https://fox/"_s);
+    const TAccessiblePage fox2
+        = Page(u"Firefox"_s, 10, u"Other — Mozilla Firefox"_s, u"https://other/"_s);
+    const TAccessiblePage chrome
+        = Page(u"Chromium"_s, 20, u"Chrome page - Chromium"_s, u"https://chrome/"_s);
     const TAccessiblePage foxActive = [&] {
         TAccessiblePage page = fox2;
         page.Active = true;
         return page;
     }();
     // A browser the bus names otherwise, known by its window title.
-    const TAccessiblePage renamed = Page(u"Navigator"_s, 30, u"Renamed — Mozilla Firefox"_s, u"https://renamed/"_s);
+    const TAccessiblePage renamed
+        = Page(u"Navigator"_s, 30, u"Renamed — Mozilla Firefox"_s, u"https://renamed/"_s);
 
     const DesktopWindow foxWindow = Window(u"firefox-esr"_s, 10, u"Fox page — Mozilla Firefox"_s);
     const DesktopWindow foxRetitled = Window(u"firefox-esr"_s, 10, u"Loading…"_s);
@@ -77,12 +80,16 @@ TEST(AccessiblePage, StandsForTheWindowInFront)
         const DesktopWindow *window;
         QString url; // empty: none taken
     } cases[] = {
-        { "no window: the first browser, past the chat", { chat, chrome, fox }, nullptr, u"https://chrome/"_s },
+        { "no window: the first browser, past the chat", { chat, chrome, fox }, nullptr,
+            u"https://chrome/"_s },
         { "no window, no browser", { chat }, nullptr, {} },
-        { "no window, a browser known by its title", { chat, renamed }, nullptr, u"https://renamed/"_s },
+        { "no window, a browser known by its title", { chat, renamed }, nullptr,
+            u"https://renamed/"_s },
         { "the window's process and title", { chrome, fox2, fox }, &foxWindow, u"https://fox/"_s },
-        { "the only page of the window's process", { chrome, fox }, &foxRetitled, u"https://fox/"_s },
-        { "two windows of the process: the active one", { fox, foxActive }, &foxRetitled, u"https://other/"_s },
+        { "the only page of the window's process", { chrome, fox }, &foxRetitled,
+            u"https://fox/"_s },
+        { "two windows of the process: the active one", { fox, foxActive }, &foxRetitled,
+            u"https://other/"_s },
         { "two windows of the process, none active", { fox, fox2 }, &foxRetitled, {} },
         { "another process", { chrome, fox }, &stranger, {} },
     };
@@ -112,7 +119,8 @@ protected:
 TEST_F(AccessibleDetectorTest, WaylandSessionTakesTheBrowserFromTheBus)
 {
     // No window the X11 walk could see: a native Wayland browser.
-    bus.pages = { Page(u"Firefox"_s, 42, u"新闻 — Mozilla Firefox"_s, u"https://news.example/a"_s, true) };
+    bus.pages = { Page(
+        u"Firefox"_s, 42, u"新闻 — Mozilla Firefox"_s, u"https://news.example/a"_s, true) };
     TPageDetection found = detector.DetectCurrentPage(info);
     EXPECT_TRUE(found.WindowFound);
     EXPECT_EQ(found.Source, PageSource::Accessibility);
@@ -152,9 +160,8 @@ TEST_F(AccessibleDetectorTest, OnX11TheBusAnswersBeforeTheStores)
 
     // A document without an address (still loading), or a page of another
     // process: the stores as before, which know nothing here.
-    for (const TAccessiblePage &page :
-        { Page(u"Chromium"_s, 7, u"Fresh - Chromium"_s, {}),
-            Page(u"Chromium"_s, 8, u"Fresh - Chromium"_s, u"https://elsewhere/"_s) }) {
+    for (const TAccessiblePage &page : { Page(u"Chromium"_s, 7, u"Fresh - Chromium"_s, {}),
+             Page(u"Chromium"_s, 8, u"Fresh - Chromium"_s, u"https://elsewhere/"_s) }) {
         bus.pages = { page };
         found = detector.DetectCurrentPage(info);
         EXPECT_EQ(found.Source, PageSource::BrowserStores);

@@ -542,15 +542,18 @@ TEST_F(Desktop, TakenHotkeyIsReportedAndTheSettingsOpen)
     ::Display *other = XOpenDisplay(desktop.DisplayName.toLatin1().constData());
     ASSERT_NE(other, nullptr);
     const KeyCode f2 = XKeysymToKeycode(other, XK_F2);
-    for (unsigned locks : { 0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask) })
+    for (unsigned locks :
+        { 0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask) })
         XGrabKey(other, f2, Mod1Mask | locks, DefaultRootWindow(other), False, GrabModeAsync,
             GrabModeAsync);
     XSync(other, False);
 
-    client = std::make_unique<Client>(u"alice"_s, u"wonder"_s, desktop.DisplayName, u"en_US.UTF-8"_s);
+    client
+        = std::make_unique<Client>(u"alice"_s, u"wonder"_s, desktop.DisplayName, u"en_US.UTF-8"_s);
     client->Start();
     const std::optional<XWindow> box = desktop.WaitViewable(u"QMessageBox"_s, 20000);
-    ASSERT_TRUE(box.has_value()) << "no message about the taken key\n" << client->Log().toStdString();
+    ASSERT_TRUE(box.has_value()) << "no message about the taken key\n"
+                                 << client->Log().toStdString();
     ClickAt(box->Geometry.center(), 1);
     Keys({ u"Return"_s });
     EXPECT_TRUE(desktop.WaitGone(u"QMessageBox"_s));

@@ -1,13 +1,12 @@
 #include "foundation/ServiceConfig.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 using namespace pintaro;
 using namespace Qt::StringLiterals;

@@ -2,6 +2,7 @@
 // with the way to another key, and the settings show which key is held.
 
 #include "GuiApp.h"
+#include "ScreenshotFixture.h"
 #include "TestUiServices.h"
 #include "platform/Folders.h"
 #include "session/AppContext.h"
@@ -81,7 +82,8 @@ TEST_F(HotkeyTaken, TheUserIsToldOnceAndTheSettingsOpen)
     {
         Run run({ DefaultCollectHotkey });
         ASSERT_EQ(ui.infoBoxes.size(), 1);
-        EXPECT_TRUE(ui.infoBoxes[0].contains(QStringLiteral("Alt+F2"))) << ui.infoBoxes[0].toStdString();
+        EXPECT_TRUE(ui.infoBoxes[0].contains(QStringLiteral("Alt+F2")))
+            << ui.infoBoxes[0].toStdString();
         EXPECT_FALSE(ui.infoBoxes[0].contains(QStringLiteral("Alt+F3")));
         EXPECT_EQ(run.settingsOpened, 1);
         EXPECT_EQ(run.main.HotkeyState(CollectHotkeyId), Tfrm_Main::THotkeyState::Taken);
@@ -126,4 +128,19 @@ TEST_F(HotkeyTaken, NoHotkeysOnTheDesktopIsNotATakenKey)
     QCoreApplication::processEvents();
     EXPECT_TRUE(ui.infoBoxes.isEmpty());
     EXPECT_EQ(main.HotkeyState(CollectHotkeyId), Tfrm_Main::THotkeyState::None);
+}
+
+// For the guide: the settings as the user meets them after the notice.
+class HotkeyScreenshots : public ScreenshotFixture
+{
+};
+
+TEST_F(HotkeyScreenshots, SettingsShowTheTakenKey)
+{
+    testsupport::TestUiServices ui;
+    Run run({ DefaultCollectHotkey });
+    Tfrm_Set dialog(run.main);
+    dialog.move(200, 150);
+    dialog.show();
+    Take(QStringLiteral("settings-hotkey-taken"));
 }
