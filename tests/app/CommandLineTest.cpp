@@ -20,7 +20,7 @@ struct Outcome
     QString err;
 };
 
-Outcome Run(
+Outcome RunProgram(
     const QString &program, const QStringList &arguments, const QString &lang, const QString &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -87,7 +87,7 @@ TEST(CommandLine, AnswersWithoutADisplayAndRefusesMistakes)
         SCOPED_TRACE(
             (QFileInfo(c.program).fileName() + u' ' + c.arguments.join(u' ') + u' ' + c.lang)
                 .toStdString());
-        const Outcome got = Run(c.program, c.arguments, c.lang, home.path());
+        const Outcome got = RunProgram(c.program, c.arguments, c.lang, home.path());
         EXPECT_EQ(got.exitCode, c.exitCode) << got.err.toStdString();
         const auto expect = [](const char *wanted, const QString &got) {
             if (!wanted)
@@ -106,8 +106,9 @@ TEST(CommandLine, AnswersWithoutADisplayAndRefusesMistakes)
 TEST(CommandLine, HelpNamesEveryOption)
 {
     QTemporaryDir home;
-    for (const QString lang : { QStringLiteral("en_US.UTF-8"), QStringLiteral("zh_CN.UTF-8") }) {
-        const QString help = Run(Client, { QStringLiteral("--help") }, lang, home.path()).out;
+    for (const QString &lang : { QStringLiteral("en_US.UTF-8"), QStringLiteral("zh_CN.UTF-8") }) {
+        const QString help
+            = RunProgram(Client, { QStringLiteral("--help") }, lang, home.path()).out;
         for (const char *option :
             { "--help", "--version", "--detect-page", "--list-favorites", "-platform", "-display",
                 "Debug", "PINTARO_CONFIG", "PINTARO_HOME", "/etc/xdg/Pintaro/pintaro.conf" })

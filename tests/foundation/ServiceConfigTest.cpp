@@ -186,7 +186,7 @@ TEST(ServiceConfig, SearchPathsPutTheUserAfterTheSystemFoldersAfterTheProgram)
         u"/etc/first/Pintaro/pintaro.conf"_s, u"/home/u/.config/Pintaro/pintaro.conf"_s };
     EXPECT_EQ(paths.mid(paths.size() - 4), tail);
     // The installed default comes first of all, under share/ of the prefix.
-    EXPECT_TRUE(paths.first().endsWith(u"/share/pintaro/pintaro.conf"_s)) << paths.first();
+    EXPECT_TRUE(paths.first().endsWith(u"/share/pintaro/pintaro.conf"_s)) << paths.first().toStdString();
 }
 
 TEST(ServiceConfig, LocateLayersSystemAndUserFilesOverTheOneBesideTheProgram)

@@ -46,9 +46,9 @@ private:
     QSet<int> m_held;
 };
 
-struct Run
+struct Launch
 {
-    explicit Run(QList<THotkey> taken)
+    explicit Launch(QList<THotkey> taken)
         : main(context, std::make_unique<TakenKeys>(std::move(taken)))
     {
         main.InstanceCount = 1; // other test processes may run beside this one
@@ -80,7 +80,7 @@ protected:
 TEST_F(HotkeyTaken, TheUserIsToldOnceAndTheSettingsOpen)
 {
     {
-        Run run({ DefaultCollectHotkey });
+        Launch run({ DefaultCollectHotkey });
         ASSERT_EQ(ui.infoBoxes.size(), 1);
         EXPECT_TRUE(ui.infoBoxes[0].contains(QStringLiteral("Alt+F2")))
             << ui.infoBoxes[0].toStdString();
@@ -103,7 +103,7 @@ TEST_F(HotkeyTaken, TheUserIsToldOnceAndTheSettingsOpen)
     }
     // The next start meets the same desktop: not told again about Alt+F2,
     // but told about Alt+F3, which is new.
-    Run again({ DefaultCollectHotkey, DefaultCaptureHotkey });
+    Launch again({ DefaultCollectHotkey, DefaultCaptureHotkey });
     ASSERT_EQ(ui.infoBoxes.size(), 2);
     EXPECT_TRUE(ui.infoBoxes[1].contains(QStringLiteral("Alt+F3")));
     EXPECT_FALSE(ui.infoBoxes[1].contains(QStringLiteral("Alt+F2")));
@@ -113,7 +113,7 @@ TEST_F(HotkeyTaken, TheUserIsToldOnceAndTheSettingsOpen)
 // Both keys refused in one change make one message, not two.
 TEST_F(HotkeyTaken, BothKeysTakenMakeOneMessage)
 {
-    Run run({ DefaultCollectHotkey, DefaultCaptureHotkey });
+    Launch run({ DefaultCollectHotkey, DefaultCaptureHotkey });
     ASSERT_EQ(ui.infoBoxes.size(), 1);
     EXPECT_TRUE(ui.infoBoxes[0].contains(QStringLiteral("Alt+F2, Alt+F3")))
         << ui.infoBoxes[0].toStdString();
@@ -138,7 +138,7 @@ class HotkeyScreenshots : public ScreenshotFixture
 TEST_F(HotkeyScreenshots, SettingsShowTheTakenKey)
 {
     testsupport::TestUiServices ui;
-    Run run({ DefaultCollectHotkey });
+    Launch run({ DefaultCollectHotkey });
     Tfrm_Set dialog(run.main);
     dialog.move(200, 150);
     dialog.show();
