@@ -60,7 +60,8 @@ Options (repeatable where noted):
   --scramble-key K       the 11-letter key shared with the client for the login
                          scramble (default: ScrambleKey of --config)
   --config FILE          the client's service configuration to take the scramble
-                         key from (default: pintaro.conf beside this program)
+                         key from (default: pintaro.conf beside this program, else
+                         ../share/pintaro/pintaro.conf from its folder)
   --hash-cost C          password hash cost for passwords set from now on:
                          "moderate" (default; Argon2id, 4 passes over 9 MiB),
                          "interactive" (64 MiB, several times slower) or "min"
@@ -267,9 +268,15 @@ bool parseCommandLine(
     if (parser.isSet(scramble)) {
         config.scrambleKey = parser.value(scramble);
     } else {
-        const QString path = parser.isSet(configFile)
-            ? parser.value(configFile)
-            : QDir(QCoreApplication::applicationDirPath()).filePath(u"pintaro.conf"_s);
+        // Beside the program in a build tree; an installed one (bin/) finds
+        // the client's shipped file under share/pintaro/.
+        const QDir programFolder(QCoreApplication::applicationDirPath());
+        QString path = parser.isSet(configFile) ? parser.value(configFile)
+                                                : programFolder.filePath(u"pintaro.conf"_s);
+        const QString installed
+            = QDir::cleanPath(programFolder.filePath(u"../share/pintaro/pintaro.conf"_s));
+        if (!parser.isSet(configFile) && !QFileInfo::exists(path) && QFileInfo::exists(installed))
+            path = installed;
         config.scrambleKey = scrambleKeyFromFile(path);
         if (config.scrambleKey.isEmpty())
             return fail(
