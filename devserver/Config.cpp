@@ -60,7 +60,8 @@ Options (repeatable where noted):
   --scramble-key K       the 11-letter key shared with the client for the login
                          scramble (default: ScrambleKey of --config)
   --config FILE          the client's service configuration to take the scramble
-                         key from (default: pintaro.conf beside this program)
+                         key from (default: pintaro.conf beside this program, else
+                         ../share/pintaro/pintaro.conf from its folder)
   --hash-cost C          password hash cost for passwords set from now on:
                          "moderate" (default; Argon2id, 4 passes over 9 MiB),
                          "interactive" (64 MiB, several times slower) or "min"
@@ -74,7 +75,8 @@ Options (repeatable where noted):
   --public-url URL       base of the addresses handed out (default http://<bind>:<http-port>/)
   --max-picture-bytes N  largest picture upload taken (default 10485760, 10 MiB)
   --no-admin             disable the admin interface
-  --help                 this text
+  -h, --help             this text
+  -v, --version          the service's version
 
 Once both ports listen, one line "listening socket=<port> http=<port>" goes to
 standard output. Logs go to stderr: one line per stream connection, per
@@ -201,12 +203,13 @@ bool parseCommandLine(
         update(u"update-file"_s, {}, u"PATH"_s), scramble(u"scramble-key"_s, {}, u"K"_s),
         configFile(u"config"_s, {}, u"FILE"_s), cost(u"hash-cost"_s, {}, u"C"_s),
         threads(u"auth-threads"_s, {}, u"N"_s), timeout(u"http-timeout"_s, {}, u"S"_s),
-        publicUrl(u"public-url"_s, {}, u"URL"_s), noAdmin(u"no-admin"_s), help(u"help"_s),
+        publicUrl(u"public-url"_s, {}, u"URL"_s), noAdmin(u"no-admin"_s),
+        help(QStringList { u"h"_s, u"help"_s }), version(QStringList { u"v"_s, u"version"_s }),
         maxPicture(u"max-picture-bytes"_s, {}, u"N"_s), updateKey(u"update-key"_s, {}, u"FILE"_s),
         idleTimeout(u"idle-timeout"_s, {}, u"S"_s);
-    parser.addOptions(
-        { data, domain, bind, port, httpPort, user, friendOpt, latest, update, scramble, configFile,
-            cost, threads, timeout, publicUrl, noAdmin, help, updateKey, idleTimeout, maxPicture });
+    parser.addOptions({ data, domain, bind, port, httpPort, user, friendOpt, latest, update,
+        scramble, configFile, cost, threads, timeout, publicUrl, noAdmin, help, version, updateKey,
+        idleTimeout, maxPicture });
 
     isError = true;
     message = QString::fromUtf8(HelpText);
@@ -216,6 +219,11 @@ bool parseCommandLine(
     }
     if (parser.isSet(help)) {
         isError = false;
+        return false;
+    }
+    if (parser.isSet(version)) {
+        isError = false;
+        message = u"pintaro-devserver " PINTARO_VERSION_TEXT "\n"_s;
         return false;
     }
     auto fail = [&](const QString &why) {
@@ -260,9 +268,15 @@ bool parseCommandLine(
     if (parser.isSet(scramble)) {
         config.scrambleKey = parser.value(scramble);
     } else {
-        const QString path = parser.isSet(configFile)
-            ? parser.value(configFile)
-            : QDir(QCoreApplication::applicationDirPath()).filePath(u"pintaro.conf"_s);
+        // Beside the program in a build tree; an installed one (bin/) finds
+        // the client's shipped file under share/pintaro/.
+        const QDir programFolder(QCoreApplication::applicationDirPath());
+        QString path = parser.isSet(configFile) ? parser.value(configFile)
+                                                : programFolder.filePath(u"pintaro.conf"_s);
+        const QString installed
+            = QDir::cleanPath(programFolder.filePath(u"../share/pintaro/pintaro.conf"_s));
+        if (!parser.isSet(configFile) && !QFileInfo::exists(path) && QFileInfo::exists(installed))
+            path = installed;
         config.scrambleKey = scrambleKeyFromFile(path);
         if (config.scrambleKey.isEmpty())
             return fail(

@@ -1,5 +1,6 @@
 #include "app/U_Message.h"
 
+#include "app/InstalledMode.h"
 #include "app/UpdateHandoff.h"
 #include "session/U_Icons.h"
 #include "session/U_Texts.h"
@@ -50,6 +51,8 @@ namespace {
     constexpr TBiText NetworkErrorText { u"网络错误，升级失败！", u"Error of network" };
     constexpr TBiText TitleText { u"Pintaro提示", u"Information" };
     constexpr TBiText UpdatingText { u"正在更新程序", u"Updating..." };
+    constexpr TBiText PackageUpdateText { u"有新版本。请用系统的软件包管理器更新Pintaro书签。",
+        u"A newer version is out: update Pintaro with your package manager." };
     constexpr TBiText YesText { u"是", u"Yes" };
     constexpr TBiText NoText { u"否", u"No" };
 
@@ -185,6 +188,10 @@ void Tfrm_Message::ShowPopup()
     lbl_Caption->setText(Text);
     if (UpdateUrl.isEmpty()) {
         Timer_Close.setInterval(NoticeDelay());
+    } else if (UpdatedByPackageManager(ProgramPath)) {
+        // Nothing to download here: the offer becomes a plain notice.
+        lbl_Caption->setText(Caption(PackageUpdateText));
+        Timer_Close.setInterval(UpdateOfferDelay());
     } else {
         Timer_Close.setInterval(UpdateOfferDelay());
         cmd_Yes->show();

@@ -21,6 +21,8 @@ namespace {
             return QStringLiteral("DDE");
         case PageSource::BrowserStores:
             return QStringLiteral("browser stores");
+        case PageSource::Accessibility:
+            return QStringLiteral("accessibility bus");
         case PageSource::None:
             break;
         }
@@ -36,6 +38,10 @@ int RunDetectPageCommand()
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         out << "display: none (DISPLAY is not set), no windows to look at\n";
     TPageDetector detector(*windows);
+    const std::unique_ptr<AccessibilityPages> accessible = OpenAccessibilityPages();
+    detector.Accessible = accessible.get();
+    if (!accessible)
+        out << "accessibility bus: off\n";
     TSiteInfo info;
     const TPageDetection found = detector.DetectCurrentPage(info);
     if (!found.WindowFound) {

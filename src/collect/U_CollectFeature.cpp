@@ -3,6 +3,8 @@
 #include "collect/CollectTexts.h"
 #include "collect/U_Capture.h"
 #include "collect/U_Collected.h"
+#include "foundation/Settings.h"
+#include "platform/AccessibilityPages.h"
 #include "platform/ScreenshotPortal.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
@@ -84,6 +86,9 @@ void CaptureWith(TAppContext &context, Tfrm_Collected &dialog,
 
 void InstallCollect(TAppContext &context)
 {
+    // The user's choice in the settings; the bus forgets it at logout.
+    if (context.Settings.ReadBool(settings::UseAccessibilityBus))
+        SetAccessibilityBusEnabled(true);
     // The one dialog of the run, created hidden when first asked for and
     // freed with the hub that hands it its replies.
     auto instance = std::make_shared<QPointer<Tfrm_Collected>>();

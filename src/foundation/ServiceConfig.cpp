@@ -171,6 +171,28 @@ ServiceConfig ServiceConfig::FromFile(const QString &path, const ServiceConfig &
     return config;
 }
 
+QStringList ServiceConfig::SearchPaths()
+{
+    QStringList paths;
+#ifdef PINTARO_SHARE_FROM_BIN
+    // The default an installation ships (/usr/share/pintaro/pintaro.conf).
+    paths.append(QDir::cleanPath(
+        QDir(ProgramFolder()).filePath(u"" PINTARO_SHARE_FROM_BIN "/"_s + ConfigFileName)));
+#endif
+    // A program run from a build tree or an unpacked folder of its own.
+    paths.append(QDir(ProgramFolder()).filePath(ConfigFileName));
+    // The user's folder comes first in the list, the system's (/etc/xdg)
+    // after it, the most important system folder first: read in reverse.
+    const QStringList folders
+        = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder) {
+        if (!folder->isEmpty())
+            paths.append(QDir(*folder).filePath(u"Pintaro/"_s + ConfigFileName));
+    }
+    paths.removeDuplicates();
+    return paths;
+}
+
 ServiceConfig ServiceConfig::Locate()
 {
     const QString named = qEnvironmentVariable("PINTARO_CONFIG");
@@ -178,17 +200,14 @@ ServiceConfig ServiceConfig::Locate()
         return FromFile(named);
 
     ServiceConfig config;
-    const QString besideProgram = QDir(ProgramFolder()).filePath(ConfigFileName);
-    if (QFileInfo::exists(besideProgram))
-        config = FromFile(besideProgram, config);
-    const QString configHome =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const QString userFile = QDir(configHome).filePath(u"Pintaro/"_s + ConfigFileName);
-    if (!configHome.isEmpty() && QFileInfo::exists(userFile))
-        config = FromFile(userFile, config);
+    const QStringList paths = SearchPaths();
+    for (const QString &path : paths) {
+        if (QFileInfo::exists(path))
+            config = FromFile(path, config);
+    }
     if (config.ScrambleKey.isEmpty())
-        qWarning().noquote() << "pintaro.conf: no ScrambleKey found beside the program or in"
-                             << userFile << "- signing in will fail";
+        qWarning().noquote() << "pintaro.conf: no ScrambleKey found in any of"
+                             << paths.join(u", "_s) << "- signing in will fail";
     return config;
 }
 

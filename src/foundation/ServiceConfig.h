@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace pintaro {
 
@@ -46,9 +47,14 @@ struct ServiceConfig
     static ServiceConfig FromFile(const QString &path);
     // Values read over the given ones (for layering several files).
     static ServiceConfig FromFile(const QString &path, const ServiceConfig &base);
-    // The file named by PINTARO_CONFIG when set; otherwise pintaro.conf
-    // beside the program, overlaid with <config home>/Pintaro/pintaro.conf.
+    // The file named by PINTARO_CONFIG when set; otherwise every file of
+    // SearchPaths() that exists, each read over the ones before it.
     static ServiceConfig Locate();
+    // Where pintaro.conf is looked for, the weakest first: the default an
+    // installation ships under share/, the file beside the program, then
+    // Pintaro/pintaro.conf in each XDG configuration folder
+    // ($XDG_CONFIG_DIRS, /etc/xdg by default, then $XDG_CONFIG_HOME).
+    static QStringList SearchPaths();
 
     // A valid scrambling key is 11 lower-case ASCII letters.
     static bool IsValidScrambleKey(const QString &key);

@@ -52,6 +52,10 @@ namespace settings {
     inline constexpr QLatin1StringView LanguageChoice { "Language" };
     inline constexpr QLatin1StringView CollectHotkey { "CollectHotkey" };
     inline constexpr QLatin1StringView CaptureHotkey { "CaptureHotkey" };
+    // The hotkeys the user was told the desktop holds, space-separated.
+    inline constexpr QLatin1StringView HotkeysTakenTold { "HotkeysTakenTold" };
+    // The user let the program turn the desktop's accessibility bus on.
+    inline constexpr QLatin1StringView UseAccessibilityBus { "UseAccessibilityBus" };
 
     enum class Kind { Flag, Text };
 
@@ -86,6 +90,8 @@ namespace settings {
         { LanguageChoice, Kind::Text, {}, false },
         { CollectHotkey, Kind::Text, {}, false },
         { CaptureHotkey, Kind::Text, {}, false },
+        { HotkeysTakenTold, Kind::Text, {}, false },
+        { UseAccessibilityBus, Kind::Flag, {}, false },
     };
 
     // The entry of a setting under PintaroKey, or nullptr.

@@ -50,13 +50,20 @@ bool CreateAutostartEntry(const QString &programPath)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // An installed program is named by its command, so the entry still
+    // starts it after the package moved it or another version replaced it.
+    const QString command = QFileInfo(programPath).fileName();
+    const QString found = QStandardPaths::findExecutable(command);
+    const bool onPath = !found.isEmpty()
+        && QFileInfo(found).canonicalFilePath() == QFileInfo(programPath).canonicalFilePath();
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=Pintaro书签\n"
                                          "Exec=%1\n"
+                                         "Icon=net.pintaro.Pintaro\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(ExecArgument(programPath));
+                              .arg(onPath ? ExecArgument(command) : ExecArgument(programPath));
     file.write(entry.toUtf8());
     // commit() renames even when its own final write fails (a full disk).
     return file.flush() && file.commit();

@@ -87,13 +87,13 @@ namespace {
         bool Register(int id, const THotkey &hotkey) override
         {
             Unregister(id);
-            const KeySym symbol = KeySymOf(hotkey.Key);
-            if (symbol == NoSymbol)
+            if (hotkey.IsEmpty())
                 return false;
-            const Grab grab { XKeysymToKeycode(m_display, symbol),
+            const KeySym symbol = KeySymOf(hotkey.Key);
+            const Grab grab { symbol == NoSymbol ? KeyCode(0) : XKeysymToKeycode(m_display, symbol),
                 (hotkey.Alt ? Mod1Mask : 0u) | (hotkey.Ctrl ? ControlMask : 0u) };
             if (grab.Code == 0)
-                return false;
+                return Refuse(id);
             XSync(m_display, False);
             g_grabError = 0;
             auto previous = XSetErrorHandler(RecordGrabError);
@@ -104,7 +104,7 @@ namespace {
             XSetErrorHandler(previous);
             if (g_grabError != 0) {
                 Ungrab(grab);
-                return false;
+                return Refuse(id);
             }
             m_grabs.insert(id, grab);
             // The syncs may have pulled events into Xlib's queue, where the
@@ -131,6 +131,13 @@ namespace {
             KeyCode Code = 0;
             unsigned Modifiers = 0;
         };
+
+        bool Refuse(int id)
+        {
+            if (Refused)
+                Refused(id);
+            return false;
+        }
 
         QList<unsigned> LockCombinations() const
         {

@@ -42,9 +42,9 @@ class GlobalHotkeys
 public:
     virtual ~GlobalHotkeys() = default;
     // False when the key cannot be grabbed (another program holds it, an
-    // unknown key, no display); the caller says nothing about it.
-    // The portal answers later: true there means the shortcut was handed
-    // to the desktop.
+    // unknown key, no display); Refused tells which of these the desktop
+    // refused. The portal answers later: true there means the shortcut
+    // was handed to the desktop.
     virtual bool Register(int id, const THotkey &hotkey) = 0;
     virtual void Unregister(int id) = 0;
     virtual bool IsRegistered(int id) const = 0;
@@ -56,6 +56,11 @@ public:
 
     // Called on the thread that created the object when a hotkey is pressed.
     std::function<void(int id)> Pressed;
+    // Called when the desktop will not let the program have a key: another
+    // X11 client holds it (BadAccess), the key has no key code, or the
+    // portal refused the shortcut. The X11 grab calls it inside Register,
+    // the portal later. Never called where there are no hotkeys at all.
+    std::function<void(int id)> Refused;
 
 private:
     QHash<int, QString> m_descriptions;

@@ -11,6 +11,7 @@
 
 #include "platform/GlobalHotkeys.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
@@ -95,15 +96,47 @@ namespace {
         void SessionCreated(uint response, const QVariantMap &results)
         {
             DropRequest();
-            if (response != 0)
-                return; // refused or cancelled: the menu stays the way
+            if (response != 0) {
+                RefuseAllBut({}); // refused or cancelled: the menu stays the way
+                return;
+            }
             m_session = results.value(QStringLiteral("session_handle")).toString();
             BindShortcuts();
         }
 
-        void ShortcutsBound(uint, const QVariantMap &) { DropRequest(); }
+        // The answer lists the shortcuts the desktop bound; one it left out
+        // (a key the user gave to something else) is refused.
+        void ShortcutsBound(uint response, const QVariantMap &results)
+        {
+            DropRequest();
+            QSet<int> bound;
+            const QVariant listed = results.value(QStringLiteral("shortcuts"));
+            if (response == 0 && listed.canConvert<QDBusArgument>()) {
+                QList<TPortalShortcut> shortcuts;
+                listed.value<QDBusArgument>() >> shortcuts;
+                for (const TPortalShortcut &shortcut : shortcuts)
+                    bound.insert(HotkeyIdOfShortcut(shortcut.Id));
+            } else if (response == 0) {
+                return; // no list to compare with: take the answer as yes
+            }
+            RefuseAllBut(bound);
+        }
 
     private:
+        void RefuseAllBut(const QSet<int> &bound)
+        {
+            QList<int> refused;
+            for (auto it = m_hotkeys.cbegin(); it != m_hotkeys.cend(); ++it) {
+                if (!bound.contains(it.key()))
+                    refused.append(it.key());
+            }
+            for (int id : refused) {
+                m_hotkeys.remove(id);
+                if (Refused)
+                    Refused(id);
+            }
+        }
+
         void Rebind()
         {
             CloseSession();

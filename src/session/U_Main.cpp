@@ -31,6 +31,14 @@ namespace {
     constexpr int kPositionTickMs = 300;
     constexpr int kFrontTickMs = 300000;
 
+    constexpr TBiText HotkeyTakenText {
+        u"快捷键 %1 已被桌面或其他程序占用，Pintaro书签收不到它。请在设置中另选一个快捷键；"
+        u"菜单和浮动窗口仍可使用。",
+        u"The hotkey %1 is taken by the desktop or another program, so Pintaro does not "
+        u"receive it. Choose another key in the settings; the menu and the floating window "
+        u"still work."
+    };
+
     // Menu captions.
     constexpr TBiText NewCollectCaption { u"添加新收藏", u"Add New BookMark" };
     constexpr TBiText OpenMainFormCaption { u"恢复浮动窗口", u"Show Main Window" };
@@ -169,6 +177,7 @@ Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkey
     hotkeys_->Describe(CollectHotkeyId, Text(CollectHint));
     hotkeys_->Describe(CaptureHotkeyId, Text(CaptureCaption));
     hotkeys_->Pressed = [this](int id) { HotkeyPressed(id); };
+    hotkeys_->Refused = [this](int id) { HotkeyRefused(id); };
     // The hotkeys the user chose in an earlier run.
     const QString collect = context.Settings.ReadText(settings::CollectHotkey);
     const QString capture = context.Settings.ReadText(settings::CaptureHotkey);
@@ -796,8 +805,54 @@ void Tfrm_Main::SetHotkeys(const THotkey &collect, const THotkey &capture)
     collectHotkey_ = collect;
     captureHotkey_ = capture;
     hotkeysChosen_ = true;
+    refusedHotkeys_.clear();
     hotkeys_->Register(CollectHotkeyId, collect);
     hotkeys_->Register(CaptureHotkeyId, capture);
+}
+
+Tfrm_Main::THotkeyState Tfrm_Main::HotkeyState(int id) const
+{
+    if (refusedHotkeys_.contains(id))
+        return THotkeyState::Taken;
+    return hotkeys_->IsRegistered(id) ? THotkeyState::Held : THotkeyState::None;
+}
+
+void Tfrm_Main::HotkeyRefused(int id)
+{
+    refusedHotkeys_.insert(id);
+    // Both keys of one change are refused within one pass of the event
+    // loop: one message names them together. It waits for the loop too,
+    // because the refusal may come while the windows are being built.
+    if (refusalReportDue_)
+        return;
+    refusalReportDue_ = true;
+    QTimer::singleShot(0, this, &Tfrm_Main::ReportRefusedHotkeys);
+}
+
+void Tfrm_Main::ReportRefusedHotkeys()
+{
+    refusalReportDue_ = false;
+    // A second copy of the program (another account) finds the keys held by
+    // the first: nothing the user needs to change.
+    if (InstanceCount > 1)
+        return;
+    // Each key is reported once, also across runs: a desktop that binds
+    // Alt+F2 for itself does so at every start.
+    QStringList told
+        = Context.Settings.ReadText(settings::HotkeysTakenTold).split(u' ', Qt::SkipEmptyParts);
+    QStringList keys;
+    for (int id : { CollectHotkeyId, CaptureHotkeyId }) {
+        const QString key
+            = THotkeyEdit::HotkeyText(id == CollectHotkeyId ? collectHotkey_ : captureHotkey_);
+        if (refusedHotkeys_.contains(id) && !told.contains(key))
+            keys.append(key);
+    }
+    if (keys.isEmpty())
+        return;
+    told += keys;
+    Context.Settings.WriteText(settings::HotkeysTakenTold, told.join(u' '));
+    Ui().InfoBox(TitleText(), Text(HotkeyTakenText).arg(keys.join(QStringLiteral(", "))));
+    Context.Hub.RunCommand(commands::OpenSettings);
 }
 
 void Tfrm_Main::HotkeyPressed(int id)

@@ -14,6 +14,7 @@
 #include "session/U_SkinPictures.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QLabel>
@@ -188,9 +189,14 @@ public:
 
     // --- hotkeys
     GlobalHotkeys &Hotkeys() { return *hotkeys_; }
-    // Replaces both hotkeys for the rest of the run; a key another program
-    // holds stays unregistered, silently.
+    // Replaces both hotkeys for the rest of the run. A key the desktop
+    // refuses stays unregistered; the user is told once which key it was
+    // and the settings open, where another can be chosen.
     void SetHotkeys(const THotkey &collect, const THotkey &capture);
+    enum class THotkeyState { None, Held, Taken };
+    // Held: the key reaches the program; Taken: the desktop refused it;
+    // None: no key set, or no hotkeys on this desktop at all.
+    THotkeyState HotkeyState(int id) const;
     THotkey CollectHotkey() const { return collectHotkey_; }
     THotkey CaptureHotkey() const { return captureHotkey_; }
     bool HotkeysChosen() const { return hotkeysChosen_; }
@@ -236,11 +242,15 @@ private:
     void EntryStep();
     void DockAtNearestEdge();
     void SetTrayIcon(int index);
+    void HotkeyRefused(int id);
+    void ReportRefusedHotkeys();
 
     std::unique_ptr<GlobalHotkeys> hotkeys_;
     THotkey collectHotkey_ = DefaultCollectHotkey;
     THotkey captureHotkey_ = DefaultCaptureHotkey;
     bool hotkeysChosen_ = false;
+    QSet<int> refusedHotkeys_;
+    bool refusalReportDue_ = false;
     TLoginWindow *loginWindow_ = nullptr;
     int trayFrame_ = 0;
     int shownTrayIcon_ = -1; // -1: an animation frame

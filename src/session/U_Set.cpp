@@ -1,6 +1,7 @@
 #include "session/U_Set.h"
 
 #include "foundation/Settings.h"
+#include "platform/AccessibilityPages.h"
 #include "platform/Autostart.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
@@ -220,8 +221,20 @@ Tfrm_Set::Tfrm_Set(Tfrm_Main &main)
             grid->addWidget(label, row, 0);
         grid->addWidget(field, row++, 1);
     }
+    lbl_CollectHkState = new QLabel(this);
+    lbl_CaptureHkState = new QLabel(this);
+    named(lbl_CollectHkState, "lbl_CollectHkState");
+    named(lbl_CaptureHkState, "lbl_CaptureHkState");
+    grid->addWidget(lbl_CollectHkState, 0, 2);
+    grid->addWidget(lbl_CaptureHkState, 1, 2);
     grid->setColumnStretch(1, 1);
     page->addLayout(grid);
+
+    // Off by default: the switch is the whole desktop's, not this program's.
+    chk_AccessibilityBus = new QCheckBox(text(AccessibilityBusCaption), this);
+    named(chk_AccessibilityBus, "chk_AccessibilityBus");
+    chk_AccessibilityBus->setToolTip(text(AccessibilityBusHint));
+    page->addWidget(chk_AccessibilityBus);
 
     chk_SyncInternetTime = new QCheckBox(text(SyncTimeCaption), this);
     named(chk_SyncInternetTime, "chk_SyncInternetTime");
@@ -251,15 +264,36 @@ Tfrm_Set::Tfrm_Set(Tfrm_Main &main)
     FillControls();
 }
 
+// Beside each hotkey: whether the program has it now. A key the desktop
+// took stands out, so the user sees which field to change.
+void Tfrm_Set::ShowHotkeyState(QLabel *label, int id)
+{
+    static constexpr TBiText held { u"已生效", u"active" };
+    static constexpr TBiText taken { u"被占用", u"taken" };
+    static constexpr TBiText takenHint { u"桌面或其他程序占用了这个快捷键，请另选一个。",
+        u"The desktop or another program holds this key: choose another one." };
+    const Tfrm_Main::THotkeyState state = m_main.HotkeyState(id);
+    const bool isTaken = state == Tfrm_Main::THotkeyState::Taken;
+    label->setText(state == Tfrm_Main::THotkeyState::None
+            ? QString()
+            : m_main.Context.Text(isTaken ? taken : held));
+    label->setToolTip(isTaken ? m_main.Context.Text(takenHint) : QString());
+    label->setStyleSheet(
+        isTaken ? QStringLiteral("color: #C0392B; font-weight: bold;") : QString());
+}
+
 void Tfrm_Set::FillControls()
 {
     const TRegEdit &settings = m_main.Context.Settings;
     const bool chosen = m_main.HotkeysChosen();
     hk_Collect->SetHotkey(chosen ? m_main.CollectHotkey() : DefaultCollectHotkey);
     hk_Capture->SetHotkey(chosen ? m_main.CaptureHotkey() : DefaultCaptureHotkey);
+    ShowHotkeyState(lbl_CollectHkState, CollectHotkeyId);
+    ShowHotkeyState(lbl_CaptureHkState, CaptureHotkeyId);
     chk_AutoStart->setChecked(settings.ReadBool(settings::AutoRun));
     chk_OpenQuickLaunch->setChecked(!settings.ReadBool(settings::NotOpenQuickLaunch));
     chk_SyncInternetTime->setChecked(!settings.ReadBool(settings::SyncInternetTime));
+    chk_AccessibilityBus->setChecked(settings.ReadBool(settings::UseAccessibilityBus));
     edt_DefaultBrowser->setText(settings.ReadText(settings::GenerallyBrowser));
     const int language
         = cmb_Language->findData(settings.ReadText(settings::LanguageChoice));
@@ -293,6 +327,13 @@ void Tfrm_Set::Button1Click()
     // Kept for the next start too.
     settings.WriteText(settings::CollectHotkey, StoredHotkeyText(hk_Collect->Hotkey()));
     settings.WriteText(settings::CaptureHotkey, StoredHotkeyText(hk_Capture->Hotkey()));
+    const bool useBus = chk_AccessibilityBus->isChecked();
+    if (useBus != settings.ReadBool(settings::UseAccessibilityBus)) {
+        settings.WriteBool(settings::UseAccessibilityBus, useBus);
+        // Turned off only when this program turned it on: a screen reader
+        // may need it.
+        SetAccessibilityBusEnabled(useBus);
+    }
     const bool autoRun = chk_AutoStart->isChecked();
     settings.WriteBool(settings::AutoRun, autoRun);
     if (autoRun)

@@ -49,6 +49,19 @@ QString StoredHotkeyText(const THotkey &hotkey);
 THotkey StoredHotkey(const QString &text, const THotkey &fallback);
 
 inline constexpr TBiText SetTitle { u"设置", u"Setting" };
+inline constexpr TBiText AccessibilityBusCaption {
+    u"通过辅助功能总线查找浏览器网页（影响桌面上所有程序）",
+    u"Find the browser's page through the accessibility bus (affects every program)"
+};
+inline constexpr TBiText AccessibilityBusHint {
+    u"Wayland 桌面上只有这样才能找到浏览器最前面的网页。打开后桌面上的每个程序都会公布自己的窗口，"
+    u"会稍慢一些；浏览器要重新启动后才生效。若 Chromium 找不到网址，请加 "
+    u"--force-renderer-accessibility 启动它。",
+    u"On a Wayland desktop this is the only way to the browser's page in front. When it is on, "
+    u"every program of the desktop publishes its windows and runs a little slower; browsers "
+    u"started before take no notice until restarted. A Chromium whose addresses are not found "
+    u"needs --force-renderer-accessibility."
+};
 
 class Tfrm_Set : public QDialog
 {
@@ -67,6 +80,8 @@ public:
     THotkeyEdit *hk_Collect;
     QLabel *lbl_CaptureHk;
     THotkeyEdit *hk_Capture;
+    QLabel *lbl_CollectHkState; // held or taken, beside the fields
+    QLabel *lbl_CaptureHkState;
     QLabel *Label1;
     QSlider *tb_Alpha;
     QLabel *Label2;
@@ -79,6 +94,7 @@ public:
     // System / 中文 / English; the item's data is the stored choice.
     QLabel *lbl_Language;
     QComboBox *cmb_Language;
+    QCheckBox *chk_AccessibilityBus; // the page in front through the desktop's accessibility bus
 
     // Fills the controls from the settings and the running session.
     void FillControls();
@@ -92,6 +108,8 @@ public:
     static void Open(Tfrm_Main &main);
 
 private:
+    void ShowHotkeyState(QLabel *label, int id);
+
     Tfrm_Main &m_main;
 };
 

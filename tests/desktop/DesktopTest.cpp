@@ -38,6 +38,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #undef None
 #undef Bool
 #undef Status
@@ -526,6 +527,38 @@ TEST_F(Desktop, HotkeysOpenTheCollectDialogAndTheCaptureToolWhateverTheLocks)
         if (!lock.isEmpty())
             Keys({ lock }); // off again
     }
+}
+
+// A desktop that binds Alt+F2 for itself (GNOME, KDE, Xfce run dialogs):
+// the program says which key it could not have and opens the settings.
+TEST_F(Desktop, TakenHotkeyIsReportedAndTheSettingsOpen)
+{
+    if (!ServerProblem.isEmpty())
+        GTEST_SKIP() << ServerProblem.toStdString();
+    const QString problem = desktop.Start(true);
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    // Another X client holds Alt+F2 with every lock combination first.
+    ::Display *other = XOpenDisplay(desktop.DisplayName.toLatin1().constData());
+    ASSERT_NE(other, nullptr);
+    const KeyCode f2 = XKeysymToKeycode(other, XK_F2);
+    for (unsigned locks :
+        { 0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask) })
+        XGrabKey(other, f2, Mod1Mask | locks, DefaultRootWindow(other), False, GrabModeAsync,
+            GrabModeAsync);
+    XSync(other, False);
+
+    client
+        = std::make_unique<Client>(u"alice"_s, u"wonder"_s, desktop.DisplayName, u"en_US.UTF-8"_s);
+    client->Start();
+    const std::optional<XWindow> box = desktop.WaitViewable(u"QMessageBox"_s, 20000);
+    ASSERT_TRUE(box.has_value()) << "no message about the taken key\n"
+                                 << client->Log().toStdString();
+    ClickAt(box->Geometry.center(), 1);
+    Keys({ u"Return"_s });
+    EXPECT_TRUE(desktop.WaitGone(u"QMessageBox"_s));
+    EXPECT_TRUE(desktop.WaitViewable(u"frm_Set"_s).has_value()) << client->Log().toStdString();
+    XCloseDisplay(other);
 }
 
 namespace {

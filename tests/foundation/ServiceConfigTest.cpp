@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace pintaro;
 using namespace Qt::StringLiterals;
@@ -136,4 +138,74 @@ TEST(ServiceConfig, LocateHonoursTheEnvironmentAndSetServiceReplaces)
     SetService(set);
     EXPECT_EQ(Service().SocketPort, 40001);
     EXPECT_EQ(Service().ServerDomain, u"env.example"_s);
+}
+
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnvironment
+{
+public:
+    void Set(const char *name, const QString &value)
+    {
+        Saved.push_back({ name, qgetenv(name) });
+        qputenv(name, value.toLocal8Bit());
+    }
+    void Unset(const char *name)
+    {
+        Saved.push_back({ name, qgetenv(name) });
+        qunsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto it = Saved.rbegin(); it != Saved.rend(); ++it) {
+            if (it->second.isNull())
+                qunsetenv(it->first);
+            else
+                qputenv(it->first, it->second);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char *, QByteArray>> Saved;
+};
+
+} // namespace
+
+TEST(ServiceConfig, SearchPathsPutTheUserAfterTheSystemFoldersAfterTheProgram)
+{
+    ScopedEnvironment env;
+    env.Set("XDG_CONFIG_HOME", u"/home/u/.config"_s);
+    env.Set("XDG_CONFIG_DIRS", u"/etc/first:/etc/second"_s);
+    const QStringList paths = ServiceConfig::SearchPaths();
+    ASSERT_GE(paths.size(), 4);
+    const QString beside
+        = QDir(QFileInfo(u"/proc/self/exe"_s).canonicalPath()).filePath(u"pintaro.conf"_s);
+    // The first of XDG_CONFIG_DIRS matters most, so it is read after the second.
+    const QStringList tail { beside, u"/etc/second/Pintaro/pintaro.conf"_s,
+        u"/etc/first/Pintaro/pintaro.conf"_s, u"/home/u/.config/Pintaro/pintaro.conf"_s };
+    EXPECT_EQ(paths.mid(paths.size() - 4), tail);
+    // The installed default comes first of all, under share/ of the prefix.
+    EXPECT_TRUE(paths.first().endsWith(u"/share/pintaro/pintaro.conf"_s)) << paths.first().toStdString();
+}
+
+TEST(ServiceConfig, LocateLayersSystemAndUserFilesOverTheOneBesideTheProgram)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"etc/Pintaro"_s));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"home/Pintaro"_s));
+    WriteFile(dir, u"etc/Pintaro/pintaro.conf"_s,
+        "[Service]\nServerDomain=corp.example\nSocketPort=6222\n");
+    WriteFile(dir, u"home/Pintaro/pintaro.conf"_s, "[Service]\nSocketPort=7222\n");
+    ScopedEnvironment env;
+    env.Unset("PINTARO_CONFIG");
+    env.Set("XDG_CONFIG_DIRS", dir.filePath(u"etc"_s));
+    env.Set("XDG_CONFIG_HOME", dir.filePath(u"home"_s));
+
+    const ServiceConfig located = ServiceConfig::Locate();
+    EXPECT_EQ(located.ServerDomain, u"corp.example"_s); // the system's
+    EXPECT_EQ(located.SocketPort, 7222); // the user's over the system's
+    // The key only the file beside the program (the build's copy) has.
+    EXPECT_EQ(located.ScrambleKey, ServiceConfig::FromFile(ShippedFile).ScrambleKey);
+    EXPECT_FALSE(located.ScrambleKey.isEmpty());
 }

@@ -241,3 +241,33 @@ TEST(UpdateCheck, ComparesVersionsAsText)
     for (const Case &c : cases)
         EXPECT_EQ(IsNewerVersionText(QString::fromLatin1(c.server)), c.offered) << c.server;
 }
+
+// A program the package manager installed is not replaced from the notice:
+// the offer only says that the package manager has the new version.
+TEST_F(NoticeTest, PackagedProgramIsToldToUpdateThroughThePackageManager)
+{
+    QTemporaryDir own;
+    const struct
+    {
+        QString program;
+        bool offersDownload;
+    } cases[] = {
+        { QStringLiteral("/usr/bin/pintaro"), false },
+        { QStringLiteral("/usr/lib/pintaro/pintaro"), false },
+        { own.filePath(QStringLiteral("pintaro")), true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        auto *offer = new Tfrm_Message; // frees itself once closed without an owner
+        offer->Text = QStringLiteral("Have new version, Update?");
+        offer->UpdateUrl = QStringLiteral("http://127.0.0.1:1/Pintaro_update");
+        offer->ProgramPath = c.program;
+        offer->ShowPopup();
+        EXPECT_EQ(offer->cmd_Yes->isVisible(), c.offersDownload);
+        EXPECT_EQ(offer->cmd_No->isVisible(), c.offersDownload);
+        EXPECT_EQ(offer->lbl_Caption->text().contains(QStringLiteral("package manager")),
+            !c.offersDownload)
+            << offer->lbl_Caption->text().toStdString();
+        offer->close();
+    }
+}

@@ -66,6 +66,38 @@ TEST(Autostart, EntryIsCreatedWithTheProgramAndRemoved)
     SetPintaroHome(QString());
 }
 
+// A program found on PATH (the installed /usr/bin/pintaro) is started by its
+// command; one beside PATH's copy, or a link to it, is a different program.
+TEST(Autostart, InstalledProgramIsNamedByItsCommand)
+{
+    QTemporaryDir home, bin, other;
+    SetPintaroHome(home.path());
+    for (const QTemporaryDir *dir : { &bin, &other }) {
+        QFile program(dir->filePath(u"pintaro"_s));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":/usr/bin:/bin");
+    const struct
+    {
+        QString program;
+        QString exec;
+    } cases[] = {
+        { bin.filePath(u"pintaro"_s), u"\nExec=\"pintaro\"\n"_s },
+        { other.filePath(u"pintaro"_s), u"\nExec=\""_s + other.filePath(u"pintaro"_s) + u"\"\n"_s },
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(CreateAutostartEntry(c.program));
+        QFile file(AutostartEntryPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString entry = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(entry.contains(c.exec)) << entry.toStdString();
+    }
+    qputenv("PATH", oldPath);
+    SetPintaroHome(QString());
+}
+
 TEST(Browser, ChosenBrowserElseTheDesktopDefault)
 {
     struct Start

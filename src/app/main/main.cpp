@@ -1,6 +1,7 @@
 // The program entry: settles a pending update hand-off, then brings up the
 // main window and the login window and waits for the sign-in.
 
+#include "app/CommandLine.h"
 #include "app/U_AppWindows.h"
 #include "app/UpdateHandoff.h"
 #include "collect/PageDetect.h"
@@ -15,7 +16,6 @@
 #include <QtGui/QSessionManager>
 #include <QtWidgets/QApplication>
 #include <cstdio>
-#include <cstring>
 
 // The file version another copy of the program reads from this file.
 extern "C" {
@@ -24,12 +24,33 @@ extern "C" {
 
 int main(int argc, char *argv[])
 {
-    if (argc > 1 && std::strcmp(argv[1], "--list-favorites") == 0) {
+    // Read before any application object: without a display the widget
+    // application would abort before --help could answer.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const pintaro::TCommandLine command
+        = pintaro::ReadCommandLine(arguments, pintaro::CommandLineLanguage(arguments));
+    switch (command.Command) {
+    case pintaro::TCommand::Help:
+    case pintaro::TCommand::Version:
+    case pintaro::TCommand::Error: {
+        const bool failed = command.Command == pintaro::TCommand::Error;
+        const QByteArray text = command.Text.toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), failed ? stderr : stdout);
+        return failed ? pintaro::CommandLineErrorExit : 0;
+    }
+    case pintaro::TCommand::ListFavorites: {
         QCoreApplication core(argc, argv); // needs no display
         return pintaro::RunListFavoritesCommand();
     }
-    if (argc > 1 && std::strcmp(argv[1], "--detect-page") == 0)
+    case pintaro::TCommand::DetectPage: {
+        QCoreApplication core(argc, argv); // the session bus wants one; no display
         return pintaro::RunDetectPageCommand();
+    }
+    case pintaro::TCommand::Desktop:
+        break;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pintaro书签"));
     QApplication::setQuitOnLastWindowClosed(false);
