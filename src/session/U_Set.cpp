@@ -29,6 +29,8 @@ namespace pintaro {
 
 namespace {
 
+    constexpr TBiText SettingsNotSavedText { u"设置没有保存（磁盘已满或不能写入），下次启动时不会生效。",
+        u"The settings were not saved (disk full or not writable); the next start will not know them." };
     constexpr TBiText WwwCaption { u"登录后自动打开我的导航", u"Auto open Navigation when log-in" };
     constexpr TBiText BriefCaption { u"登录后自动打开我的收藏", u"Auto Open BookMark when log-in" };
     constexpr TBiText AutoStartCaption { u"开机后自动运行Pintaro书签",
@@ -324,32 +326,37 @@ void Tfrm_Set::Button1Click()
 {
     TRegEdit &settings = m_main.Context.Settings;
     m_main.SetHotkeys(hk_Collect->Hotkey(), hk_Capture->Hotkey());
+    bool saved = true;
     // Kept for the next start too.
-    settings.WriteText(settings::CollectHotkey, StoredHotkeyText(hk_Collect->Hotkey()));
-    settings.WriteText(settings::CaptureHotkey, StoredHotkeyText(hk_Capture->Hotkey()));
+    saved &= settings.WriteText(settings::CollectHotkey, StoredHotkeyText(hk_Collect->Hotkey()));
+    saved &= settings.WriteText(settings::CaptureHotkey, StoredHotkeyText(hk_Capture->Hotkey()));
     const bool useBus = chk_AccessibilityBus->isChecked();
     if (useBus != settings.ReadBool(settings::UseAccessibilityBus)) {
-        settings.WriteBool(settings::UseAccessibilityBus, useBus);
+        saved &= settings.WriteBool(settings::UseAccessibilityBus, useBus);
         // Turned off only when this program turned it on: a screen reader
         // may need it.
         SetAccessibilityBusEnabled(useBus);
     }
     const bool autoRun = chk_AutoStart->isChecked();
-    settings.WriteBool(settings::AutoRun, autoRun);
+    saved &= settings.WriteBool(settings::AutoRun, autoRun);
     if (autoRun)
         CreateAutostartEntry(QCoreApplication::applicationFilePath());
     else if (AutostartEntryExists())
         RemoveAutostartEntry();
-    settings.WriteBool(settings::NotOpenQuickLaunch, !chk_OpenQuickLaunch->isChecked());
-    settings.WriteBool(settings::SyncInternetTime, !chk_SyncInternetTime->isChecked());
-    settings.WriteText(settings::GenerallyBrowser, edt_DefaultBrowser->text());
+    saved &= settings.WriteBool(settings::NotOpenQuickLaunch, !chk_OpenQuickLaunch->isChecked());
+    saved &= settings.WriteBool(settings::SyncInternetTime, !chk_SyncInternetTime->isChecked());
+    saved &= settings.WriteText(settings::GenerallyBrowser, edt_DefaultBrowser->text());
     m_main.Context.Session->MyPintaroIndex = cmb_MyPintaro->currentIndex();
-    settings.WriteText(settings::MyPintaro, QString::number(cmb_MyPintaro->currentIndex()));
+    saved &= settings.WriteText(settings::MyPintaro, QString::number(cmb_MyPintaro->currentIndex()));
     const QString language = cmb_Language->currentData().toString();
     if (language != settings.ReadText(settings::LanguageChoice)) {
-        settings.WriteText(settings::LanguageChoice, language);
+        saved &= settings.WriteText(settings::LanguageChoice, language);
         m_main.ChooseLanguage(language);
     }
+    // The changes work for this run; the user hears that the next start
+    // will not know them.
+    if (!saved)
+        Ui().ShowNotice(m_main.Context.Text(SettingsNotSavedText));
 }
 
 void Tfrm_Set::Open(Tfrm_Main &main)
@@ -362,8 +369,10 @@ void Tfrm_Set::Open(Tfrm_Main &main)
         dialog.move(screen->availableGeometry().center() - dialog.rect().center());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    settings.WriteBool(settings::AutoOpenWWW, dialog.chk_WWW->isChecked());
-    settings.WriteBool(settings::AutoOpenBrief, dialog.chk_Brief->isChecked());
+    const bool www = settings.WriteBool(settings::AutoOpenWWW, dialog.chk_WWW->isChecked());
+    const bool brief = settings.WriteBool(settings::AutoOpenBrief, dialog.chk_Brief->isChecked());
+    if (!www || !brief)
+        Ui().ShowNotice(main.Context.Text(SettingsNotSavedText));
 }
 
 } // namespace pintaro
