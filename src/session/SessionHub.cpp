@@ -61,6 +61,7 @@ namespace {
         { u"jabber:x:briefReview", NotFromSelf },
         { u"jabber:x:wwwUser", SourceNotSelf },
         { u"jabber:x:briefUser", SourceNotSelf },
+        { u"jabber:x:img", Always },
         { u"jabber:x:event", SourceNotSelf },
         { u"jabber:x:eventNotify", DueReminder },
         { u"jabber:x:newsComment", FromCommentGateway },

@@ -188,6 +188,29 @@ TEST_F(NotifyWindows, ReceivedItemsRowsCounterAndCollect)
     EXPECT_TRUE(window->Frame(u"Frame3"_s)); // names go on counting
 }
 
+// A message that carries both item kinds is routed as a www item, and the
+// page follows it; closing the window keeps the row not yet read.
+TEST_F(NotifyWindows, BothItemKindsAreAWwwItemAndClosingKeepsTheUnread)
+{
+    Push(Share(u"jabber:x:briefUser"_s, u"Brief"_s));
+    Push(Share(u"jabber:x:briefUser"_s, u"Both"_s)
+            .replace(u"</x></message>"_s,
+                u"</x><x xmlns=\"jabber:x:wwwUser\" type=\"send\"></x></message>"_s));
+    Tfrm_ReceiveMsg *window = Received();
+    ASSERT_EQ(window->Rows().Count(), 2);
+    EXPECT_EQ(window->LastKind, 0);
+
+    emit window->Frame(u"Frame1"_s)->lbl_Title->clicked();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(window->Rows().Count(), 1);
+    ASSERT_TRUE(window->Frame(u"Frame2"_s));
+    emit window->Frame(u"Frame2"_s)->lbl_Collect->clicked();
+    ASSERT_EQ(dialog.opened.size(), 1);
+    EXPECT_EQ(dialog.opened[0][u"page"_s], u"www"_s);
+    EXPECT_EQ(dialog.opened[0][u"title"_s], u"Both"_s);
+}
+
 TEST_F(NotifyWindows, FiveHundredItemsArriveQuickly)
 {
     QElapsedTimer timer;
