@@ -69,7 +69,7 @@ namespace {
         Tfrm_ReceivedHistory *HistoryWindow()
         {
             if (!m_historyWindow)
-                m_historyWindow = new Tfrm_ReceivedHistory(m_context, *m_history);
+                m_historyWindow = new Tfrm_ReceivedHistory(m_context, *m_receivedHistory);
             return m_historyWindow;
         }
 
@@ -107,6 +107,7 @@ namespace {
                      Tfrm_Pending *window = ReceivedReminders();
                      ShowPopup(window);
                      window->Receive(message);
+                     RecordReminder(message);
                  } });
             hub.Subscribe(
                 { PushKind::Message, u"jabber:x:eventNotify"_s, {}, [this](const QString &message) {
@@ -140,8 +141,8 @@ namespace {
     private:
         void InstallHistory()
         {
-            m_history = new TReceivedHistory(m_context.Session->Store);
-            m_history->InstallOn(m_context.Hub);
+            m_receivedHistory = new TReceivedHistory(m_context.Session->Store);
+            m_receivedHistory->InstallOn(m_context.Hub);
             m_context.Hub.RegisterCommand(commands::ReceivedHistory, [this] {
                 Tfrm_ReceivedHistory *window = HistoryWindow();
                 window->Reload();
@@ -226,7 +227,7 @@ namespace {
         QPointer<Tfrm_ReceiveMsg> m_received;
         QPointer<Tfrm_Pending> m_pending;
         QPointer<Tfrm_RaisePending> m_due;
-        TReceivedHistory *m_history = nullptr; // a child of the hub
+        TReceivedHistory *m_receivedHistory = nullptr; // a child of the hub
         QPointer<Tfrm_ReceivedHistory> m_historyWindow;
     };
 

@@ -1,6 +1,7 @@
 #include "notify/U_ReceivedHistory.h"
 
 #include "collect/Pending.h"
+#include "foundation/LocalTime.h"
 #include "foundation/StanzaText.h"
 #include "notify/CollectFill.h"
 #include "notify/HistoryTexts.h"

@@ -512,15 +512,19 @@ TEST_F(NotifyEndToEnd, EveryKindArrivesAsSentAndStaysInTheHistory)
         EXPECT_EQ(received->Frame(row.Name)->lbl_TimeStamp->text(), u"  2023-11-14 23:13:20 "_s);
     }
     const TReceivedRows::Row &pictureRow = received->Rows().Rows()[2];
+    const QString pictureName = pictureRow.Name;
     EXPECT_TRUE(pictureRow.Info.Picture);
     EXPECT_EQ(pictureRow.Info.Url, picture);
-    TFrameUrl *pictureFrame = received->Frame(pictureRow.Name);
+    TFrameUrl *pictureFrame = received->Frame(pictureName);
     ASSERT_TRUE(pictureFrame->img_Thumb);
     ASSERT_TRUE(Await([&] { return !pictureFrame->img_Thumb->pixmap().isNull(); }))
         << pictureFrame->img_Thumb->text().toStdString();
     EXPECT_LE(pictureFrame->img_Thumb->pixmap().width(), 96);
-    EXPECT_TRUE(Await([&] { return ui.notices.contains(u"bob收到了您的发送！"_s); }))
-        << ui.notices.join(u'|').toStdString();
+    // In the language alice's session started with.
+    EXPECT_TRUE(Await([&] {
+        return ui.notices.contains(u"bob收到了您的发送！"_s)
+            || ui.notices.contains(u"bobYour sending is accepted"_s);
+    })) << ui.notices.join(u'|').toStdString();
 
     // The note and the reminder.
     ASSERT_TRUE(Await([&] { return Shown<Tfrm_ReceiveNote>().size() == 1; }));
@@ -579,7 +583,7 @@ TEST_F(NotifyEndToEnd, EveryKindArrivesAsSentAndStaysInTheHistory)
     emit received->Frame(received->Rows().Rows()[0].Name)->lbl_Title->clicked(); // read
     received->close();
     ASSERT_EQ(received->Rows().Count(), 1);
-    EXPECT_EQ(received->Rows().Rows()[0].Name, pictureRow.Name);
+    EXPECT_EQ(received->Rows().Rows()[0].Name, pictureName);
 
     // A restart: the history has everything, unread as left.
     const int quits = ui.quits;

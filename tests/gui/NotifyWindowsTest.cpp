@@ -3,6 +3,7 @@
 // collecting reaches the collect dialog by its window name.
 
 #include "GuiApp.h"
+#include "LocalZone.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
 #include "foundation/ServiceConfig.h"
@@ -284,6 +285,7 @@ TEST_F(NotifyWindows, ReviewCancelOnlyClosesAndOwnReviewCloses)
 
 TEST_F(NotifyWindows, AcceptingAReceivedReminderFillsTheReminderPage)
 {
+    testsupport::LocalZone berlin("Europe/Berlin");
     const QString reminder = u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:event\" "
                              "type=\"send\"><eventId>9</eventId><content>Call Li</content>"
                              "<sDesc>k</sDesc><expireTime>4000000000</expireTime>"
@@ -306,7 +308,7 @@ TEST_F(NotifyWindows, AcceptingAReceivedReminderFillsTheReminderPage)
     EXPECT_EQ(fill[u"page"_s], u"reminder"_s);
     EXPECT_EQ(fill[u"content"_s], u"Call Li"_s);
     EXPECT_EQ(fill[u"noDueDate"_s], true);
-    EXPECT_EQ(fill[u"hour"_s], 6);
+    EXPECT_EQ(fill[u"hour"_s], 23); // 06:13 in China is 23:13 the day before in Berlin
     EXPECT_EQ(fill[u"minute"_s], 13);
     EXPECT_EQ(fill[u"checkChat"_s], true);
     EXPECT_EQ(fill[u"checkSms"_s], true);
