@@ -31,6 +31,25 @@ QString Share(const QString &ns, const QString &from, const QString &src, const 
                from, ns, type, timestamp, prefix, src);
 }
 
+// The service's web site on port 8080 and its image host, for the time of a
+// test.
+class ServiceHosts
+{
+public:
+    explicit ServiceHosts(const QString &imageScheme)
+        : m_before(Service())
+    {
+        ServiceConfig config = m_before;
+        config.WebSiteUrl = u"http://pintaro.example:8080/"_s;
+        config.ImageUploadUrl = imageScheme + u"://img.pintaro.example/tmpImg/uploadTmpImage.php"_s;
+        SetService(config);
+    }
+    ~ServiceHosts() { SetService(m_before); }
+
+private:
+    ServiceConfig m_before;
+};
+
 } // namespace
 
 TEST(ReceivedItem, ReadsOnlySentSharesOfOthers)
@@ -118,11 +137,7 @@ TEST(ReceivedItem, BothNamespacesAreAWwwItem)
 // the sender's own builder writes the message, the reader reads it.
 TEST(SharedTexts, EveryKindReadsBackWhatWasSent)
 {
-    const ServiceConfig before = Service();
-    ServiceConfig config = before;
-    config.WebSiteUrl = u"http://pintaro.example:8080/"_s;
-    config.ImageUploadUrl = u"http://img.pintaro.example/tmpImg/uploadTmpImage.php"_s;
-    SetService(config);
+    const ServiceHosts hosts(u"http"_s);
     TSelfInfo alice;
     alice.Jid = u"alice@localhost"_s;
     const QString awkward[] = { u"100% 免费"_s, u"%25 stays %25"_s, u"a+b=c"_s,
@@ -173,7 +188,6 @@ TEST(SharedTexts, EveryKindReadsBackWhatWasSent)
     EXPECT_EQ(shown->Title, u"a b.jpg"_s);
     EXPECT_EQ(shown->Sender, u"alice@localhost"_s);
     EXPECT_TRUE(shown->Picture);
-    SetService(before);
 }
 
 TEST(SharedTexts, EntitiesAreReadOnceAndServiceTextsKeepTheirPercent)
@@ -202,11 +216,7 @@ TEST(SharedTexts, EntitiesAreReadOnceAndServiceTextsKeepTheirPercent)
 
 TEST(ReceivedPicture, OnlyFromTheServicesOwnHosts)
 {
-    const ServiceConfig before = Service();
-    ServiceConfig config = before;
-    config.WebSiteUrl = u"http://pintaro.example:8080/"_s;
-    config.ImageUploadUrl = u"https://img.pintaro.example/tmpImg/uploadTmpImage.php"_s;
-    SetService(config);
+    const ServiceHosts hosts(u"https"_s);
     const auto picture = [](const QString &address, const QString &type = u"send"_s) {
         return ReadReceivedPicture(u"<message from=\"a@localhost/P\"><body>b</body>"
                                    "<x xmlns=\"jabber:x:img\" type=\"%1\" timestamp=\"0\">"
@@ -234,7 +244,6 @@ TEST(ReceivedPicture, OnlyFromTheServicesOwnHosts)
     const QString receipt = PictureReceiptStanza(u"a@localhost"_s);
     EXPECT_EQ(AttributeIn(receipt, u"message", u"to"), u"a@localhost"_s);
     EXPECT_EQ(AttributeIn(receipt, u"x", u"type"), u"accept"_s);
-    SetService(before);
 }
 
 TEST(ReceivedRows, CounterAndCollectRules)
