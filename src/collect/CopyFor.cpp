@@ -170,15 +170,18 @@ namespace {
             break;
         case ItemReminder:
             // "Private" and "prioity" are the spellings the receivers read.
+            // The reminder is kept unescaped; its copy is escaped like every
+            // other shared text, so "<", "&" and "%" reach the friend as
+            // typed.
             add(u"eventId"_s, r.EventId);
             add(u"Private"_s, r.Private);
-            add(u"subject"_s, r.Subject);
+            add(u"subject"_s, EscapeText(r.Subject));
             add(u"groupId"_s, r.GroupId);
             add(u"prioity"_s, r.Prioity);
             add(u"expireTime"_s, r.ExpireTime);
-            add(u"content"_s, r.Content);
+            add(u"content"_s, EscapeText(r.Content));
             if (!r.SDesc.isEmpty())
-                add(u"sDesc"_s, r.SDesc);
+                add(u"sDesc"_s, EscapeText(r.SDesc));
             add(u"isCompleted"_s, r.IsCompleted);
             add(u"isExpired"_s, r.IsExpired);
             add(u"alarmCount"_s, r.AlarmCount);

@@ -1,6 +1,7 @@
 #include "collect/Pending.h"
 
 #include "collect/CollectStanza.h"
+#include "foundation/LocalTime.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 
@@ -9,8 +10,6 @@ namespace pintaro {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-    constexpr int ServerZoneOffset = 8 * 3600;
 
     QString TwoDigits(int value)
     {
@@ -42,7 +41,7 @@ QString AlarmChannels(bool chat, bool smsAvailable, bool sms)
 bool ReminderTimesValid(
     const QDateTime &now, const QDate &dueDay, const QDate &alarmDay, int hour, int minute)
 {
-    const QDateTime local = now.toOffsetFromUtc(ServerZoneOffset);
+    const QDateTime local = now.toLocalTime();
     if (local.toString(ServerTimeFormat) >= AlarmMomentText(alarmDay, hour, minute))
         return false;
     return local.date().toString(u"yyyy-MM-dd"_s) <= dueDay.toString(u"yyyy-MM-dd"_s);
@@ -56,8 +55,8 @@ void TPending::SetNoDueDate()
 
 void TPending::SetTimes(const QDate &dueDay, const QDate &alarmDay, int hour, int minute)
 {
-    ExpireTime = TextToServerTime(DayText(dueDay) + u"23:59:59"_s);
-    AlarmTime = TextToServerTime(AlarmMomentText(alarmDay, hour, minute));
+    ExpireTime = LocalTextToServerTime(DayText(dueDay) + u"23:59:59"_s);
+    AlarmTime = LocalTextToServerTime(AlarmMomentText(alarmDay, hour, minute));
 }
 
 QString TPending::AddStanza() const

@@ -38,7 +38,7 @@ public:
     // "无" ticked: no due date and no alarm.
     void SetNoDueDate();
     // Due at the last second of the due day; the alarm goes off at second
-    // 59 of the chosen minute of the alarm day (both days in UTC+8).
+    // 59 of the chosen minute of the alarm day (both days on the local clock).
     void SetTimes(const QDate &dueDay, const QDate &alarmDay, int hour, int minute);
 
     QString AddStanza() const;
@@ -59,8 +59,8 @@ QString AlarmMomentText(const QDate &alarmDay, int hour, int minute);
 // and ticked; so "", "1", "1,2" or ",2".
 QString AlarmChannels(bool chat, bool smsAvailable, bool sms);
 
-// The reminder page's check of its times at the moment now, which is seen in
-// UTC+8 like the days and hours the user picks: the alarm moment must lie
+// The reminder page's check of its times at the moment now, which is seen on
+// the local clock like the days and hours the user picks: the alarm moment must lie
 // after now, and the due day must not lie before today. Compared as texts,
 // as the page does.
 bool ReminderTimesValid(

@@ -13,6 +13,7 @@
 #include "collect/U_CollectWidgets.h"
 #include "collect/U_GroupOper.h"
 #include "foundation/RegEdit.h"
+#include "foundation/LocalTime.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "link/CommunicateThread.h"
@@ -94,14 +95,16 @@ namespace {
     constexpr TBiText ColourHint { u"文字颜色", u"Text colour" };
     constexpr TBiText ListHint { u"项目列表", u"Bulleted list" };
 
-    QDate TodayInServiceZone()
+    // The reminder page is on the user's own clock; the times go to the
+    // service as seconds.
+    QDate Today()
     {
-        return QDateTime::currentDateTimeUtc().toOffsetFromUtc(8 * 3600).date();
+        return QDate::currentDate();
     }
 
-    int HourInServiceZone()
+    int CurrentHour()
     {
-        return QDateTime::currentDateTimeUtc().toOffsetFromUtc(8 * 3600).time().hour();
+        return QTime::currentTime().hour();
     }
 
     QLabel *Caption(QWidget *parent)
@@ -779,7 +782,7 @@ void Tfrm_Collected::SetCaptions()
     lbl_WD_Today->setText(Text(ct::Today));
     lbl_WD_Tomorrow->setText(Text(ct::Tomorrow));
     lbl_WD_AfterTomorrow->setText(Text(ct::AfterTomorrow));
-    lbl_WD_NextWeekday->setText(WeekdayLinkText(TodayInServiceZone(), Context.Language.Type));
+    lbl_WD_NextWeekday->setText(WeekdayLinkText(Today(), Context.Language.Type));
     chk_WD_Chat->setText(Text(ct::Chat));
     chk_WD_SortMessage->setText(Text(ct::ShortMessage));
     btn_WD_Add->setText(Text(ct::Add));
@@ -1063,9 +1066,9 @@ void Tfrm_Collected::OpenForReceivedNote(const QString &noteText, const QString 
 
 void Tfrm_Collected::OpenForReceivedReminder(const TPending &reminder)
 {
-    const QString alarm = ServerTimeToText(reminder.AlarmTime);
+    const QString alarm = ServerTimeToLocalText(reminder.AlarmTime);
     FillReminderPage(reminder.Content, reminder.SDesc, reminder.ExpireTime == NoDueDate,
-        QDate::fromString(ServerTimeToText(reminder.ExpireTime).left(10), u"yyyy-MM-dd"_s),
+        QDate::fromString(ServerTimeToLocalText(reminder.ExpireTime).left(10), u"yyyy-MM-dd"_s),
         QDate::fromString(alarm.left(10), u"yyyy-MM-dd"_s), alarm.mid(11, 2).toInt(),
         alarm.mid(14, 2).toInt(), reminder.AlarmType.contains(u'1'),
         reminder.AlarmType.contains(u'2'));
@@ -1086,7 +1089,9 @@ void Tfrm_Collected::FillReminderPage(const QString &content, const QString &key
     dtp_Remind->setDate(remindDate);
     cmbx_Hour->setCurrentIndex(hour);
     cmbx_Min->setCurrentIndex(minute);
-    chk_WD_Chat->setChecked(chat);
+    // A reminder without the chat channel leaves the box as the user had it.
+    if (chat)
+        chk_WD_Chat->setChecked(true);
     if (sms) {
         chk_WD_SortMessage->setEnabled(true);
         chk_WD_SortMessage->setChecked(true);
@@ -1531,10 +1536,10 @@ void Tfrm_Collected::NoteCopyOnlyClick()
 
 void Tfrm_Collected::ResetReminderPage()
 {
-    const QDate today = TodayInServiceZone();
+    const QDate today = Today();
     dtp_EndDate->setDate(today);
     dtp_Remind->setDate(today);
-    cmbx_Hour->setCurrentIndex(HourInServiceZone());
+    cmbx_Hour->setCurrentIndex(CurrentHour());
     memo_WD_Content->clear();
     WaitDealShare.SendTo->clear();
     chk_WD_Chat->setChecked(true);
@@ -1544,7 +1549,7 @@ void Tfrm_Collected::ResetReminderPage()
 void Tfrm_Collected::QuickDueDate(int days)
 {
     chkbx_None->setChecked(false);
-    dtp_EndDate->setDate(TodayInServiceZone().addDays(days));
+    dtp_EndDate->setDate(Today().addDays(days));
 }
 
 void Tfrm_Collected::NoneToggled()

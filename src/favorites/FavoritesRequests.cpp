@@ -24,9 +24,11 @@ QString GroupAddStanza(const TGroup &group)
 QString ItemAddStanza(const TUploadItem &item)
 {
     // A group id the service did not give (a pending group's local id)
-    // must never reach it: such an item goes ungrouped.
+    // must never reach it: such an item goes ungrouped. An imported link
+    // names no friend as its source: the service would show it as shared
+    // by "0".
     return BookmarkAddStanza(item.Kind,
-        { .SrcJid = u"0"_s,
+        { .SrcJid = QString(),
             .GroupId = IsDecimalId(item.GroupId) ? item.GroupId : u"0"_s,
             .GroupName = QString(),
             .Private = item.Private,

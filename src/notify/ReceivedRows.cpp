@@ -4,9 +4,10 @@
 
 namespace pintaro {
 
-QString TReceivedRows::Add(TUrlInfo info)
+QString TReceivedRows::Add(TUrlInfo info, qint64 historyId)
 {
     Row row;
+    row.HistoryId = historyId;
     row.Name = QStringLiteral("Frame") + QString::number(++m_counter);
     row.Info = std::move(info);
     m_rows.push_back(std::move(row));
@@ -64,6 +65,21 @@ TReceivedRows::Tick TReceivedRows::RunTick()
     }
     tick.Empty = m_rows.empty();
     return tick;
+}
+
+QStringList TReceivedRows::DropRead()
+{
+    QStringList dropped;
+    std::erase_if(m_rows, [&](const Row &row) {
+        if (!row.Read && !row.Collected)
+            return false;
+        dropped << row.Name;
+        if (!row.Read)
+            --m_unread;
+        return true;
+    });
+    m_collected = 0;
+    return dropped;
 }
 
 QString CounterText(int count, const QString &suffix)

@@ -21,11 +21,12 @@ public:
         TUrlInfo Info;
         bool Read = false;
         bool Collected = false;
+        qint64 HistoryId = 0; // its record in the received history, 0: none
     };
 
     // Appends a row and returns its name. The counter never goes back, so
     // names stay unique for the run.
-    QString Add(TUrlInfo info);
+    QString Add(TUrlInfo info, qint64 historyId = 0);
     const Row *Find(const QString &name) const;
     void MarkRead(const QString &name);
     // The collect click: true the first time (the row goes to the collect
@@ -39,6 +40,9 @@ public:
         bool Empty = false; // close the window
     };
     Tick RunTick();
+    // Closing the window: the rows already read go, the unread ones stay
+    // for the next time it shows. The names of the rows gone.
+    QStringList DropRead();
 
     void Clear()
     {

@@ -1,6 +1,11 @@
 #include "notify/ReceivedStanzas.h"
 
+#include "foundation/LocalTime.h"
+#include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
+#include "foundation/XmlDoc.h"
+
+#include <QUrl>
 
 namespace pintaro {
 
@@ -27,14 +32,57 @@ namespace {
         return reader.HasElementWithAttribute(u"x"_s, u"xmlns"_s, true, ns);
     }
 
+    // A field a friend's client escaped.
     QString Shown(const QString &stanza, QStringView element)
     {
-        return UnescapeText(ChildTextIn(stanza, element));
+        return SharedText(ChildTextIn(stanza, element));
+    }
+
+    // A field the service wrote.
+    QString Plain(const QString &stanza, QStringView element)
+    {
+        return ServiceText(ChildTextIn(stanza, element));
     }
 
     QString ShareTime(const QString &stanza)
     {
-        return ServerTimeToText(AttributeIn(stanza, u"x", u"timestamp"));
+        return ServerTimeToLocalText(AttributeIn(stanza, u"x", u"timestamp"));
+    }
+
+    // "&name;", "&#nn;" or "&#xhh;" at text[at]: the character and the
+    // length of the reference, or a length of 0 when it is none.
+    std::pair<QString, qsizetype> Entity(const QString &text, qsizetype at)
+    {
+        const qsizetype end = text.indexOf(u';', at);
+        if (end < 0 || end - at > 10)
+            return { {}, 0 };
+        const QStringView name = QStringView(text).mid(at + 1, end - at - 1);
+        static const std::pair<QStringView, QChar> named[] = { { u"lt", u'<' }, { u"gt", u'>' },
+            { u"amp", u'&' }, { u"apos", u'\'' }, { u"quot", u'"' } };
+        for (const auto &[entity, character] : named)
+            if (name == entity)
+                return { QString(character), end - at + 1 };
+        if (name.size() < 2 || name[0] != u'#')
+            return { {}, 0 };
+        bool ok = false;
+        const uint code = name[1] == u'x' || name[1] == u'X' ? name.mid(2).toUInt(&ok, 16)
+                                                             : name.mid(1).toUInt(&ok, 10);
+        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return { {}, 0 };
+        const char32_t c = code;
+        return { QString::fromUcs4(&c, 1), end - at + 1 };
+    }
+
+    bool OnServiceHost(const QUrl &url)
+    {
+        const auto same = [&](const QString &service) {
+            const QUrl host(service);
+            return !host.host().isEmpty() && host.host().compare(url.host(), Qt::CaseInsensitive) == 0
+                && host.port(host.scheme() == u"https" ? 443 : 80)
+                == url.port(url.scheme() == u"https" ? 443 : 80);
+        };
+        return (url.scheme() == u"http" || url.scheme() == u"https")
+            && (same(Service().ImageUploadUrl) || same(Service().WebSiteUrl));
     }
 
     QDate DateOf(const QString &timeText)
@@ -48,6 +96,31 @@ QString BareJid(const QString &from)
 {
     const qsizetype slash = from.indexOf(u'/');
     return slash < 0 ? from : from.left(slash);
+}
+
+QString ServiceText(const QString &raw)
+{
+    if (!raw.contains(u'&'))
+        return raw;
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == u'&') {
+            const auto [character, length] = Entity(raw, i);
+            if (length > 0) {
+                out += character;
+                i += length - 1;
+                continue;
+            }
+        }
+        out += raw[i];
+    }
+    return out;
+}
+
+QString SharedText(const QString &raw)
+{
+    return ServiceText(raw).replace(u"%25"_s, u"%"_s);
 }
 
 std::optional<TUrlInfo> ReadReceivedItem(const QString &stanza, const QString &ownJid)
@@ -73,7 +146,41 @@ std::optional<TUrlInfo> ReadReceivedItem(const QString &stanza, const QString &o
 
 int ReceivedItemKind(const QString &stanza)
 {
-    return CarriesNamespace(stanza, u"jabber:x:briefUser"_s) ? 1 : 0;
+    // The routing tries the www namespace before the brief one.
+    return CarriesNamespace(stanza, u"jabber:x:briefUser"_s)
+            && !CarriesNamespace(stanza, u"jabber:x:wwwUser"_s)
+        ? 1
+        : 0;
+}
+
+std::optional<TUrlInfo> ReadReceivedPicture(const QString &stanza)
+{
+    if (!IsMessage(stanza) || !SomeXIsSend(stanza))
+        return std::nullopt;
+    TUrlInfo info;
+    info.Picture = true;
+    info.Sender = BareJid(AttributeIn(stanza, u"message", u"from"));
+    info.TimeText = ShareTime(stanza);
+    info.Url = Shown(stanza, u"content").trimmed();
+    const QUrl address(info.Url, QUrl::StrictMode);
+    if (!address.isValid() || !OnServiceHost(address))
+        return std::nullopt;
+    info.Title = address.fileName();
+    return info;
+}
+
+QString PictureReceiptStanza(const QString &sender)
+{
+    TXMLDoc doc;
+    const int message = doc.AddElement(0, u"message"_s);
+    doc.AddAttribute(message, u"type"_s, u"headline"_s);
+    doc.AddAttribute(message, u"xmlns"_s, u"jabber:client"_s);
+    doc.AddAttribute(message, u"id"_s, u"%s"_s);
+    doc.AddAttribute(message, u"to"_s, sender);
+    const int x = doc.AddElement(message, u"x"_s);
+    doc.AddAttribute(x, u"xmlns"_s, u"jabber:x:img"_s);
+    doc.AddAttribute(x, u"type"_s, u"accept"_s);
+    return doc.ToText();
 }
 
 std::optional<TReceivedNote> ReadReceivedNote(const QString &stanza)
@@ -89,7 +196,7 @@ std::optional<TReceivedReview> ReadReview(const QString &stanza)
     if (!IsMessage(stanza) || AttributeIn(stanza, u"message", u"type") != u"headline")
         return std::nullopt;
     return TReceivedReview { ChildTextIn(stanza, u"from"), ChildTextIn(stanza, u"reviewId"),
-        ChildTextIn(stanza, u"parentId").trimmed(), Shown(stanza, u"content") };
+        ChildTextIn(stanza, u"parentId").trimmed(), Plain(stanza, u"content") };
 }
 
 std::optional<TReceivedReminder> ReadReceivedReminder(const QString &stanza, const QString &ownJid)
@@ -126,8 +233,9 @@ TReminderPageFill ReminderPageFillFor(const TPending &pending)
     fill.Keywords = pending.SDesc;
     fill.NoDueDate = pending.ExpireTime == NoDueDate;
     if (!fill.NoDueDate)
-        fill.EndDate = DateOf(ServerTimeToText(pending.ExpireTime));
-    const QString alarm = ServerTimeToText(pending.AlarmTime);
+        fill.EndDate = DateOf(ServerTimeToLocalText(pending.ExpireTime));
+    // The page is on the user's clock.
+    const QString alarm = ServerTimeToLocalText(pending.AlarmTime);
     fill.RemindDate = DateOf(alarm);
     fill.Hour = alarm.mid(11, 2).toInt();
     fill.Minute = alarm.mid(14, 2).toInt();
@@ -140,13 +248,13 @@ std::optional<TDueReminder> ReadDueReminder(const QString &stanza)
 {
     if (!IsMessage(stanza) || !CarriesNamespace(stanza, u"jabber:x:eventNotify"_s))
         return std::nullopt;
-    return TDueReminder { Shown(stanza, u"body"), ChildTextIn(stanza, u"eventId").trimmed() };
+    return TDueReminder { Plain(stanza, u"body"), ChildTextIn(stanza, u"eventId").trimmed() };
 }
 
 std::optional<TPushedComment> ReadPushedComment(const QString &stanza)
 {
-    TPushedComment comment { ChildTextIn(stanza, u"from"), Shown(stanza, u"content"),
-        ChildTextIn(stanza, u"newsURL"), Shown(stanza, u"newsName") };
+    TPushedComment comment { ChildTextIn(stanza, u"from"), Plain(stanza, u"content"),
+        ChildTextIn(stanza, u"newsURL"), Plain(stanza, u"newsName") };
     if (comment.NewsUrl.trimmed().isEmpty())
         return std::nullopt;
     comment.Content = ShownPart(comment.Content, MaxCommentKept);

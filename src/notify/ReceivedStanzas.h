@@ -15,6 +15,15 @@ namespace pintaro {
 // The address before the first "/"; an address without one whole.
 QString BareJid(const QString &from);
 
+// A text as a friend's client wrote it into a shared item, note, picture or
+// reminder: the XML entities resolved in one pass ("&amp;lt;" stays
+// "&lt;"), then the sender's "%25" read back as "%" - the service reads
+// the items it stores the same way.
+QString SharedText(const QString &raw);
+// A text the service wrote itself (replies, comments): it stores the plain
+// text, so only the XML entities are resolved.
+QString ServiceText(const QString &raw);
+
 // A shared brief or www item, as its row keeps it.
 struct TUrlInfo
 {
@@ -22,13 +31,23 @@ struct TUrlInfo
     QString SourceJid; // srcJid: whose item it was
     QString Title;
     QString Url;
-    QString TimeText; // the share's time, as shown
+    QString TimeText; // the share's time on the local clock, as shown
+    bool Picture = false; // a captured picture: Url is its address
 };
 
 // Only a message whose x has type "send" and whose srcJid is not ownJid.
 std::optional<TUrlInfo> ReadReceivedItem(const QString &stanza, const QString &ownJid);
-// 1 for a brief, 0 for anything else (a www item).
+// 1 for a brief, 0 for anything else: a message that also carries a www
+// item is routed as one.
 int ReceivedItemKind(const QString &stanza);
+
+// A picture a friend captured and sent: only a message whose x has type
+// "send" and whose address is on the service's own web or image host (the
+// thumbnail is fetched from there). Title is the picture's file name.
+std::optional<TUrlInfo> ReadReceivedPicture(const QString &stanza);
+// Tells the sender of a picture that it arrived: his client shows "...收到了
+// 您的发送！".
+QString PictureReceiptStanza(const QString &sender);
 
 struct TReceivedNote
 {

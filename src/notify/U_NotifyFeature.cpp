@@ -1,6 +1,10 @@
 #include "notify/U_NotifyFeature.h"
 
+#include "collect/CollectStanza.h"
+#include "foundation/LocalTime.h"
+#include "foundation/StanzaText.h"
 #include "notify/NewsCommentHistory.h"
+#include "notify/ReceivedHistory.h"
 #include "notify/ReceivedStanzas.h"
 #include "notify/U_NewsComment.h"
 #include "notify/U_NotifyCommon.h"
@@ -8,6 +12,7 @@
 #include "notify/U_RaisePending.h"
 #include "notify/U_ReceiveMsg.h"
 #include "notify/U_ReceiveNote.h"
+#include "notify/U_ReceivedHistory.h"
 #include "notify/U_Review.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
@@ -39,6 +44,7 @@ namespace {
             delete m_due;
             delete m_notes;
             delete m_reviews;
+            delete m_historyWindow;
         }
 
         // One window for every note, one for every message left: a burst
@@ -78,19 +84,38 @@ namespace {
             return m_received;
         }
 
+        Tfrm_ReceivedHistory *HistoryWindow()
+        {
+            if (!m_historyWindow)
+                m_historyWindow = new Tfrm_ReceivedHistory(m_context, *m_receivedHistory);
+            return m_historyWindow;
+        }
+
         void Install()
         {
             TSessionHub &hub = m_context.Hub;
+            InstallHistory();
             hub.RegisterWindow(
                 windows::ReceivedItems, [this]() -> QObject * { return ReceivedItems(); });
+            // The routing gives a message that carries both item namespaces
+            // to the www subscription: the last kind is that of the route.
             for (const QString &ns : { u"jabber:x:wwwUser"_s, u"jabber:x:briefUser"_s })
-                hub.Subscribe({ PushKind::Message, ns, {}, [this](const QString &message) {
+                hub.Subscribe({ PushKind::Message, ns, {}, [this, ns](const QString &message) {
                                    Tfrm_ReceiveMsg *window = ReceivedItems();
                                    window->Receive(message);
-                                   window->LastKind = ReceivedItemKind(message);
+                                   window->LastKind = ns == u"jabber:x:briefUser" ? 1 : 0;
                                    if (window->Rows().Count() > 0)
                                        ShowPopup(window);
                                } });
+            hub.Subscribe({ PushKind::Message, u"jabber:x:img"_s, {}, [this](const QString &message) {
+                               Tfrm_ReceiveMsg *window = ReceivedItems();
+                               if (!window->ReceivePicture(message))
+                                   return;
+                               // The sender learns that the picture arrived.
+                               FileMessage(m_context.Hub,
+                                   PictureReceiptStanza(window->Rows().Rows().back().Info.Sender));
+                               ShowPopup(window);
+                           } });
             hub.RegisterWindow(
                 windows::ReceivedReminders, [this]() -> QObject * { return ReceivedReminders(); });
             hub.RegisterWindow(
@@ -100,6 +125,7 @@ namespace {
                      Tfrm_Pending *window = ReceivedReminders();
                      ShowPopup(window);
                      window->Receive(message);
+                     RecordReminder(message);
                  } });
             hub.Subscribe(
                 { PushKind::Message, u"jabber:x:eventNotify"_s, {}, [this](const QString &message) {
@@ -118,6 +144,7 @@ namespace {
                 [this](const QString &message) {
                     Tfrm_ReceiveNote *window = ReceivedNotes();
                     window->Receive(message);
+                    RecordNote(message);
                     if (!window->Notes().IsEmpty())
                         ShowPopup(window);
                 } });
@@ -128,6 +155,7 @@ namespace {
                 [this](const QString &message) {
                     Tfrm_Review *window = LeftMessages();
                     window->Receive(message);
+                    RecordReply(message);
                     if (!window->Reviews().IsEmpty())
                         ShowPopup(window);
                 } });
@@ -135,6 +163,56 @@ namespace {
         }
 
     private:
+        void InstallHistory()
+        {
+            m_receivedHistory = new TReceivedHistory(m_context.Session->Store);
+            m_receivedHistory->InstallOn(m_context.Hub);
+            m_context.Hub.RegisterCommand(commands::ReceivedHistory, [this] {
+                Tfrm_ReceivedHistory *window = HistoryWindow();
+                window->Reload();
+                window->show();
+                window->raise();
+                window->activateWindow();
+            });
+        }
+
+        // Notes, replies and reminders go into the history as they arrive,
+        // whatever their windows do with them.
+        void RecordNote(const QString &message)
+        {
+            const std::optional<TReceivedNote> note = ReadReceivedNote(message);
+            if (!note)
+                return;
+            RecordReceived(m_context.Hub, received::Note, note->Sender,
+                ServerTimeToLocal(AttributeIn(message, u"x", u"timestamp")),
+                { { u"content"_s, note->Content },
+                    { u"styleContent"_s, ChildTextIn(message, u"styleContent") } });
+        }
+
+        void RecordReply(const QString &message)
+        {
+            const std::optional<TReceivedReview> review = ReadReview(message);
+            if (!review)
+                return;
+            RecordReceived(m_context.Hub, received::Reply, BareJid(review->Author),
+                ServerTimeToLocal(ChildTextIn(message, u"timestamp")),
+                { { u"content"_s, review->Content }, { u"reviewId"_s, review->ReviewId } });
+        }
+
+        void RecordReminder(const QString &message)
+        {
+            const std::optional<TReceivedReminder> reminder
+                = ReadReceivedReminder(message, OwnJid(m_context));
+            if (!reminder)
+                return;
+            const TPending &p = reminder->Pending;
+            RecordReceived(m_context.Hub, received::Reminder,
+                BareJid(AttributeIn(message, u"message", u"from")), QDateTime::currentDateTime(),
+                { { u"content"_s, p.Content }, { u"keywords"_s, p.SDesc },
+                    { u"alarmTime"_s, p.AlarmTime }, { u"expireTime"_s, p.ExpireTime },
+                    { u"alarmType"_s, p.AlarmType }, { u"sourceJid"_s, reminder->SourceJid } });
+        }
+
         void InstallNewsComments()
         {
             // The history is the session's: loaded at sign-in beside the cache.
@@ -175,6 +253,8 @@ namespace {
         QPointer<Tfrm_RaisePending> m_due;
         QPointer<Tfrm_ReceiveNote> m_notes;
         QPointer<Tfrm_Review> m_reviews;
+        TReceivedHistory *m_receivedHistory = nullptr; // a child of the hub
+        QPointer<Tfrm_ReceivedHistory> m_historyWindow;
     };
 
 } // namespace

@@ -1,12 +1,20 @@
 #include "notify/U_ReceiveMsg.h"
 
+#include "foundation/LocalTime.h"
 #include "foundation/ServiceConfig.h"
+#include "foundation/StanzaText.h"
+#include "notify/HistoryTexts.h"
 #include "notify/NotifyTexts.h"
+#include "notify/PictureFetch.h"
+#include "notify/ReceivedHistory.h"
 #include "notify/U_NotifyCommon.h"
 #include "session/AppContext.h"
 #include "session/UiServices.h"
 
+#include <QtCore/QBuffer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QImageReader>
+#include <QtNetwork/QNetworkAccessManager>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
@@ -14,6 +22,38 @@
 namespace pintaro {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+    constexpr QSize ThumbnailBox(96, 72);
+
+    // A small picture from bytes a friend's upload holds: only JPEG or PNG,
+    // refused before decoding when its stated size is absurd, and decoded
+    // straight to the thumbnail's size so a large picture costs little.
+    QPixmap Thumbnail(const QByteArray &data)
+    {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        const QByteArray format = reader.format();
+        if (format != "jpeg" && format != "png")
+            return {};
+        const QSize size = reader.size();
+        if (!size.isValid() || size.width() > 20000 || size.height() > 20000)
+            return {};
+        reader.setScaledSize(size.scaled(ThumbnailBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        return QPixmap::fromImage(reader.read());
+    }
+
+    QMap<QString, QString> ItemFields(const TUrlInfo &info)
+    {
+        return { { u"title"_s, info.Title }, { u"url"_s, info.Url },
+            { u"sourceJid"_s, info.SourceJid } };
+    }
+
+} // namespace
 
 TFrameUrl::TFrameUrl(
     const QString &name, const TUrlInfo &info, const QString &friendName, QWidget *parent)
@@ -39,11 +79,22 @@ TFrameUrl::TFrameUrl(
         std::initializer_list<QWidget *> { Label2, lbl_JId, lbl_TimeStamp, lbl_Collect })
         line->addWidget(w);
     line->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    column->addWidget(lbl_Title);
+    column->addLayout(line);
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 6);
-    layout->setSpacing(6);
-    layout->addWidget(lbl_Title);
-    layout->addLayout(line);
+    layout->setSpacing(8);
+    if (info.Picture) {
+        img_Thumb = new QLabel;
+        img_Thumb->setObjectName(u"img_Thumb"_s);
+        img_Thumb->setFixedSize(ThumbnailBox);
+        img_Thumb->setAlignment(Qt::AlignCenter);
+        img_Thumb->setStyleSheet(u"QLabel { background: #F4F4F4; color: #999999; }"_s);
+        layout->addWidget(img_Thumb, 0, Qt::AlignTop);
+    }
+    layout->addLayout(column, 1);
 
     connect(lbl_Title, &TRowLink::clicked, this, [this] { emit TitleClicked(objectName()); });
     connect(lbl_JId, &TRowLink::clicked, this, [this] { emit FriendClicked(objectName()); });
@@ -54,6 +105,20 @@ void TFrameUrl::SetTexts(int languageType)
 {
     Label2->setText(FromFriendText.For(languageType));
     lbl_Collect->setText(CollectLinkText.For(languageType));
+    if (img_Thumb && img_Thumb->pixmap().isNull())
+        img_Thumb->setText(PictureLoadingText.For(languageType));
+}
+
+void TFrameUrl::SetThumbnail(const QByteArray &data, int languageType)
+{
+    if (!img_Thumb)
+        return;
+    const QPixmap picture = data.isEmpty() ? QPixmap() : Thumbnail(data);
+    if (picture.isNull()) {
+        img_Thumb->setText(PictureMissingText.For(languageType));
+        return;
+    }
+    img_Thumb->setPixmap(picture);
 }
 
 Tfrm_ReceiveMsg::Tfrm_ReceiveMsg(TAppContext &context)
@@ -114,14 +179,43 @@ void Tfrm_ReceiveMsg::EndBatch()
     setUpdatesEnabled(true);
 }
 
-void Tfrm_ReceiveMsg::Receive(const QString &stanza)
+bool Tfrm_ReceiveMsg::Receive(const QString &stanza)
 {
     std::optional<TUrlInfo> info = ReadReceivedItem(stanza, OwnJid(m_context));
     if (!info)
-        return;
+        return false;
+    const QString kind
+        = ReceivedItemKind(stanza) == 1 ? received::Brief : received::Www;
+    AddRow(*info,
+        RecordReceived(m_context.Hub, kind, info->Sender,
+            ServerTimeToLocal(AttributeIn(stanza, u"x", u"timestamp")), ItemFields(*info)));
+    return true;
+}
+
+bool Tfrm_ReceiveMsg::ReceivePicture(const QString &stanza)
+{
+    std::optional<TUrlInfo> info = ReadReceivedPicture(stanza);
+    if (!info)
+        return false;
+    const qint64 id = RecordReceived(m_context.Hub, received::Picture, info->Sender,
+        ServerTimeToLocal(AttributeIn(stanza, u"x", u"timestamp")), ItemFields(*info));
+    AddRow(*info, id);
+    const QString name = m_rows.Rows().back().Name;
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    auto *fetch = new TPictureFetch(*m_network, info->Url, this);
+    connect(fetch, &TPictureFetch::Finished, this, [this, name](const QByteArray &data) {
+        if (TFrameUrl *frame = m_frames.value(name))
+            frame->SetThumbnail(data, m_context.Language.Type);
+    });
+    return true;
+}
+
+void Tfrm_ReceiveMsg::AddRow(const TUrlInfo &info, qint64 historyId)
+{
     BeginBatch();
-    const QString name = m_rows.Add(*info);
-    auto *frame = new TFrameUrl(name, *info, FriendName(m_context, info->Sender));
+    const QString name = m_rows.Add(info, historyId);
+    auto *frame = new TFrameUrl(name, info, FriendName(m_context, info.Sender));
     frame->SetTexts(m_context.Language.Type);
     connect(frame, &TFrameUrl::TitleClicked, this, &Tfrm_ReceiveMsg::TitleClick);
     connect(frame, &TFrameUrl::FriendClicked, this, &Tfrm_ReceiveMsg::FriendClick);
@@ -140,18 +234,17 @@ void Tfrm_ReceiveMsg::showEvent(QShowEvent *event)
 
 void Tfrm_ReceiveMsg::closeEvent(QCloseEvent *event)
 {
-    // Closing discards the rows: the items are kept nowhere else.
-    RemoveAllRows();
+    // Closing only hides the window: what is unread waits for the next
+    // time, and the history keeps everything.
+    RemoveReadRows();
     TimerDataCount.stop();
     QWidget::closeEvent(event);
 }
 
-void Tfrm_ReceiveMsg::RemoveAllRows()
+void Tfrm_ReceiveMsg::RemoveReadRows()
 {
-    for (TFrameUrl *frame : std::as_const(m_frames))
-        delete frame;
-    m_frames.clear();
-    m_rows.Clear();
+    for (const QString &name : m_rows.DropRead())
+        delete m_frames.take(name);
 }
 
 void Tfrm_ReceiveMsg::TimerDataCountTimer()
@@ -173,6 +266,8 @@ void Tfrm_ReceiveMsg::TitleClick(const QString &name)
         frame->lbl_Title->SetColour(u"#993300"_s);
     Ui().OpenUrl(row->Info.Url);
     m_rows.MarkRead(name);
+    if (TReceivedHistory *history = TReceivedHistory::Of(m_context.Hub))
+        history->MarkRead(row->HistoryId);
 }
 
 void Tfrm_ReceiveMsg::FriendClick(const QString &name)
@@ -188,9 +283,13 @@ void Tfrm_ReceiveMsg::CollectClick(const QString &name)
         return;
     }
     const TReceivedRows::Row *row = m_rows.Find(name);
+    if (TReceivedHistory *history = TReceivedHistory::Of(m_context.Hub))
+        history->MarkRead(row->HistoryId);
     TCollectFill fill;
-    // The page follows the kind of the item delivered last.
-    fill.Target = LastKind == 1 ? TCollectFill::Page::Brief : TCollectFill::Page::Www;
+    // The page follows the kind of the item delivered last; a picture is
+    // collected as a page of its own.
+    fill.Target = LastKind == 1 || row->Info.Picture ? TCollectFill::Page::Brief
+                                                     : TCollectFill::Page::Www;
     fill.Title = row->Info.Title;
     fill.Url = row->Info.Url;
     fill.SourceJid = row->Info.SourceJid;

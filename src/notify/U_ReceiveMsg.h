@@ -1,8 +1,10 @@
 #pragma once
 
-// The received-items window: one row per brief or www item a friend sent,
-// in order of arrival, with the unread counter; collecting a row opens the
-// collect dialog for it and the row goes at the next tick.
+// The received-items window: one row per brief or www item or picture a
+// friend sent, in order of arrival, with the unread counter; collecting a
+// row opens the collect dialog for it and the row goes at the next tick.
+// Closing the window hides it: the unread rows stay, and every row is in the
+// received history as well.
 
 #include "notify/ReceivedRows.h"
 #include "platform/WindowMessages.h"
@@ -12,6 +14,7 @@
 #include <QtWidgets/QWidget>
 
 class QLabel;
+class QNetworkAccessManager;
 class QVBoxLayout;
 
 namespace pintaro {
@@ -31,8 +34,12 @@ public:
     TRowLink *lbl_JId;
     QLabel *lbl_TimeStamp;
     TRowLink *lbl_Collect;
+    QLabel *img_Thumb = nullptr; // pictures only
 
     void SetTexts(int languageType);
+    // The picture's bytes as fetched; a text in place of the thumbnail when
+    // they are no picture the program reads.
+    void SetThumbnail(const QByteArray &data, int languageType);
 
 signals:
     void TitleClicked(const QString &name);
@@ -46,8 +53,11 @@ class Tfrm_ReceiveMsg : public QWidget
 public:
     explicit Tfrm_ReceiveMsg(TAppContext &context);
 
-    // A pushed brief or www share; shows the window with the new row.
-    void Receive(const QString &stanza);
+    // A pushed brief or www share; a new row. False when the stanza gave
+    // none.
+    bool Receive(const QString &stanza);
+    // A pushed picture: a row with its thumbnail, fetched from the service.
+    bool ReceivePicture(const QString &stanza);
     int LastKind = 1; // 1: the last item was a brief, 0: a www item
 
     QLabel *lbl_Mark;
@@ -67,7 +77,8 @@ private:
     void TitleClick(const QString &name);
     void FriendClick(const QString &name);
     void CollectClick(const QString &name);
-    void RemoveAllRows();
+    void AddRow(const TUrlInfo &info, qint64 historyId);
+    void RemoveReadRows();
     void BeginBatch();
     void EndBatch();
 
@@ -77,6 +88,7 @@ private:
     QVBoxLayout *m_rowLayout;
     QWidget *m_rowsWidget;
     bool m_batching = false;
+    QNetworkAccessManager *m_network = nullptr;
 };
 
 } // namespace pintaro

@@ -29,6 +29,9 @@ inline const QString ShowFloatingWindow = QStringLiteral("session.show-floating-
 // The floating window back on top of every window, where it is, without
 // showing it when hidden: run when a window that stood above it closes.
 inline const QString KeepOnTop = QStringLiteral("session.keep-on-top");
+// The history of what friends sent: items, notes, pictures, replies and
+// reminders, kept across sign-ins.
+inline const QString ReceivedHistory = QStringLiteral("notify.received-history");
 
 } // namespace pintaro::commands
 

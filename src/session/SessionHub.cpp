@@ -72,6 +72,7 @@ namespace {
         { u"jabber:x:briefReview", LeftMessage },
         { u"jabber:x:wwwUser", SourceNotSelf },
         { u"jabber:x:briefUser", SourceNotSelf },
+        { u"jabber:x:img", Always },
         { u"jabber:x:event", SourceNotSelf },
         { u"jabber:x:eventNotify", DueReminder },
         { u"jabber:x:newsComment", FromCommentGateway },

@@ -51,6 +51,7 @@ namespace {
     constexpr TBiText MyPendingCaption { u"查看我的提醒", u"View My Remind" };
     constexpr TBiText ChatCaption { u"聊天", u"Chat" };
     constexpr TBiText CaptureCaption { u"截屏", u"Capture" };
+    constexpr TBiText ReceivedHistoryCaption { u"好友发来的", u"Received from Friends" };
     constexpr TBiText UploadHistoryCaption { u"上传URL历史记录", u"Upload Url History" };
     constexpr TBiText DownloadHistoryCaption { u"下载URL历史记录", u"Download Url History" };
     constexpr TBiText ClearHistoryCaption { u"清除本地URL历史记录", u"Clear Local Url History" };
@@ -642,6 +643,8 @@ void Tfrm_Main::BuildMenu()
     N_MyPending = AddEntry("N_MyPending", MyPendingCaption, 9, page(WebPage::MyPending), false);
     N_Chat = AddEntry("N_Chat", ChatCaption, 3, page(WebPage::Chat), false);
     N_CaptureScreen = AddHubEntry("N_CaptureScreen", CaptureCaption, 8, commands::Capture, nullptr);
+    N_ReceivedHistory = AddHubEntry(
+        "N_ReceivedHistory", ReceivedHistoryCaption, -1, commands::ReceivedHistory, nullptr);
     N_UploadUrlHistory = AddEntry(
         "N_UploadUrlHistory", UploadHistoryCaption, -1,
         [this, &session] {

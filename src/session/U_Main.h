@@ -159,6 +159,7 @@ public:
     QAction *N_MyPending = nullptr;
     QAction *N_Chat = nullptr;
     QAction *N_CaptureScreen = nullptr;
+    QAction *N_ReceivedHistory = nullptr;
     QAction *N_UploadUrlHistory = nullptr;
     QAction *N_DownloadUrlHistory = nullptr;
     QAction *N_ClearUrlHistory = nullptr;

@@ -2,6 +2,7 @@
 // replies to saves and queries mean.
 
 #include "CollectTestSupport.h"
+#include "LocalZone.h"
 #include "collect/BriefReview.h"
 #include "collect/MSGBind.h"
 #include "collect/Note.h"
@@ -13,8 +14,10 @@
 using namespace pintaro;
 using namespace Qt::StringLiterals;
 
-TEST(Reminder, TimesAreServerSecondsOfUtcPlus8)
+TEST(Reminder, TimesAreTheLocalClocksAsServerSeconds)
 {
+    // A user in China picks the same seconds the service shows him.
+    testsupport::LocalZone china("Asia/Shanghai");
     TPending r;
     r.SetTimes(QDate(2009, 9, 11), QDate(2009, 9, 11), 0, 0);
     EXPECT_EQ(r.ExpireTime, u"1252684799"); // 2009-09-11 23:59:59 in UTC+8
@@ -23,6 +26,12 @@ TEST(Reminder, TimesAreServerSecondsOfUtcPlus8)
     EXPECT_EQ(r.ExpireTime, u"4000000000");
     EXPECT_TRUE(r.AlarmTime.isEmpty());
     EXPECT_EQ(AlarmMomentText(QDate(2024, 1, 2), 9, 5), u"2024-01-02 09:05:59");
+
+    // In Berlin the same days and hours are six hours later in summer.
+    testsupport::LocalZone berlin("Europe/Berlin");
+    r.SetTimes(QDate(2009, 9, 11), QDate(2009, 9, 11), 0, 0);
+    EXPECT_EQ(r.ExpireTime, u"1252706399"); // 2009-09-11 23:59:59 CEST
+    EXPECT_EQ(r.AlarmTime, u"1252620059"); // 2009-09-11 00:00:59 CEST
 }
 
 TEST(Reminder, ChannelsAsTheReminderPageBuildsThem)
@@ -44,8 +53,9 @@ TEST(Reminder, ChannelsAsTheReminderPageBuildsThem)
 
 TEST(Reminder, TimesMustLieAheadAndTheDueDayNotBehind)
 {
-    // 2024-05-10 14:30:59 in UTC+8, given in UTC.
-    const QDateTime now(QDate(2024, 5, 10), QTime(6, 30, 59), Qt::UTC);
+    // 2024-05-10 14:30:59 in Berlin (summer time), given in UTC.
+    testsupport::LocalZone berlin("Europe/Berlin");
+    const QDateTime now(QDate(2024, 5, 10), QTime(12, 30, 59), Qt::UTC);
     const QDate today(2024, 5, 10);
     EXPECT_FALSE(ReminderTimesValid(now, today, today, 14, 30)); // the current minute at :59
     EXPECT_TRUE(ReminderTimesValid(now, today, today, 14, 31));

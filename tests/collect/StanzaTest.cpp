@@ -2,6 +2,7 @@
 // attribute order, explicit end tags, and the elements left out when empty.
 
 #include "CollectTestSupport.h"
+#include "LocalZone.h"
 #include "collect/BriefReview.h"
 #include "collect/MSGBind.h"
 #include "collect/NewsComment.h"
@@ -21,6 +22,9 @@ class CollectStanzas : public ::testing::Test
 {
 protected:
     void SetUp() override { test::UseCollectService(); }
+    // The reminder page's days and hours are local: in China they are the
+    // service's own seconds.
+    testsupport::LocalZone china { "Asia/Shanghai" };
 };
 
 TUrl Item(quint8 kind, bool single)

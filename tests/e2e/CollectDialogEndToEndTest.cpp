@@ -217,9 +217,10 @@ struct TwoPrograms
     }
 };
 
-QDateTime InServiceZone(const QDate &date, const QTime &time)
+// The reminder page's days and hours are on the user's own clock.
+QDateTime OnLocalClock(const QDate &date, const QTime &time)
 {
-    return QDateTime(date, time, Qt::OffsetFromUTC, 8 * 3600);
+    return QDateTime(date, time);
 }
 
 } // namespace
@@ -270,8 +271,7 @@ TEST_F(CollectDialogEndToEnd, AReminderWithAnAlarmIsSharedAndComesDue)
     ASSERT_TRUE(p.alice.context.Hub.RunCommand(commands::CollectReminder));
     Tfrm_Collected &d = *p.dialog;
     ASSERT_EQ(d.CurrentPage(), Tfrm_Collected::PageWaitDeal);
-    const QDate tomorrow
-        = QDateTime::currentDateTimeUtc().toOffsetFromUtc(8 * 3600).date().addDays(1);
+    const QDate tomorrow = QDate::currentDate().addDays(1);
     d.memo_WD_Content->setPlainText(u"开会 & call Li"_s);
     d.lbl_WD_Tomorrow->Click();
     d.dtp_Remind->setDate(tomorrow);
@@ -284,8 +284,8 @@ TEST_F(CollectDialogEndToEnd, AReminderWithAnAlarmIsSharedAndComesDue)
     EXPECT_FALSE(d.isVisible()) << ui.notices.join(u'|').toStdString();
     EXPECT_EQ(NextNotice(before), u"添加成功！");
 
-    const qint64 alarm = InServiceZone(tomorrow, QTime(9, 30, 59)).toSecsSinceEpoch();
-    const qint64 expire = InServiceZone(tomorrow, QTime(23, 59, 59)).toSecsSinceEpoch();
+    const qint64 alarm = OnLocalClock(tomorrow, QTime(9, 30, 59)).toSecsSinceEpoch();
+    const qint64 expire = OnLocalClock(tomorrow, QTime(23, 59, 59)).toSecsSinceEpoch();
     EXPECT_EQ(Stored(u"SELECT content || '|' || alarm_time || '|' || expire_time || '|' || "
                      "alarm_type || '|' || private FROM events WHERE owner='alice'"_s),
         QStringList { u"开会 & call Li|%1|%2|1|0"_s.arg(alarm).arg(expire) });
@@ -447,8 +447,7 @@ TEST_F(CollectDialogEndToEnd, SmsBindingWithThePhonesAnswerThenAReminderBySms)
     ASSERT_TRUE(Await([&] { return d.chk_WD_SortMessage->isEnabled(); }));
     EXPECT_EQ(d.lbl_WD_Band->text(), u"[取消绑定]");
 
-    const QDate tomorrow
-        = QDateTime::currentDateTimeUtc().toOffsetFromUtc(8 * 3600).date().addDays(1);
+    const QDate tomorrow = QDate::currentDate().addDays(1);
     d.memo_WD_Content->setPlainText(u"取快递 parcel"_s);
     d.lbl_WD_Tomorrow->Click();
     d.dtp_Remind->setDate(tomorrow);
@@ -459,7 +458,7 @@ TEST_F(CollectDialogEndToEnd, SmsBindingWithThePhonesAnswerThenAReminderBySms)
     const int beforeAdd = ui.notices.size();
     d.btn_WD_Add->click();
     EXPECT_EQ(NextNotice(beforeAdd), u"添加成功！");
-    const qint64 alarm = InServiceZone(tomorrow, QTime(8, 0, 59)).toSecsSinceEpoch();
+    const qint64 alarm = OnLocalClock(tomorrow, QTime(8, 0, 59)).toSecsSinceEpoch();
     EXPECT_EQ(
         Stored(u"SELECT alarm_type FROM events WHERE owner='alice'"_s), QStringList { u",2"_s });
     ASSERT_TRUE(Admin(u"clock"_s, { { u"set"_s, QString::number(alarm + 5) } }).startsWith(u"ok"));

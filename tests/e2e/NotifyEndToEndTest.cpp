@@ -2,20 +2,25 @@
 // two whole programs signed in to the real devserver: shares, answers to
 // notes, reminders received and due, and news comments written on the
 // service's comment page, whose window comes back from the history after a
-// new sign-in.
+// new sign-in. Every awkward text arrives as it was typed, times show on the
+// user's own clock (Berlin here, seven hours behind the service), and what
+// arrived stays in the received history across a restart.
 
 #include "DevserverProcess.h"
 #include "EndToEnd.h"
+#include "LocalZone.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
 #include "collect/CopyFor.h"
 #include "collect/NewsComment.h"
+#include "collect/PictureUpload.h"
 #include "collect/U_Collected.h"
 #include "collect/Url.h"
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "link/CommunicateThread.h"
 #include "notify/CommentRules.h"
+#include "notify/ReceivedHistory.h"
 #include "notify/U_FrameNewsComment.h"
 #include "notify/U_NewsComment.h"
 #include "notify/U_NotifyCommon.h"
@@ -23,6 +28,7 @@
 #include "notify/U_RaisePending.h"
 #include "notify/U_ReceiveMsg.h"
 #include "notify/U_ReceiveNote.h"
+#include "notify/U_ReceivedHistory.h"
 #include "notify/U_Review.h"
 #include "platform/Folders.h"
 #include "platform/SecretStore.h"
@@ -33,6 +39,9 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QAction>
+#include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtWidgets/QApplication>
@@ -45,6 +54,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTextEdit>
+#include <QtWidgets/QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -140,6 +151,9 @@ private:
 class NotifyEndToEnd : public e2e::TwoFriendsTest
 {
 protected:
+    // Set before the devserver starts, so both sides run on this clock.
+    testsupport::LocalZone berlin { "Europe/Berlin" };
+
     void SetUp() override
     {
         TwoFriendsTest::SetUp();
@@ -181,7 +195,7 @@ TEST_F(NotifyEndToEnd, SharesReachTheFriendsWindowsAndAreCollectedFromThem)
     // The name bob's friend list gives alice.
     const QString friendName = bob.context.Session->Roster.DisplayName(u"alice@localhost"_s);
 
-    // 1700000000 is 2023-11-15 06:13:20 in China time.
+    // 1700000000 is 2023-11-15 06:13:20 in China, 2023-11-14 23:13:20 in Berlin.
     struct Item
     {
         quint8 kind;
@@ -213,7 +227,7 @@ TEST_F(NotifyEndToEnd, SharesReachTheFriendsWindowsAndAreCollectedFromThem)
         TFrameUrl *frame = received->Frame(row.Name);
         EXPECT_EQ(frame->lbl_Title->text(), items[i].title);
         EXPECT_EQ(frame->lbl_JId->text(), friendName);
-        EXPECT_EQ(frame->lbl_TimeStamp->text(), u"  2023-11-15 06:13:20 "_s);
+        EXPECT_EQ(frame->lbl_TimeStamp->text(), u"  2023-11-14 23:13:20 "_s);
     }
 
     // Collecting the brief: the collect dialog proposes it and the saved
@@ -275,7 +289,7 @@ TEST_F(NotifyEndToEnd, NotesAreAnsweredAndReminderAcceptedOrCompleted)
     Tfrm_ReceiveNote *note = Shown<Tfrm_ReceiveNote>()[0];
     EXPECT_EQ(note->lbl_destJid, u"alice@localhost"_s);
     EXPECT_EQ(note->RichEdit_Content->toPlainText(), u"明天 3 点 & tea"_s);
-    EXPECT_EQ(note->lbl_TimeStamp->text(), u"2023-11-15 06:13:20"_s);
+    EXPECT_EQ(note->lbl_TimeStamp->text(), u"2023-11-14 23:13:20"_s);
     ASSERT_TRUE(Await([&] { return note->lbl_JId->text() == u"小爱:"; })); // the nickname's reply
 
     auto *pending = bob.context.Hub.Create<Tfrm_Pending>(windows::ReceivedReminders);
@@ -296,8 +310,8 @@ TEST_F(NotifyEndToEnd, NotesAreAnsweredAndReminderAcceptedOrCompleted)
     EXPECT_EQ(dialog->memo_WD_Content->toPlainText(), u"给李老师打电话"_s);
     EXPECT_EQ(dialog->edt_Keyword->text(), u"电话"_s);
     EXPECT_TRUE(dialog->chkbx_None->isChecked());
-    EXPECT_EQ(dialog->dtp_Remind->date(), QDate(2023, 11, 15));
-    EXPECT_EQ(dialog->cmbx_Hour->currentIndex(), 6);
+    EXPECT_EQ(dialog->dtp_Remind->date(), QDate(2023, 11, 14)); // on the user's clock
+    EXPECT_EQ(dialog->cmbx_Hour->currentIndex(), 23);
     EXPECT_EQ(dialog->cmbx_Min->currentIndex(), 13);
     EXPECT_TRUE(dialog->chk_WD_Chat->isChecked());
     pending->RunTick();
@@ -432,4 +446,187 @@ TEST_F(NotifyEndToEnd, ACommentFromTheCommentPageAndItsWindowAfterANewSignIn)
         { { u"user"_s, u"alice"_s }, { u"url"_s, news }, { u"content"_s, u"third"_s } })
                     .startsWith(u"ok"_s));
     EXPECT_FALSE(Await([&] { return window->Rows().size() == 3; }, 1500));
+}
+
+// Every kind of thing a friend shares, with the texts that used to change
+// on the way ("%" arrived as "%25"): what bob's windows show and what he
+// collects equals what alice sent; a picture arrives with its thumbnail and
+// alice hears that it went; everything waits in bob's received history,
+// unread until he looks, after the popup closed and after a restart.
+TEST_F(NotifyEndToEnd, EveryKindArrivesAsSentAndStaysInTheHistory)
+{
+    Program alice;
+    auto bob = std::make_unique<Program>();
+    ASSERT_TRUE(SignIn(alice, u"alice"_s, u"secret"_s));
+    ASSERT_TRUE(SignIn(*bob, u"bob"_s, u"hunter2"_s));
+    const QString title = u"100% 免费 %25 a+b <b>&amp; \"q\" 🍵"_s;
+    const QString url = u"https://www.baidu.com/s?wd=%E4%B8%AD&ie=utf-8+x"_s;
+
+    // The picture goes to the service's image store first, as the picture
+    // page sends it.
+    const QString file = home.filePath(u"shot.jpg"_s);
+    QImage shot(64, 48, QImage::Format_RGB32);
+    shot.fill(Qt::red);
+    ASSERT_TRUE(shot.save(file, "JPG"));
+    QString picture;
+    UploadPicture(file, u"alice@localhost"_s, { Service().ImageUploadUrl }, &alice.main,
+        [&](bool ok, const QString &address) { picture = ok ? address : u"failed"_s; });
+    ASSERT_TRUE(Await([&] { return !picture.isEmpty(); }));
+    ASSERT_NE(picture, u"failed"_s);
+
+    TCopyFor share(alice.context.Self);
+    const auto send = [&](quint8 kind, const std::function<void()> &fill) {
+        share.ResetShare();
+        share.ShareKind = kind;
+        fill();
+        share.SetRecipients(u"bob@localhost"_s);
+        share.SendCopies(alice.context.Hub);
+    };
+    for (const quint8 kind : { ItemBrief, ItemWww })
+        send(kind, [&] {
+            share.Item.Name = EscapeText(title);
+            share.Item.Url = EscapeText(url);
+            share.Item.Timestamp = u"1700000000"_s;
+        });
+    send(ItemPicture, [&] {
+        share.Note.Content = EscapeText(picture);
+        share.Item.Timestamp = u"1700000000"_s;
+    });
+    send(ItemNote, [&] {
+        share.Note.Content = EscapeText(title);
+        share.Note.Timestamp = u"1700000000"_s;
+    });
+    send(ItemReminder, [&] {
+        share.Reminder.Content = title;
+        share.Reminder.SDesc = u"a+b 50%"_s;
+        share.Reminder.ExpireTime = NoDueDate.toString();
+        share.Reminder.AlarmTime = u"1700000000"_s;
+        share.Reminder.AlarmType = u",2"_s; // no chat channel
+    });
+
+    // Items and the picture: one row each, as sent, at Berlin time.
+    auto *received = bob->context.Hub.Create<Tfrm_ReceiveMsg>(windows::ReceivedItems);
+    ASSERT_TRUE(Await([&] { return received->Rows().Count() == 3; }));
+    for (int i = 0; i < 2; ++i) {
+        const TReceivedRows::Row &row = received->Rows().Rows()[size_t(i)];
+        EXPECT_EQ(row.Info.Title, title);
+        EXPECT_EQ(row.Info.Url, url);
+        EXPECT_EQ(received->Frame(row.Name)->lbl_Title->text(), title);
+        EXPECT_EQ(received->Frame(row.Name)->lbl_TimeStamp->text(), u"  2023-11-14 23:13:20 "_s);
+    }
+    const TReceivedRows::Row &pictureRow = received->Rows().Rows()[2];
+    const QString pictureName = pictureRow.Name;
+    EXPECT_TRUE(pictureRow.Info.Picture);
+    EXPECT_EQ(pictureRow.Info.Url, picture);
+    TFrameUrl *pictureFrame = received->Frame(pictureName);
+    ASSERT_TRUE(pictureFrame->img_Thumb);
+    ASSERT_TRUE(Await([&] { return !pictureFrame->img_Thumb->pixmap().isNull(); }))
+        << pictureFrame->img_Thumb->text().toStdString();
+    EXPECT_LE(pictureFrame->img_Thumb->pixmap().width(), 96);
+    // In the language alice's session started with.
+    EXPECT_TRUE(Await([&] {
+        return ui.notices.contains(u"bob收到了您的发送！"_s)
+            || ui.notices.contains(u"bobYour sending is accepted"_s);
+    })) << ui.notices.join(u'|').toStdString();
+
+    // The note and the reminder.
+    ASSERT_TRUE(Await([&] { return Shown<Tfrm_ReceiveNote>().size() == 1; }));
+    Tfrm_ReceiveNote *note = Shown<Tfrm_ReceiveNote>()[0];
+    EXPECT_EQ(note->RichEdit_Content->toPlainText(), title);
+    auto *pending = bob->context.Hub.Create<Tfrm_Pending>(windows::ReceivedReminders);
+    ASSERT_TRUE(Await([&] { return pending->RowCount() == 1; }));
+    auto *reminderRow = pending->findChild<TFrame_Pending *>(u"FramePending1"_s);
+    ASSERT_TRUE(reminderRow);
+    EXPECT_EQ(reminderRow->Memo_Content->toPlainText(), title);
+
+    // Accepting the reminder: its texts, the user's hour, and the chat box
+    // as bob left it although the reminder has no chat channel.
+    auto *dialog = bob->context.Hub.Create<Tfrm_Collected>(windows::CollectDialog);
+    ASSERT_TRUE(dialog);
+    dialog->chk_WD_Chat->setChecked(true);
+    emit reminderRow->lbl_Collect->clicked();
+    ASSERT_TRUE(Await([&] { return dialog->isVisible(); }));
+    EXPECT_EQ(dialog->memo_WD_Content->toPlainText(), title);
+    EXPECT_EQ(dialog->edt_Keyword->text(), u"a+b 50%"_s);
+    EXPECT_EQ(dialog->dtp_Remind->date(), QDate(2023, 11, 14));
+    EXPECT_EQ(dialog->cmbx_Hour->currentIndex(), 23);
+    EXPECT_TRUE(dialog->chk_WD_Chat->isChecked());
+    dialog->close();
+
+    // Collecting the brief stores what alice sent.
+    TSessionCore &session = *bob->context.Session;
+    if (session.Brief.Count() == 0) {
+        dialog->Actions.AddGroups(GroupKindBrief, u"收到的"_s, session.Brief);
+        ASSERT_TRUE(Await([&] { return session.Brief.Count() == 1; }));
+    }
+    received->LastKind = 1;
+    emit received->Frame(received->Rows().Rows()[0].Name)->lbl_Collect->clicked();
+    ASSERT_TRUE(dialog->isVisible());
+    const int notices = ui.notices.size();
+    dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 0);
+    ASSERT_TRUE(Await([&] { return ui.notices.size() > notices; }));
+    EXPECT_EQ(ui.notices.last(), u"添加成功！"_s);
+    TUrl all;
+    all.Kind = ItemBrief;
+    QString stored;
+    all.SendGetAll(bob->context.Hub, [&](const TIqReply &r) { stored = r.Text; });
+    ASSERT_TRUE(Await([&] { return !stored.isEmpty(); }));
+    EXPECT_EQ(ServiceText(ChildTextIn(stored, u"briefName")), title) << stored.toStdString();
+    EXPECT_EQ(ServiceText(ChildTextIn(stored, u"briefURL")), url) << stored.toStdString();
+
+    // bob answers the note with the same text; alice reads it whole.
+    note->mmo_Message->setPlainText(title);
+    note->Answer();
+    ASSERT_TRUE(Await([&] { return Shown<Tfrm_Review>().size() == 1; }));
+    EXPECT_EQ(Shown<Tfrm_Review>()[0]->Mmo_Content->toPlainText(), title);
+
+    // Closing the popup keeps the unread rows.
+    received->RunTick();
+    ASSERT_EQ(received->Rows().Count(), 2); // the collected row went
+    emit received->Frame(received->Rows().Rows()[0].Name)->lbl_Title->clicked(); // read
+    received->close();
+    ASSERT_EQ(received->Rows().Count(), 1);
+    EXPECT_EQ(received->Rows().Rows()[0].Name, pictureName);
+
+    // A restart: the history has everything, unread as left.
+    const int quits = ui.quits;
+    ASSERT_TRUE(bob->context.Session->Exit());
+    ASSERT_TRUE(Await([&] { return ui.quits > quits; }));
+    bob.reset();
+    bob = std::make_unique<Program>();
+    ASSERT_TRUE(SignIn(*bob, u"bob"_s, u"hunter2"_s));
+    QAction *entry = bob->main.findChild<QAction *>(u"N_ReceivedHistory"_s);
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    Tfrm_ReceivedHistory *historyWindow = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *h = qobject_cast<Tfrm_ReceivedHistory *>(w); h && h->isVisible())
+            historyWindow = h;
+    ASSERT_TRUE(historyWindow);
+    const QList<TReceivedRecord> records = TReceivedHistory::Of(bob->context.Hub)->Recent();
+    QStringList kinds;
+    for (const TReceivedRecord &record : records)
+        kinds.prepend(record.Kind + (record.Unread ? u"*"_s : u""_s));
+    // The brief was collected and the www item read; the rest waits.
+    EXPECT_EQ(kinds, (QStringList { u"brief"_s, u"www"_s, u"picture*"_s, u"note*"_s,
+                         u"reminder*"_s }));
+    ASSERT_EQ(historyWindow->tv_Rows->topLevelItemCount(), 5);
+    EXPECT_EQ(historyWindow->lbl_Mark->text(), u"3条未读"_s);
+    const TReceivedRecord &www = records[3];
+    EXPECT_EQ(www.Fields.value(u"title"_s), title);
+    EXPECT_EQ(www.Fields.value(u"url"_s), url);
+    QTreeWidgetItem *wwwItem = historyWindow->tv_Rows->topLevelItem(3);
+    EXPECT_EQ(wwwItem->text(0), u"2023-11-14 23:13:20"_s);
+    EXPECT_EQ(records[1].Fields.value(u"content"_s), title); // the note
+    EXPECT_EQ(records[0].Fields.value(u"keywords"_s), u"a+b 50%"_s); // the reminder
+
+    // Opening a row from the keyboard reads it and opens its address.
+    historyWindow->Select(records[2].Id); // the picture
+    const int opened = ui.urls.size();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(historyWindow->tv_Rows, &enter);
+    ASSERT_EQ(ui.urls.size(), opened + 1);
+    EXPECT_EQ(ui.urls.last(), picture);
+    EXPECT_EQ(TReceivedHistory::Of(bob->context.Hub)->UnreadCount(), 2);
+    historyWindow->close();
 }

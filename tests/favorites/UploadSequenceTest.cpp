@@ -102,6 +102,8 @@ TEST(UploadRequestsTest, ItemStanzasNameTheirNamespaceAndNeverALocalGroupId)
         EXPECT_EQ(Field(stanza, u"groupId"), c.SentGroupId);
         EXPECT_EQ(ChildTextIn(stanza, c.NameTag), u"Tea &amp; more"_s);
         EXPECT_EQ(Field(stanza, u"private"), u"1"_s);
+        // An imported link is no friend's: its source travels empty.
+        EXPECT_TRUE(stanza.contains(u"<srcJid></srcJid>"_s));
     }
 }
 

@@ -3,6 +3,7 @@
 // collecting reaches the collect dialog by its window name.
 
 #include "GuiApp.h"
+#include "LocalZone.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
 #include "collect/SentTexts.h"
@@ -227,6 +228,29 @@ TEST_F(NotifyWindows, ReceivedItemsRowsCounterAndCollect)
     EXPECT_TRUE(window->Frame(u"Frame3"_s)); // names go on counting
 }
 
+// A message that carries both item kinds is routed as a www item, and the
+// page follows it; closing the window keeps the row not yet read.
+TEST_F(NotifyWindows, BothItemKindsAreAWwwItemAndClosingKeepsTheUnread)
+{
+    Push(Share(u"jabber:x:briefUser"_s, u"Brief"_s));
+    Push(Share(u"jabber:x:briefUser"_s, u"Both"_s)
+            .replace(u"</x></message>"_s,
+                u"</x><x xmlns=\"jabber:x:wwwUser\" type=\"send\"></x></message>"_s));
+    Tfrm_ReceiveMsg *window = Received();
+    ASSERT_EQ(window->Rows().Count(), 2);
+    EXPECT_EQ(window->LastKind, 0);
+
+    emit window->Frame(u"Frame1"_s)->lbl_Title->clicked();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(window->Rows().Count(), 1);
+    ASSERT_TRUE(window->Frame(u"Frame2"_s));
+    emit window->Frame(u"Frame2"_s)->lbl_Collect->clicked();
+    ASSERT_EQ(dialog.opened.size(), 1);
+    EXPECT_EQ(dialog.opened[0][u"page"_s], u"www"_s);
+    EXPECT_EQ(dialog.opened[0][u"title"_s], u"Both"_s);
+}
+
 TEST_F(NotifyWindows, FiveHundredItemsArriveQuickly)
 {
     QElapsedTimer timer;
@@ -294,6 +318,7 @@ TEST_F(NotifyWindows, ReviewCancelOnlyClosesAndOwnReviewCloses)
 
 TEST_F(NotifyWindows, AcceptingAReceivedReminderFillsTheReminderPage)
 {
+    testsupport::LocalZone berlin("Europe/Berlin");
     const QString reminder = u"<message from=\"alice@localhost/P\"><x xmlns=\"jabber:x:event\" "
                              "type=\"send\"><eventId>9</eventId><content>Call Li</content>"
                              "<sDesc>k</sDesc><expireTime>4000000000</expireTime>"
@@ -316,7 +341,7 @@ TEST_F(NotifyWindows, AcceptingAReceivedReminderFillsTheReminderPage)
     EXPECT_EQ(fill[u"page"_s], u"reminder"_s);
     EXPECT_EQ(fill[u"content"_s], u"Call Li"_s);
     EXPECT_EQ(fill[u"noDueDate"_s], true);
-    EXPECT_EQ(fill[u"hour"_s], 6);
+    EXPECT_EQ(fill[u"hour"_s], 23); // 06:13 in China is 23:13 the day before in Berlin
     EXPECT_EQ(fill[u"minute"_s], 13);
     EXPECT_EQ(fill[u"checkChat"_s], true);
     EXPECT_EQ(fill[u"checkSms"_s], true);

@@ -3,7 +3,11 @@
 
 #include "notify/ReceivedStanzas.h"
 
+#include "LocalZone.h"
+#include "collect/CopyFor.h"
+#include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
+#include "link/SelfInfo.h"
 #include "notify/CommentRules.h"
 #include "notify/ReceivedRows.h"
 
@@ -26,6 +30,25 @@ QString Share(const QString &ns, const QString &from, const QString &src, const 
            "<%5URL>http://tea.example/?a=1&amp;b=2</%5URL><srcJid>%6</srcJid></x></message>"_s.arg(
                from, ns, type, timestamp, prefix, src);
 }
+
+// The service's web site on port 8080 and its image host, for the time of a
+// test.
+class ServiceHosts
+{
+public:
+    explicit ServiceHosts(const QString &imageScheme)
+        : m_before(Service())
+    {
+        ServiceConfig config = m_before;
+        config.WebSiteUrl = u"http://pintaro.example:8080/"_s;
+        config.ImageUploadUrl = imageScheme + u"://img.pintaro.example/tmpImg/uploadTmpImage.php"_s;
+        SetService(config);
+    }
+    ~ServiceHosts() { SetService(m_before); }
+
+private:
+    ServiceConfig m_before;
+};
 
 } // namespace
 
@@ -73,16 +96,154 @@ TEST(ReceivedItem, ReadsOnlySentSharesOfOthers)
     }
 }
 
-TEST(ReceivedItem, TimeZeroIsNowAndSecondsAreChinaTime)
+TEST(ReceivedItem, TimeZeroIsNowAndSecondsShowOnTheLocalClock)
 {
+    testsupport::LocalZone berlin("Europe/Berlin");
     const auto now = ReadReceivedItem(
         Share(u"jabber:x:briefUser"_s, u"a@localhost"_s, u"a@localhost"_s, u"send"_s), Me);
     ASSERT_TRUE(now);
     EXPECT_EQ(now->TimeText.left(10), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
-    const auto fixed = ReadReceivedItem(Share(u"jabber:x:briefUser"_s, u"a@localhost"_s,
-                                            u"a@localhost"_s, u"send"_s, u"0000000001"_s),
-        Me);
-    EXPECT_EQ(fixed->TimeText, u"1970-01-01 08:00:01"_s);
+    const struct
+    {
+        const char *seconds, *shown;
+    } cases[] = {
+        { "0000000001", "1970-01-01 01:00:01" },
+        { "1700000000", "2023-11-14 23:13:20" }, // 06:13:20 next day in China
+        { "1690000000", "2023-07-22 06:26:40" }, // summer time
+        { "oops", "1899-12-30 00:00:00" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const auto fixed = ReadReceivedItem(Share(u"jabber:x:briefUser"_s, u"a@localhost"_s,
+                                                u"a@localhost"_s, u"send"_s,
+                                                QString::fromLatin1(c.seconds)),
+            Me);
+        ASSERT_TRUE(fixed);
+        EXPECT_EQ(fixed->TimeText, QString::fromLatin1(c.shown));
+    }
+}
+
+TEST(ReceivedItem, BothNamespacesAreAWwwItem)
+{
+    const QString both = u"<message from=\"a@localhost/P\"><x xmlns=\"jabber:x:briefUser\" "
+                         "type=\"send\"><srcJid>a@localhost</srcJid></x><x "
+                         "xmlns=\"jabber:x:wwwUser\" type=\"send\"/></message>"_s;
+    EXPECT_EQ(ReceivedItemKind(both), 0);
+    EXPECT_EQ(ReceivedItemKind(Share(u"jabber:x:briefUser"_s, u"a@l"_s, u"a@l"_s, u"send"_s)), 1);
+    EXPECT_EQ(ReceivedItemKind(Share(u"jabber:x:wwwUser"_s, u"a@l"_s, u"a@l"_s, u"send"_s)), 0);
+}
+
+// What a friend types comes back as typed, for every kind of shared thing:
+// the sender's own builder writes the message, the reader reads it.
+TEST(SharedTexts, EveryKindReadsBackWhatWasSent)
+{
+    const ServiceHosts hosts(u"http"_s);
+    TSelfInfo alice;
+    alice.Jid = u"alice@localhost"_s;
+    const QString awkward[] = { u"100% 免费"_s, u"%25 stays %25"_s, u"a+b=c"_s,
+        u"Li & Wang"_s, u"x<y> \"q\" 'a'"_s, u"&amp; &lt; as typed"_s, u"中文 🍵 emoji"_s,
+        u"https://www.baidu.com/s?wd=%E4%B8%AD&ie=utf-8"_s };
+    for (const QString &text : awkward) {
+        SCOPED_TRACE(text.toStdString());
+        const auto relayed = [&](const TShare &share) {
+            // The service sets the sender's full address on what it relays.
+            return CopyMessage(share, Me, alice)
+                .replace(u"<message "_s, u"<message from=\"alice@localhost/P\" "_s);
+        };
+        for (const quint8 kind : { ItemBrief, ItemWww }) {
+            TShare share;
+            share.ShareKind = kind;
+            share.Item.Name = EscapeText(text);
+            share.Item.Url = EscapeText(text);
+            const auto item = ReadReceivedItem(relayed(share), Me);
+            ASSERT_TRUE(item);
+            EXPECT_EQ(item->Title, text);
+            EXPECT_EQ(item->Url, text);
+        }
+        TShare note;
+        note.ShareKind = ItemNote;
+        note.Note.Content = EscapeText(text);
+        EXPECT_EQ(ReadReceivedNote(relayed(note))->Content, text);
+
+        TShare reminder;
+        reminder.ShareKind = ItemReminder;
+        reminder.Reminder.Content = text;
+        reminder.Reminder.SDesc = text;
+        const auto received = ReadReceivedReminder(relayed(reminder), Me);
+        ASSERT_TRUE(received);
+        EXPECT_EQ(received->Pending.Content, text);
+        EXPECT_EQ(received->Pending.SDesc, text);
+    }
+
+    // A picture's address, with the "%" of its name.
+    TShare picture;
+    picture.ShareKind = ItemPicture;
+    const QString address = u"http://img.pintaro.example/tmpImg/a%20b.jpg"_s;
+    picture.Note.Content = EscapeText(address);
+    const QString message = CopyMessage(picture, Me, alice)
+                                .replace(u"<message "_s, u"<message from=\"alice@localhost/P\" "_s);
+    const auto shown = ReadReceivedPicture(message);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Url, address);
+    EXPECT_EQ(shown->Title, u"a b.jpg"_s);
+    EXPECT_EQ(shown->Sender, u"alice@localhost"_s);
+    EXPECT_TRUE(shown->Picture);
+}
+
+TEST(SharedTexts, EntitiesAreReadOnceAndServiceTextsKeepTheirPercent)
+{
+    const struct
+    {
+        const char16_t *raw, *shared, *service;
+    } cases[] = {
+        { u"&amp;apos; &amp;lt;", u"&apos; &lt;", u"&apos; &lt;" },
+        { u"100%25 &#x4E2D;&#20013;", u"100% 中中", u"100%25 中中" },
+        { u"&bogus; &#0; & alone", u"&bogus; &#0; & alone", u"&bogus; &#0; & alone" },
+        { u"&#xD800;&#x1F375;", u"&#xD800;🍵", u"&#xD800;🍵" },
+    };
+    for (const auto &c : cases) {
+        const QString raw = QString::fromUtf16(c.raw);
+        SCOPED_TRACE(raw.toStdString());
+        EXPECT_EQ(SharedText(raw), QString::fromUtf16(c.shared));
+        EXPECT_EQ(ServiceText(raw), QString::fromUtf16(c.service));
+    }
+    // A reply holds the text the service stored: "%25" there is what was typed.
+    const auto review = ReadReview(u"<message type=\"headline\"><x><from>c@l</from>"
+                                   "<content>50%25 &amp; more</content></x></message>"_s);
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->Content, u"50%25 & more"_s);
+}
+
+TEST(ReceivedPicture, OnlyFromTheServicesOwnHosts)
+{
+    const ServiceHosts hosts(u"https"_s);
+    const auto picture = [](const QString &address, const QString &type = u"send"_s) {
+        return ReadReceivedPicture(u"<message from=\"a@localhost/P\"><body>b</body>"
+                                   "<x xmlns=\"jabber:x:img\" type=\"%1\" timestamp=\"0\">"
+                                   "<item><content>%2</content></item></x></message>"_s.arg(
+                                       type, address));
+    };
+    const struct
+    {
+        const char *address;
+        bool taken;
+    } cases[] = {
+        { "http://pintaro.example:8080/tmpImg/0a.jpg", true },
+        { "https://IMG.pintaro.example/tmpImg/0a.jpg", true },
+        { "http://pintaro.example/tmpImg/0a.jpg", false }, // another port
+        { "http://img.pintaro.example/tmpImg/0a.jpg", false }, // not https
+        { "http://evil.example/tmpImg/0a.jpg", false },
+        { "file:///etc/passwd", false },
+        { "", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(picture(QString::fromLatin1(c.address)).has_value(), c.taken);
+    }
+    EXPECT_FALSE(picture(u"http://pintaro.example:8080/a.jpg"_s, u"accept"_s));
+    const QString receipt = PictureReceiptStanza(u"a@localhost"_s);
+    EXPECT_EQ(AttributeIn(receipt, u"message", u"to"), u"a@localhost"_s);
+    EXPECT_EQ(AttributeIn(receipt, u"x", u"type"), u"accept"_s);
 }
 
 TEST(ReceivedRows, CounterAndCollectRules)
@@ -109,6 +270,23 @@ TEST(ReceivedRows, CounterAndCollectRules)
     rows.Collect(first);
     EXPECT_TRUE(rows.RunTick().Empty);
     EXPECT_EQ(rows.Add({}), u"Frame3"_s); // names never repeat
+}
+
+TEST(ReceivedRows, ClosingKeepsTheUnreadRows)
+{
+    TReceivedRows rows;
+    const QString read = rows.Add({});
+    const QString unread = rows.Add({}, 7);
+    const QString collected = rows.Add({});
+    rows.MarkRead(read);
+    rows.Collect(collected);
+    EXPECT_EQ(rows.DropRead(), (QStringList { read, collected }));
+    ASSERT_EQ(rows.Count(), 1);
+    EXPECT_EQ(rows.Rows()[0].Name, unread);
+    EXPECT_EQ(rows.Rows()[0].HistoryId, 7);
+    const auto tick = rows.RunTick();
+    EXPECT_EQ(tick.Unread, 1);
+    EXPECT_FALSE(tick.Empty);
 }
 
 TEST(ReceivedRows, TickStaysCheapWithFiveHundredRows)
@@ -148,6 +326,7 @@ TEST(Review, OnlyHeadlines)
 
 TEST(Reminder, FillOfTheReminderPage)
 {
+    testsupport::LocalZone china("Asia/Shanghai");
     struct Case
     {
         QString expire, alarmTime, alarmType;
@@ -186,6 +365,23 @@ TEST(Reminder, FillOfTheReminderPage)
     }
     const auto now = ReminderPageFillFor(TPending {}); // alarmTime "0": now
     EXPECT_EQ(now.RemindDate, QDate::currentDate());
+}
+
+TEST(Reminder, ThePageShowsTheUsersOwnDayAndHour)
+{
+    testsupport::LocalZone berlin("Europe/Berlin");
+    TPending pending;
+    pending.ExpireTime = u"1700000000"_s; // 2023-11-15 06:13:20 in China
+    pending.AlarmTime = u"1699999200"_s; // 06:00:00 there
+    const TReminderPageFill fill = ReminderPageFillFor(pending);
+    EXPECT_EQ(fill.EndDate, QDate(2023, 11, 14));
+    EXPECT_EQ(fill.RemindDate, QDate(2023, 11, 14));
+    EXPECT_EQ(fill.Hour, 23);
+    EXPECT_EQ(fill.Minute, 0);
+    // Saved again from the page, the reminder keeps its moment.
+    TPending again;
+    again.SetTimes(fill.EndDate, fill.RemindDate, fill.Hour, fill.Minute);
+    EXPECT_EQ(again.AlarmTime, u"1699999259"_s); // the page's alarms go at second 59
 }
 
 TEST(CommentRules, LengthInAnsiBytesAndPageAddress)
