@@ -90,6 +90,8 @@ Tfrm_Collected::Tfrm_Collected(TAppContext &context, QWidget *parent)
     setObjectName(u"Tfrm_Collected"_s);
     Actions.Owner = Handle();
     Actions.GroupsChanged = [this](int) { FillGrids(); };
+    Actions.Confirmed
+        = [&context](const TSavedItem &item) { IndexSavedItem(context.Hub, item); };
     Detect = [] { DetectCurrentPage(QString()); };
     setFont(WindowFont());
     setWindowOpacity(235.0 / 255.0);

@@ -47,6 +47,7 @@ namespace settings {
     inline constexpr QLatin1StringView ProxyUserName { "ProxyUserName" };
     inline constexpr QLatin1StringView ProxyPassword { "ProxyPassword" }; // secret store
     inline constexpr QLatin1StringView ProxyDomain { "ProxyDomain" };
+    inline constexpr QLatin1StringView SearchHotkey { "SearchHotkey" }; // "key,alt,ctrl"
 
     enum class Kind { Flag, Text };
 
@@ -78,6 +79,7 @@ namespace settings {
         { ProxyUserName, Kind::Text, {}, false },
         { ProxyPassword, Kind::Text, {}, true },
         { ProxyDomain, Kind::Text, {}, false },
+        { SearchHotkey, Kind::Text, {}, false },
     };
 
     // The entry of a setting under PintaroKey, or nullptr.

@@ -29,6 +29,8 @@ inline const QString ShowFloatingWindow = QStringLiteral("session.show-floating-
 // The floating window back on top of every window, where it is, without
 // showing it when hidden: run when a window that stood above it closes.
 inline const QString KeepOnTop = QStringLiteral("session.keep-on-top");
+// The search window over the account's saved items.
+inline const QString OpenSearch = QStringLiteral("search.open");
 
 } // namespace pintaro::commands
 

@@ -58,6 +58,8 @@ public:
     THotkeyEdit *hk_Collect;
     QLabel *lbl_CaptureHk;
     THotkeyEdit *hk_Capture;
+    QLabel *lbl_SearchHk;
+    THotkeyEdit *hk_Search;
     QLabel *Label1;
     QSlider *tb_Alpha;
     QLabel *Label2;
