@@ -387,10 +387,9 @@ bool TSearchWindow::eventFilter(QObject *watched, QEvent *event)
         }
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (key->modifiers() & Qt::ControlModifier)
-                ShareChosen();
-            else
-                OpenChosen();
+            // Done here once the page (or the collect dialog) is in front.
+            if ((key->modifiers() & Qt::ControlModifier) ? ShareChosen() : OpenChosen())
+                close();
             return true;
         case Qt::Key_Escape:
             close();

@@ -47,7 +47,9 @@ TSearchWindow *SearchWindow(TAppContext &context)
     if (!feature->Window) {
         feature->Window = new TSearchWindow(context, feature->Index);
         feature->Window->Updating = [feature] { return feature->Fill.Fetching(); };
-        QObject::connect(feature, &QObject::destroyed, feature->Window.data(), &QObject::deleteLater);
+        // The window reads the feature's index: it goes with the feature.
+        QObject::connect(feature, &QObject::destroyed,
+            [window = feature->Window] { delete window.data(); });
     }
     return feature->Window;
 }
