@@ -7,7 +7,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimeZone>
 #include <QVariant>
 
 namespace pintaro {
@@ -43,9 +42,20 @@ namespace {
         return item.Kind == TSearchItem::Note ? item.Name.trimmed() : item.Url.trimmed();
     }
 
+    // A null text would be bound as NULL; the columns hold texts.
+    QString NotNull(const QString &text)
+    {
+        return text.isNull() ? QString(u""_s) : text;
+    }
+
+    QString FeatureName()
+    {
+        return QString::fromUtf16(TSearchIndex::Feature);
+    }
+
     QDateTime FromSeconds(qint64 seconds)
     {
-        return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::UTC);
+        return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
     }
 
     // Runs fn inside one transaction of db; rolled back when it fails.
@@ -74,9 +84,9 @@ bool TSearchIndex::Ready()
 {
     if (!m_store.IsOpen())
         return false;
-    if (m_store.SchemaVersion(QString(Feature)) == Schema.size())
+    if (m_store.SchemaVersion(FeatureName()) == Schema.size())
         return true;
-    if (!m_store.EnsureSchema(QString(Feature), Schema)) {
+    if (!m_store.EnsureSchema(FeatureName(), Schema)) {
         qWarning("search index: %s", qPrintable(m_store.LastError()));
         return false;
     }
@@ -128,11 +138,11 @@ bool TSearchIndex::ReplaceKind(
             seen.insert(key);
             item.bindValue(0, kind);
             item.bindValue(1, key);
-            item.bindValue(2, one.Name);
-            item.bindValue(3, one.Url);
-            item.bindValue(4, one.Keywords);
-            item.bindValue(5, one.GroupName);
-            item.bindValue(6, one.SourceJid);
+            item.bindValue(2, NotNull(one.Name));
+            item.bindValue(3, NotNull(one.Url));
+            item.bindValue(4, NotNull(one.Keywords));
+            item.bindValue(5, NotNull(one.GroupName));
+            item.bindValue(6, NotNull(one.SourceJid));
             item.bindValue(7, added.value(key, nowSeconds));
             if (!item.exec())
                 return Warned(item);
@@ -189,9 +199,10 @@ bool TSearchIndex::Store(const TSearchItem &item, const QString &key)
     query.prepare(u"INSERT INTO search_items "
                   "(kind, item_key, name, address, keywords, group_name, source, added) "
                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    for (const QVariant &value : { QVariant(item.Kind), QVariant(key), QVariant(item.Name),
-             QVariant(item.Url), QVariant(item.Keywords), QVariant(item.GroupName),
-             QVariant(item.SourceJid), QVariant(added) })
+    for (const QVariant &value : { QVariant(item.Kind), QVariant(key), QVariant(NotNull(item.Name)),
+             QVariant(NotNull(item.Url)), QVariant(NotNull(item.Keywords)),
+             QVariant(NotNull(item.GroupName)), QVariant(NotNull(item.SourceJid)),
+             QVariant(added) })
         query.addBindValue(value);
     if (!query.exec())
         return Warned(query);
@@ -225,7 +236,7 @@ QList<TSearchHit> TSearchIndex::Find(const QString &text, int limit)
         query.prepare(u"SELECT "_s + columns
             + u" FROM search_text JOIN search_items i ON i.id = search_text.rowid "
               "WHERE search_text MATCH ? ORDER BY "_s
-            + QString(RankOrder) + u", i.added DESC, i.id DESC LIMIT ?"_s);
+            + QString::fromUtf16(RankOrder) + u", i.added DESC, i.id DESC LIMIT ?"_s);
         query.addBindValue(match);
     }
     query.addBindValue(limit);

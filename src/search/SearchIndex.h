@@ -49,7 +49,7 @@ class TSearchIndex
 public:
     explicit TSearchIndex(TAccountStore &store);
 
-    static constexpr auto Feature = u"search";
+    static constexpr const char16_t *Feature = u"search";
 
     // The tables exist (made on first use) and the store is open.
     bool Ready();
@@ -64,9 +64,10 @@ public:
     // (notes: the same text), which keeps its date.
     bool Add(const TSearchItem &item);
 
-    // The best matches of the query, best first (the title counts most,
-    // then keywords, address, group; newer first among equals). An empty
-    // query lists the newest items.
+    // The best matches of the query, best first: the title counts most,
+    // then keywords, address, group; a match in a short item beats the same
+    // match in a long one; newer first among equals. An empty query lists
+    // the newest items.
     QList<TSearchHit> Find(const QString &query, int limit = 100);
     int Count();
 

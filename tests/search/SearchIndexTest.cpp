@@ -4,6 +4,7 @@
 
 #include "../collect/CollectTestSupport.h"
 #include "TestApp.h"
+#include "foundation/BiText.h"
 #include "search/SearchFill.h"
 #include "search/SearchIndex.h"
 #include "search/SearchText.h"
@@ -12,7 +13,6 @@
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -22,7 +22,7 @@ namespace {
 
 QDateTime Day(int day)
 {
-    return QDateTime(QDate(2026, 11, day), QTime(9, 0), QTimeZone::UTC);
+    return QDateTime(QDate(2026, 11, day), QTime(9, 0), Qt::UTC);
 }
 
 TSearchItem Item(int kind, const QString &name, const QString &url, const QString &keywords,
@@ -94,7 +94,7 @@ TEST_F(SearchIndexTest, QueriesFindTheirItemsInOrder)
         QStringList found;
     } cases[] = {
         // Two characters inside a longer title; simplified and traditional
-        // find each other; equal matches newest first.
+        // find each other.
         { u"书签"_s, { tips, guide } },
         { u"書籤"_s, { tips, guide } },
         { u"签管"_s, { tips } },
@@ -112,9 +112,10 @@ TEST_F(SearchIndexTest, QueriesFindTheirItemsInOrder)
         // Every word must match; Latin and Chinese mixed.
         { u"qt 编程"_s, { qt } },
         { u"qt 咖啡"_s, {} },
-        // Title weighs more than keywords, keywords more than the group.
+        // Title weighs more than keywords, keywords more than the group;
+        // of two equal matches the item with less text around them first.
         { u"咖啡"_s, { note, cafe } },
-        { u"开发"_s, { qt, github } },
+        { u"开发"_s, { github, qt } },
         { u"qt"_s, { qt } },
         // Quotes and operators are only text.
         { u"\"git"_s, { github } },
