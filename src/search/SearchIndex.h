@@ -80,9 +80,10 @@ public:
     // the two); invalid when one was never fetched.
     QDateTime UpToDateAt();
 
-private:
-    bool Store(const TSearchItem &item, const QString &key);
+    // How many of the newest matches a query ranks when it matches more.
+    int RankWindow = 2000;
 
+private:
     TAccountStore &m_store;
 };
 

@@ -2,9 +2,8 @@
 
 #include "platform/ChineseConverter.h"
 
-#include <QHash>
-
 #include <algorithm>
+#include <atomic>
 
 namespace pintaro::search {
 
@@ -35,35 +34,27 @@ namespace {
             || QChar::category(c) == QChar::Other_PrivateUse;
     }
 
-    // Traditional to Simplified, one character at a time. The converter
-    // behind it takes a lock and works on UTF-8; a title repeats the same
-    // few hundred characters, so each thread remembers what it asked.
+    // Traditional to Simplified, one character at a time; only a
+    // one-to-one answer keeps the marks' places right.
     char32_t Simplified(char32_t c)
     {
-        thread_local QHash<char32_t, char32_t> known;
-        const auto found = known.constFind(c);
-        if (found != known.constEnd())
-            return *found;
         const QList<uint> converted = TraditionalToSimplified(QString::fromUcs4(&c, 1)).toUcs4();
-        // Only a one-to-one answer keeps the marks' places right.
-        const char32_t result = converted.size() == 1 ? char32_t(converted.front()) : c;
-        known.insert(c, result);
-        return result;
+        return converted.size() == 1 ? char32_t(converted.front()) : c;
     }
 
-    char32_t Fold(char32_t c)
+    char32_t FoldOne(char32_t c)
     {
         if (c < 0x80)
             return (c >= u'A' && c <= u'Z') ? c + 0x20 : c;
         if (c >= 0xFF01 && c <= 0xFF5E) // full-width ASCII
-            return Fold(c - 0xFEE0);
+            return FoldOne(c - 0xFEE0);
         if (c == 0x3000) // ideographic space
             return u' ';
         if (IsCjk(c))
             return QChar::script(c) == QChar::Script_Han ? Simplified(c) : c;
         char32_t folded = QChar::toCaseFolded(c);
         // Accented Latin (and Greek, Cyrillic) letters count as their base
-        // letter, as the index's splitter counts them.
+        // letter.
         if (QChar::decompositionTag(folded) == QChar::Canonical) {
             const QList<uint> parts = QChar::decomposition(folded).toUcs4();
             if (!parts.isEmpty() && QChar::isLetter(parts.front()))
@@ -72,15 +63,66 @@ namespace {
         return folded;
     }
 
+    // A character as the index sees it: folded, and whether it is a CJK
+    // character (a word by itself), part of a word, or a separator.
+    struct TFolded
+    {
+        char32_t C;
+        bool Cjk;
+        bool Word;
+    };
+
+    TFolded Describe(char32_t c)
+    {
+        const char32_t folded = FoldOne(c);
+        const bool cjk = IsCjk(folded);
+        return { folded, cjk, !cjk && IsWordChar(folded) };
+    }
+
+    // Folding asks the character database and, for Chinese, the converter
+    // (a lock and UTF-8 each time): filling 100,000 items would spend most
+    // of its time there. Each character of the basic plane is worked out
+    // once and kept, packed into one word: bit 31 known, 30 CJK, 29 word,
+    // the folded code point below.
+    class TFoldTable
+    {
+    public:
+        TFolded Get(char32_t c)
+        {
+            if (c >= Size)
+                return Describe(c);
+            quint32 entry = m_entries[c].load(std::memory_order_relaxed);
+            if (!(entry & Known)) {
+                const TFolded folded = Describe(c);
+                entry = Known | (folded.Cjk ? Cjk : 0) | (folded.Word ? Word : 0) | quint32(folded.C);
+                m_entries[c].store(entry, std::memory_order_relaxed);
+            }
+            return { char32_t(entry & CodeMask), bool(entry & Cjk), bool(entry & Word) };
+        }
+
+    private:
+        static constexpr char32_t Size = 0x10000;
+        static constexpr quint32 Known = 1u << 31, Cjk = 1u << 30, Word = 1u << 29;
+        static constexpr quint32 CodeMask = (1u << 21) - 1;
+        std::atomic<quint32> m_entries[Size] {};
+    };
+
+    TFolded Fold(char32_t c)
+    {
+        static TFoldTable *table = new TFoldTable;
+        return table->Get(c);
+    }
+
     // Calls each(folded, start, length) for every code point of text.
     template <typename Each> void ForEachFolded(const QString &text, Each each)
     {
         const qsizetype size = text.size();
+        const QChar *chars = text.constData();
         for (qsizetype i = 0; i < size;) {
-            char32_t c = text.at(i).unicode();
+            char32_t c = chars[i].unicode();
             int length = 1;
-            if (QChar::isHighSurrogate(c) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            if (QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(chars[i], chars[i + 1]);
                 length = 2;
             }
             each(Fold(c), int(i), length);
@@ -110,13 +152,13 @@ QString IndexText(const QString &text)
 {
     QString out;
     out.reserve(text.size() + text.size() / 2);
-    ForEachFolded(text, [&out](char32_t c, int, int) {
-        if (IsCjk(c)) {
+    ForEachFolded(text, [&out](TFolded c, int, int) {
+        if (c.Cjk) {
             AppendBlank(out);
-            Append(out, c);
+            Append(out, c.C);
             out += u' ';
-        } else if (IsWordChar(c)) {
-            Append(out, c);
+        } else if (c.Word) {
+            Append(out, c.C);
         } else {
             AppendBlank(out);
         }
@@ -143,16 +185,15 @@ QList<TQueryTerm> QueryTerms(const QString &query)
             terms.append(current);
         current = {};
     };
-    ForEachFolded(query, [&](char32_t c, int, int) {
-        const bool cjk = IsCjk(c);
-        if (!cjk && !IsWordChar(c)) {
+    ForEachFolded(query, [&](TFolded c, int, int) {
+        if (!c.Cjk && !c.Word) {
             flush();
             return;
         }
-        if (!current.Text.isEmpty() && current.Cjk != cjk)
+        if (!current.Text.isEmpty() && current.Cjk != c.Cjk)
             flush();
-        current.Cjk = cjk;
-        Append(current.Text, c);
+        current.Cjk = c.Cjk;
+        Append(current.Text, c.C);
     });
     flush();
     return terms;
@@ -166,9 +207,9 @@ QString MatchExpression(const QList<TQueryTerm> &terms)
         quoted.replace(u"\""_s, u"\"\""_s);
         if (term.Cjk) {
             QStringList characters;
-            ForEachFolded(quoted, [&](char32_t c, int, int) {
+            ForEachFolded(quoted, [&](TFolded c, int, int) {
                 QString one;
-                Append(one, c);
+                Append(one, c.C);
                 characters << one;
             });
             parts << u'"' + characters.join(u' ') + u'"';
@@ -181,15 +222,15 @@ QString MatchExpression(const QList<TQueryTerm> &terms)
 
 QList<TMark> MatchMarks(const QString &text, const QList<TQueryTerm> &terms)
 {
-    struct TFolded
+    struct TPlaced
     {
-        char32_t C;
+        TFolded F;
         int Start;
         int Length;
     };
-    QList<TFolded> folded;
+    QList<TPlaced> folded;
     folded.reserve(text.size());
-    ForEachFolded(text, [&folded](char32_t c, int start, int length) {
+    ForEachFolded(text, [&folded](TFolded c, int start, int length) {
         folded.append({ c, start, length });
     });
 
@@ -200,11 +241,11 @@ QList<TMark> MatchMarks(const QString &text, const QList<TQueryTerm> &terms)
         if (n == 0)
             continue;
         for (qsizetype i = 0; i + n <= folded.size(); ++i) {
-            if (!term.Cjk && i > 0 && IsWordChar(folded[i - 1].C) && !IsCjk(folded[i - 1].C))
+            if (!term.Cjk && i > 0 && folded[i - 1].F.Word)
                 continue; // a Latin term matches at the start of a word only
             bool same = true;
             for (qsizetype k = 0; k < n && same; ++k)
-                same = folded[i + k].C == char32_t(wanted[k]);
+                same = folded[i + k].F.C == char32_t(wanted[k]);
             if (!same)
                 continue;
             const int start = folded[i].Start;

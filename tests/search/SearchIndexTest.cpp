@@ -208,6 +208,17 @@ TEST_F(SearchIndexTest, SavingAgainUpdatesTheItemAndKeepsItsDate)
     EXPECT_EQ(index.Count(), 6);
 }
 
+TEST_F(SearchIndexTest, AQueryMatchingMoreThanTheWindowRanksItsNewestMatches)
+{
+    ASSERT_TRUE(index.Add(Item(TSearchItem::Page, u"Rust book"_s, u"http://a/"_s, {}, {}, 1)));
+    ASSERT_TRUE(index.Add(Item(TSearchItem::Page, u"One"_s, u"http://b/"_s, u"rust"_s, {}, 2)));
+    ASSERT_TRUE(index.Add(Item(TSearchItem::Page, u"Two"_s, u"http://c/"_s, u"rust"_s, {}, 3)));
+    EXPECT_EQ(Names(u"rust"_s), (QStringList { u"Rust book"_s, u"Two"_s, u"One"_s }));
+    index.RankWindow = 2;
+    EXPECT_EQ(Names(u"rust"_s), (QStringList { u"Two"_s, u"One"_s }));
+    EXPECT_EQ(Names(u"rust book"_s), QStringList { u"Rust book"_s }); // fewer matches: all ranked
+}
+
 TEST_F(SearchIndexTest, AClosedStoreFindsNothingAndFailsQuietly)
 {
     store.Close();
