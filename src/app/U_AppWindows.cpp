@@ -7,6 +7,7 @@
 #include "favorites/U_FavoritesFeature.h"
 #include "link/CommunicateThread.h"
 #include "notify/U_NotifyFeature.h"
+#include "search/U_SearchFeature.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
 #include "session/U_PlainText.h"
@@ -168,6 +169,7 @@ void InstallFeatures(TAppContext &context, Tfrm_Main &main)
     InstallCollect(context);
     InstallNotify(context);
     InstallFavorites(context);
+    InstallSearch(context);
     // Last: the floating window and the tray menu look up the commands above.
     InstallSessionWindows(context, main);
 

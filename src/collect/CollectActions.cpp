@@ -73,6 +73,15 @@ TReplyHandler TCollectActions::Watched(TReplyHandler handler, const QString &wha
     };
 }
 
+TReplyHandler TCollectActions::Confirming(TSavedItem item, TReplyHandler handler) const
+{
+    return [this, item = std::move(item), handler = std::move(handler)](const TIqReply &reply) {
+        if (Confirmed && SaveReplyOutcome(reply) != SaveOutcome::Other)
+            Confirmed(item);
+        handler(reply);
+    };
+}
+
 void TCollectActions::SaveItem(const TItemSave &save)
 {
     CopyFor.ResetShare();
@@ -93,8 +102,17 @@ void TCollectActions::SaveItem(const TItemSave &save)
         CopyFor.Item.Url = item.Url;
         CopyFor.SetRecipients(save.Recipients.trimmed());
     }
+    TSavedItem saved;
+    saved.Kind = save.Kind == ItemWww ? TSavedItem::Site : TSavedItem::Page;
+    saved.Name = save.Name.trimmed();
+    saved.Url = save.Address.trimmed();
+    saved.Keywords = save.Keywords;
+    saved.GroupId = save.GroupId;
+    saved.GroupName = save.GroupName;
+    saved.SourceJid = SourceJid;
     item.SendAdd(m_sender,
-        Watched(CopyFor.CopiesOnSaved(m_sender, SavedNotice(false, save.AlreadyExists)),
+        Watched(Confirming(std::move(saved),
+                    CopyFor.CopiesOnSaved(m_sender, SavedNotice(false, save.AlreadyExists))),
             save.Name.trimmed()),
         Owner);
 }
@@ -174,8 +192,13 @@ bool TCollectActions::SaveNote(const QString &plainText, const QString &html,
         CopyFor.ShareKind = ItemNote;
         CopyFor.SetRecipients(recipients.trimmed());
     }
+    TSavedItem saved;
+    saved.Kind = TSavedItem::Note;
+    saved.Name = plainText.trimmed();
+    saved.Keywords = KeywordsWithoutPlaceholder(keywords);
+    saved.SourceJid = SourceJid;
     note.SendAdd(m_sender,
-        Watched(CopyFor.CopiesOnSaved(m_sender, SavedNotice(false)),
+        Watched(Confirming(std::move(saved), CopyFor.CopiesOnSaved(m_sender, SavedNotice(false))),
             plainText.trimmed().left(NoteAbstractInNotice)),
         Owner);
     return true;

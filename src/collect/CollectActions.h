@@ -11,6 +11,7 @@
 #include "collect/Pending.h"
 #include "platform/WindowMessages.h"
 #include "session/Request.h"
+#include "session/SavedItem.h"
 #include "session/SessionTexts.h"
 
 #include <QObject>
@@ -58,6 +59,9 @@ public:
     std::function<void(const QString &)> Notice;
     // A group of the kind was added to its list.
     std::function<void(int kind)> GroupsChanged;
+    // The service took an item or note as the account's own (saved now, or
+    // there already): the local copies of the account's items follow.
+    std::function<void(const TSavedItem &)> Confirmed;
     // The window whose going away drops the replies; 0: always handled.
     WindowHandle Owner = 0;
     // The friend the item being collected came from.
@@ -99,6 +103,8 @@ private:
     // handler, and a notice naming what was saved when no answer came in
     // time.
     TReplyHandler Watched(TReplyHandler handler, const QString &what);
+    // handler, after Confirmed for a reply that says the item is stored.
+    TReplyHandler Confirming(TSavedItem item, TReplyHandler handler) const;
 
     TRequestSender &m_sender;
     const TSelfInfo &m_self;

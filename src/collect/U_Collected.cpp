@@ -128,6 +128,8 @@ Tfrm_Collected::Tfrm_Collected(TAppContext &context, QWidget *parent)
     setObjectName(u"Tfrm_Collected"_s);
     Actions.Owner = Handle();
     Actions.GroupsChanged = [this](int) { FillGrids(); };
+    Actions.Confirmed
+        = [&context](const TSavedItem &item) { IndexSavedItem(context.Hub, item); };
     Detect = [] { DetectCurrentPage(QString()); };
     ScreenArea = [](const QPoint &near) {
         QScreen *screen = QGuiApplication::screenAt(near);

@@ -21,25 +21,38 @@ void TExportFetch::Start()
         GroupListStanza(kind),
         [this](const TIqReply &reply) {
             if (!reply.Ok()) {
-                FetchOk = false;
+                Fail();
                 return;
             }
             Groups.Clear();
             Groups.Merge(reply.Text, false);
             GroupsReady = true;
+            if (Done() && Finished)
+                Finished();
         },
         m_fetching->Handle()));
     m_sender.Send(MakeRequest(
         ItemListStanza(kind),
         [this](const TIqReply &reply) {
             if (!reply.Ok()) {
-                FetchOk = false;
+                Fail();
                 return;
             }
             Items = ReadExportItems(reply.Text);
             ItemsReady = true;
+            if (Done() && Finished)
+                Finished();
         },
         m_fetching->Handle()));
+}
+
+void TExportFetch::Fail()
+{
+    // The second failure of the same fetch has nothing more to say.
+    const bool first = FetchOk;
+    FetchOk = false;
+    if (first && Finished)
+        Finished();
 }
 
 } // namespace pintaro

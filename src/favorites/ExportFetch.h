@@ -8,6 +8,7 @@
 #include "session/Group.h"
 #include "session/Request.h"
 
+#include <functional>
 #include <vector>
 
 namespace pintaro {
@@ -27,10 +28,14 @@ public:
     std::vector<TExportItem> Items;
 
     bool Done() const { return GroupsReady && ItemsReady; }
+    // Called once per Start: when both lists are in, or when one failed.
+    std::function<void()> Finished;
     // Sends both requests; replies to an earlier fetch are dropped.
     void Start();
 
 private:
+    void Fail();
+
     TRequestSender &m_sender;
     std::unique_ptr<MessageCallback> m_fetching;
 };

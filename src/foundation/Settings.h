@@ -56,6 +56,7 @@ namespace settings {
     inline constexpr QLatin1StringView HotkeysTakenTold { "HotkeysTakenTold" };
     // The user let the program turn the desktop's accessibility bus on.
     inline constexpr QLatin1StringView UseAccessibilityBus { "UseAccessibilityBus" };
+    inline constexpr QLatin1StringView SearchHotkey { "SearchHotkey" }; // "key,alt,ctrl"
 
     enum class Kind { Flag, Text };
 
@@ -92,6 +93,7 @@ namespace settings {
         { CaptureHotkey, Kind::Text, {}, false },
         { HotkeysTakenTold, Kind::Text, {}, false },
         { UseAccessibilityBus, Kind::Flag, {}, false },
+        { SearchHotkey, Kind::Text, {}, false },
     };
 
     // The entry of a setting under PintaroKey, or nullptr.

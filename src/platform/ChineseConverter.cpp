@@ -13,13 +13,34 @@ namespace {
     {
         QMutex mutex;
         opencc_t handle = kNoConverter;
-        Converter() { handle = opencc_open("s2t.json"); }
+        explicit Converter(const char *config) { handle = opencc_open(config); }
     };
 
     Converter &Shared()
     {
-        static Converter *converter = new Converter;
+        static Converter *converter = new Converter("s2t.json");
         return *converter;
+    }
+
+    Converter &ToSimplified()
+    {
+        static Converter *converter = new Converter("t2s.json");
+        return *converter;
+    }
+
+    QString Convert(Converter &converter, const QString &text)
+    {
+        if (converter.handle == kNoConverter || text.isEmpty())
+            return text;
+        const QByteArray utf8 = text.toUtf8();
+        QMutexLocker lock(&converter.mutex);
+        char *converted
+            = opencc_convert_utf8(converter.handle, utf8.constData(), size_t(utf8.size()));
+        if (converted == nullptr)
+            return text;
+        const QString result = QString::fromUtf8(converted);
+        opencc_convert_utf8_free(converted);
+        return result;
     }
 
 } // namespace
@@ -31,17 +52,12 @@ bool ChineseConverterAvailable()
 
 QString SimplifiedToTraditional(const QString &text)
 {
-    Converter &converter = Shared();
-    if (converter.handle == kNoConverter || text.isEmpty())
-        return text;
-    const QByteArray utf8 = text.toUtf8();
-    QMutexLocker lock(&converter.mutex);
-    char *converted = opencc_convert_utf8(converter.handle, utf8.constData(), size_t(utf8.size()));
-    if (converted == nullptr)
-        return text;
-    const QString result = QString::fromUtf8(converted);
-    opencc_convert_utf8_free(converted);
-    return result;
+    return Convert(Shared(), text);
+}
+
+QString TraditionalToSimplified(const QString &text)
+{
+    return Convert(ToSimplified(), text);
 }
 
 } // namespace pintaro

@@ -32,6 +32,8 @@ inline const QString KeepOnTop = QStringLiteral("session.keep-on-top");
 // The history of what friends sent: items, notes, pictures, replies and
 // reminders, kept across sign-ins.
 inline const QString ReceivedHistory = QStringLiteral("notify.received-history");
+// The search window over the account's saved items.
+inline const QString OpenSearch = QStringLiteral("search.open");
 
 } // namespace pintaro::commands
 

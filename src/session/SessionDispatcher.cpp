@@ -395,6 +395,7 @@ void TSessionCore::Synchronise(const QString &reply)
     bringUpToDate(TSessionList::RosterGroups, RosterGroups, u"iq-rosterGroup",
         RosterGroups.Timestamp != u"0");
     bringUpToDate(TSessionList::Roster, Roster, u"iq-roster", Roster.CacheLoaded);
+    emit Hub.ModulesLoaded();
 }
 
 void TSessionCore::CheckVersion(const QString &reply)

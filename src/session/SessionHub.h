@@ -17,6 +17,7 @@
 
 #include "platform/WindowMessages.h"
 #include "session/Request.h"
+#include "session/SavedItem.h"
 
 #include <QHash>
 #include <QObject>
@@ -106,6 +107,11 @@ signals:
     void SessionClosed();
     // The login window closed without signing in.
     void LoginClosed();
+    // The module list of the sign-in arrived: its list timestamps
+    // (TSessionCore::Manage) say which of the account's lists changed.
+    void ModulesLoaded();
+    // The service took an item as the account's own (IndexSavedItem).
+    void ItemSaved(const pintaro::TSavedItem &item);
 
 protected:
     void HandleMessage(const WindowMessage &message) override;

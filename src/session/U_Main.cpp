@@ -59,6 +59,7 @@ namespace {
     constexpr TBiText AdviceCaption { u"意见与建议", u"Idea And Advice" };
     constexpr TBiText ChangeSkinCaption { u"换肤", u"ChangeSkin" };
     constexpr TBiText SetCaption { u"设置", u"Setting" };
+    constexpr TBiText SearchCaption { u"查找收藏…", u"Find Bookmarks..." };
     constexpr TBiText MenuButtonHint { u"菜单", u"Menu" };
 
     // The words under skin 1's pictures.
@@ -185,6 +186,9 @@ Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkey
     SetHotkeys(StoredHotkey(collect, DefaultCollectHotkey),
         StoredHotkey(capture, DefaultCaptureHotkey));
     hotkeysChosen_ = !collect.isEmpty() || !capture.isEmpty();
+    hotkeys_->Describe(SearchHotkeyId, Text(SearchCaption));
+    SetSearchHotkey(HotkeyFromSettingText(
+        context.Settings.ReadText(settings::SearchHotkey), DefaultSearchHotkey));
 
     InstanceCount = CountRunningCopies(QCoreApplication::applicationFilePath());
     BuildButtons();
@@ -225,6 +229,7 @@ Tfrm_Main::~Tfrm_Main()
     Timer_TrayAnimation.stop();
     hotkeys_->Unregister(CollectHotkeyId);
     hotkeys_->Unregister(CaptureHotkeyId);
+    hotkeys_->Unregister(SearchHotkeyId);
     FreeLoginWindow();
     if (RzTrayIcon)
         RzTrayIcon->hide();
@@ -625,6 +630,7 @@ void Tfrm_Main::BuildMenu()
         = AddEntry("N_CreateNewCollect", NewCollectCaption, 11, [this] { img_CollectedClick(); });
     N_OpenMainForm
         = AddEntry("N_OpenMainForm", OpenMainFormCaption, -1, [this] { ShowFloatingWindow(); });
+    AddHubEntry("N_Search", SearchCaption, -1, commands::OpenSearch, nullptr);
     PopupMenu->addSeparator();
     N_Import = AddHubEntry(
         "N_Import", ImportCaption, 0, commands::FavoritesUpload, &Tfrm_Main::RequireWwwReady);
@@ -864,6 +870,34 @@ void Tfrm_Main::HotkeyPressed(int id)
         img_CollectedClick();
     else if (id == CaptureHotkeyId)
         Context.Hub.RunCommand(commands::Capture);
+    else if (id == SearchHotkeyId)
+        Context.Hub.RunCommand(commands::OpenSearch);
+}
+
+bool Tfrm_Main::SetSearchHotkey(const THotkey &hotkey)
+{
+    hotkeys_->Unregister(SearchHotkeyId);
+    searchHotkey_ = hotkey;
+    return hotkey.IsEmpty() || hotkeys_->Register(SearchHotkeyId, hotkey);
+}
+
+QString HotkeySettingText(const THotkey &hotkey)
+{
+    return QStringLiteral("%1,%2,%3").arg(hotkey.Key).arg(int(hotkey.Alt)).arg(int(hotkey.Ctrl));
+}
+
+THotkey HotkeyFromSettingText(const QString &text, const THotkey &fallback)
+{
+    const QStringList parts = text.split(u',');
+    bool ok = parts.size() == 3;
+    THotkey hotkey;
+    if (ok)
+        hotkey.Key = parts[0].toInt(&ok);
+    if (!ok)
+        return fallback;
+    hotkey.Alt = parts[1] == u"1";
+    hotkey.Ctrl = parts[2] == u"1";
+    return AcceptableHotkey(hotkey.Key, hotkey.Alt, hotkey.Ctrl, false) ? hotkey : fallback;
 }
 
 // ---------------------------------------------------------------------------

@@ -86,6 +86,15 @@ inline constexpr int CollectHotkeyId = 0x4000 + 0x0C01;
 inline constexpr int CaptureHotkeyId = 0x4000 + 0x0C02;
 inline constexpr THotkey DefaultCollectHotkey { Qt::Key_F2, true, false };
 inline constexpr THotkey DefaultCaptureHotkey { Qt::Key_F3, true, false };
+// Ctrl+Alt+B ("bookmarks"): Alt+F2 and Alt+F3 are taken by the two above,
+// and no common desktop binds Ctrl+Alt+B (its Ctrl+Alt letters are T, L, D
+// and the arrows), nor do browsers, where the search is wanted most.
+inline constexpr int SearchHotkeyId = 0x4000 + 0x0C03;
+inline constexpr THotkey DefaultSearchHotkey { Qt::Key_B, true, true };
+// The search hotkey as the settings keep it ("key,alt,ctrl"), and back;
+// the default for a text that is none.
+QString HotkeySettingText(const THotkey &hotkey);
+THotkey HotkeyFromSettingText(const QString &text, const THotkey &fallback);
 inline constexpr int DefaultAlpha = 220;
 
 class Tfrm_Main : public QWidget
@@ -201,6 +210,9 @@ public:
     THotkey CollectHotkey() const { return collectHotkey_; }
     THotkey CaptureHotkey() const { return captureHotkey_; }
     bool HotkeysChosen() const { return hotkeysChosen_; }
+    // The search window's hotkey; false when it could not be registered.
+    bool SetSearchHotkey(const THotkey &hotkey);
+    THotkey SearchHotkey() const { return searchHotkey_; }
     void HotkeyPressed(int id);
 
     // --- menu commands
@@ -249,6 +261,7 @@ private:
     std::unique_ptr<GlobalHotkeys> hotkeys_;
     THotkey collectHotkey_ = DefaultCollectHotkey;
     THotkey captureHotkey_ = DefaultCaptureHotkey;
+    THotkey searchHotkey_ = DefaultSearchHotkey;
     bool hotkeysChosen_ = false;
     QSet<int> refusedHotkeys_;
     bool refusalReportDue_ = false;

@@ -40,6 +40,7 @@ namespace {
     constexpr TBiText BrowserCaption { u"常用浏览器", u"Preferred browser" };
     constexpr TBiText CollectHkCaption { u"收藏快捷键", u"Collect" };
     constexpr TBiText CaptureHkCaption { u"截图快捷键", u"Capture" };
+    constexpr TBiText SearchHkCaption { u"查找快捷键", u"Find" };
     constexpr TBiText AlphaCaption { u"透明度", u"Alpha" };
     constexpr TBiText MyPintaroCaption { u"打开我的Pintaro默认为", u"Default My Pintaro" };
     constexpr TBiText OkCaption { u"确定", u"OK" };
@@ -184,6 +185,9 @@ Tfrm_Set::Tfrm_Set(Tfrm_Main &main)
     lbl_CaptureHk = new QLabel(text(CaptureHkCaption), this);
     hk_Capture = new THotkeyEdit(this);
     named(hk_Capture, "hk_Capture");
+    lbl_SearchHk = new QLabel(text(SearchHkCaption), this);
+    hk_Search = new THotkeyEdit(this);
+    named(hk_Search, "hk_Search");
     Label1 = new QLabel(text(AlphaCaption), this);
     tb_Alpha = new QSlider(Qt::Horizontal, this);
     named(tb_Alpha, "tb_Alpha");
@@ -215,7 +219,7 @@ Tfrm_Set::Tfrm_Set(Tfrm_Main &main)
             lbl_HotkeyHint->show();
         };
     const std::pair<QLabel *, QWidget *> rows[] = { { lbl_CollectHk, hk_Collect },
-        { lbl_CaptureHk, hk_Capture }, { nullptr, lbl_HotkeyHint }, { Label1, tb_Alpha },
+        { lbl_CaptureHk, hk_Capture }, { lbl_SearchHk, hk_Search }, { nullptr, lbl_HotkeyHint }, { Label1, tb_Alpha },
         { Label2, cmb_MyPintaro }, { lbl_Language, cmb_Language } };
     int row = 0;
     for (const auto &[label, field] : rows) {
@@ -292,6 +296,7 @@ void Tfrm_Set::FillControls()
     hk_Capture->SetHotkey(chosen ? m_main.CaptureHotkey() : DefaultCaptureHotkey);
     ShowHotkeyState(lbl_CollectHkState, CollectHotkeyId);
     ShowHotkeyState(lbl_CaptureHkState, CaptureHotkeyId);
+    hk_Search->SetHotkey(m_main.SearchHotkey());
     chk_AutoStart->setChecked(settings.ReadBool(settings::AutoRun));
     chk_OpenQuickLaunch->setChecked(!settings.ReadBool(settings::NotOpenQuickLaunch));
     chk_SyncInternetTime->setChecked(!settings.ReadBool(settings::SyncInternetTime));
@@ -337,6 +342,8 @@ void Tfrm_Set::Button1Click()
         // may need it.
         SetAccessibilityBusEnabled(useBus);
     }
+    m_main.SetSearchHotkey(hk_Search->Hotkey());
+    saved &= settings.WriteText(settings::SearchHotkey, HotkeySettingText(hk_Search->Hotkey()));
     const bool autoRun = chk_AutoStart->isChecked();
     saved &= settings.WriteBool(settings::AutoRun, autoRun);
     if (autoRun)

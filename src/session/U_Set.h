@@ -82,6 +82,8 @@ public:
     THotkeyEdit *hk_Capture;
     QLabel *lbl_CollectHkState; // held or taken, beside the fields
     QLabel *lbl_CaptureHkState;
+    QLabel *lbl_SearchHk;
+    THotkeyEdit *hk_Search;
     QLabel *Label1;
     QSlider *tb_Alpha;
     QLabel *Label2;

@@ -618,6 +618,7 @@ struct MenuEntry
 const MenuEntry MenuEntries[] = {
     { "N_CreateNewCollect", commands::CollectBookmark, u"Tfrm_Collected"_s, {} },
     { "N_OpenMainForm", commands::ShowFloatingWindow, u"frm_Main"_s, {} },
+    { "N_Search", commands::OpenSearch, u"frm_Search"_s, {} },
     { "N_Import", commands::FavoritesUpload, u"Tfrm_Favorites"_s, {} },
     { "N_DowntoLocalWWW", commands::FavoritesDownloadWww, u"Tfrm_Export"_s, {} },
     { "N_DowntoLocalBrief", commands::FavoritesDownloadBrief, u"Tfrm_Export"_s, {} },
