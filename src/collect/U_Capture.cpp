@@ -80,14 +80,15 @@ QPixmap DesktopPicture(const TScreenPicture &outcome, QString *why)
 
 QPixmap ScreenPicture(const QPixmap &desktopPicture, const QScreen *screen)
 {
-    if (!screen || desktopPicture.isNull())
+    // One screen: the picture is that screen.
+    if (!screen || desktopPicture.isNull() || screen->virtualSiblings().size() < 2)
         return desktopPicture;
     const QRect piece
         = ScreenPieceOfDesktop(desktopPicture.size(), screen->virtualGeometry(), screen->geometry());
     if (piece.isEmpty())
         return desktopPicture;
     QPixmap picture = desktopPicture.copy(piece);
-    picture.setDevicePixelRatio(double(piece.width()) / screen->geometry().width());
+    picture.setDevicePixelRatio(screen->devicePixelRatio());
     return picture;
 }
 

@@ -27,7 +27,7 @@ QPixmap GrabDesktop();
 // pixel ratio; a null one with the reason in why otherwise.
 QPixmap DesktopPicture(const TScreenPicture &outcome, QString *why);
 // The piece of the desktop's picture that shows the screen, at that
-// screen's pixel ratio; the whole picture when the screen is not known.
+// screen's pixel ratio; the whole picture on a desktop of one screen.
 QPixmap ScreenPicture(const QPixmap &desktopPicture, const QScreen *screen);
 
 class Tfrm_Capture : public QDialog
