@@ -13,7 +13,6 @@
 #include "session/Manage.h"
 #include "session/UiServices.h"
 
-#include <QTimer>
 
 namespace pintaro {
 
@@ -34,9 +33,9 @@ void TCollectActions::Tell(const TBiText &text) const
         Notice(Text(text));
 }
 
-TReplyHandler TCollectActions::SavedNotice(bool anyErrorMeansExists) const
+TReplyHandler TCollectActions::SavedNotice(bool anyErrorMeansExists, const QString &what) const
 {
-    return [this, anyErrorMeansExists](const TIqReply &reply) {
+    return [this, anyErrorMeansExists, what](const TIqReply &reply) {
         switch (SaveReplyOutcome(reply, anyErrorMeansExists)) {
         case SaveOutcome::Saved:
             Tell(collecttext::Saved);
@@ -49,24 +48,18 @@ TReplyHandler TCollectActions::SavedNotice(bool anyErrorMeansExists) const
             // think his text stored.
             if (reply.Failed() && Notice) {
                 const QString why = ChildTextIn(reply.Text, u"error").trimmed();
-                Notice(Text(collecttext::SaveFailed) + (why.isEmpty() ? QString() : u" "_s + why));
+                Notice(Text(collecttext::SaveFailed) + u' ' + what
+                    + (why.isEmpty() ? QString() : u": "_s + why));
             }
             break;
         }
     };
 }
 
-TReplyHandler TCollectActions::Watched(TReplyHandler handler, const QString &what)
+void TCollectActions::TellIfWaiting(const QString &what) const
 {
-    auto answered = std::make_shared<bool>(false);
-    QTimer::singleShot(ReplyWaitMs, &m_timers, [this, answered, what] {
-        if (!*answered && Notice)
-            Notice(Text(collecttext::SaveUnanswered) + what);
-    });
-    return [answered, handler = std::move(handler)](const TIqReply &reply) {
-        *answered = true;
-        handler(reply);
-    };
+    if (!m_sender.Connected() && Notice)
+        Notice(Text(collecttext::SaveQueued) + what);
 }
 
 void TCollectActions::SaveItem(const TItemSave &save)
@@ -89,8 +82,9 @@ void TCollectActions::SaveItem(const TItemSave &save)
         CopyFor.Item.Url = item.Url;
         CopyFor.SetRecipients(save.Recipients.trimmed());
     }
-    item.SendAdd(m_sender,
-        Watched(CopyFor.CopiesOnSaved(m_sender, SavedNotice(false)), save.Name.trimmed()), Owner);
+    item.SendAdd(
+        m_sender, CopyFor.CopiesOnSaved(m_sender, SavedNotice(false, save.Name.trimmed())), Owner);
+    TellIfWaiting(save.Name.trimmed());
 }
 
 void TCollectActions::SaveRecommendation(const TRecommendation &recommendation)
@@ -106,14 +100,15 @@ void TCollectActions::SaveRecommendation(const TRecommendation &recommendation)
     news.SetUrl(EscapeText(recommendation.Address.trimmed()));
     news.SrcJid = SourceJid;
     news.DestJid = m_self.Jid;
-    news.SendAdd(m_sender, Watched(SavedNotice(true), recommendation.Name.trimmed()), Owner);
+    news.SendAdd(m_sender, SavedNotice(true, recommendation.Name.trimmed()), Owner);
+    TellIfWaiting(recommendation.Name.trimmed());
 
     const QString comment = recommendation.Comment.trimmed();
     if (!comment.isEmpty()) {
         TUrl remark = news;
         remark.Kind = ItemNewsComment;
         remark.Content = EscapeText(recommendation.Comment);
-        remark.SendAdd(m_sender, SavedNotice(true), Owner);
+        remark.SendAdd(m_sender, SavedNotice(true, comment), Owner);
     }
     if (recommendation.NotifyComments) {
         TNewsComment subscription;
@@ -166,10 +161,9 @@ bool TCollectActions::SaveNote(const QString &plainText, const QString &html,
         CopyFor.ShareKind = ItemNote;
         CopyFor.SetRecipients(recipients.trimmed());
     }
-    note.SendAdd(m_sender,
-        Watched(CopyFor.CopiesOnSaved(m_sender, SavedNotice(false)),
-            plainText.trimmed().left(NoteAbstractInNotice)),
-        Owner);
+    const QString what = plainText.trimmed().left(NoteAbstractInNotice);
+    note.SendAdd(m_sender, CopyFor.CopiesOnSaved(m_sender, SavedNotice(false, what)), Owner);
+    TellIfWaiting(what);
     return true;
 }
 
@@ -201,8 +195,9 @@ void TCollectActions::SaveReminder(const TPending &reminder, const QString &reci
         CopyFor.ShareKind = ItemReminder;
         CopyFor.SetRecipients(recipients.trimmed());
     }
-    reminder.SendAdd(m_sender,
-        Watched(CopyFor.CopiesOnSaved(m_sender, SavedNotice(false)), reminder.Content), Owner);
+    reminder.SendAdd(
+        m_sender, CopyFor.CopiesOnSaved(m_sender, SavedNotice(false, reminder.Content)), Owner);
+    TellIfWaiting(reminder.Content);
 }
 
 void TCollectActions::SendPictureAddress(const QString &address, const QString &recipients)

@@ -16,6 +16,7 @@
 #include "link/CommunicateThread.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
+#include "session/ServiceClock.h"
 #include "session/U_Texts.h"
 #include "session/UiServices.h"
 
@@ -59,14 +60,16 @@ namespace {
     constexpr int JidRole = Qt::UserRole + 2;
     constexpr int FriendRole = Qt::UserRole + 3;
 
+    // The service fires reminders by its own clock: the defaults follow it,
+    // not a computer clock that may be off.
     QDate TodayInServiceZone()
     {
-        return QDateTime::currentDateTimeUtc().toOffsetFromUtc(8 * 3600).date();
+        return ServiceClock().NowUtc().toOffsetFromUtc(8 * 3600).date();
     }
 
     int HourInServiceZone()
     {
-        return QDateTime::currentDateTimeUtc().toOffsetFromUtc(8 * 3600).time().hour();
+        return ServiceClock().NowUtc().toOffsetFromUtc(8 * 3600).time().hour();
     }
 
     QLabel *Caption(QWidget *parent)
@@ -727,7 +730,9 @@ void Tfrm_Collected::AdjustHeight()
 
 bool Tfrm_Collected::OpenOnPage(int page)
 {
-    if (!Context.Session || !Context.Session->SignedIn()) {
+    // From the user's sign-in on the dialog works from the cached groups
+    // and friends, also while the connection is made again.
+    if (!Context.Session || !Context.Session->SessionActive()) {
         Ui().ShowNotice(Text(NotSignedInText));
         return false;
     }
@@ -1153,7 +1158,7 @@ void Tfrm_Collected::ReminderAddClick()
     const int hour = cmbx_Hour->currentIndex();
     const int minute = cmbx_Min->currentIndex();
     if (!none
-        && !ReminderTimesValid(QDateTime::currentDateTimeUtc(), dtp_EndDate->date(),
+        && !ReminderTimesValid(ServiceClock().NowUtc(), dtp_EndDate->date(),
             dtp_Remind->date(), hour, minute)) {
         Notice(ct::ReminderNotInFuture);
         return;
