@@ -224,18 +224,18 @@ void TSessionCore::SignInCompleted()
     Hub.Send(ClockRequest());
 
     StartOutcome = TStartOutcome::SignedIn;
+    // An automatic reconnect is the same session: the panel and the pages
+    // the user asked for at sign-in are not opened again.
+    const bool signedInByUser = !m_sessionActive;
+    m_sessionActive = true;
     emit Hub.SignedIn(Link.UserName() + Text(TrayHintSuffix));
     WindowMessage result;
     result.Msg = WM_LOGIN_RESULT;
     result.WParam = 1;
     PostMessage(Link.LoginWindow(), result);
 
-    // An automatic reconnect is the same session: the panel and the pages
-    // the user asked for at sign-in are not opened again.
-    if (!m_sessionActive) {
-        m_sessionActive = true;
+    if (signedInByUser)
         RunFirstSignInSteps();
-    }
     emit Hub.SessionStarted();
 }
 
