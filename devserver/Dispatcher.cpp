@@ -222,6 +222,17 @@ void Dispatcher::handleIq(ClientSession &session, const Element &iq)
         session.send(iqError(iq.attr(u"id"_s), ns, u"not-authorized"_s));
         return;
     }
+    // A client that heard nothing for a while asks whether we are still
+    // there; the answer carries our clock, which the client takes as the
+    // reference for the times it proposes.
+    if (const Element *ping = iq.child(u"ping"_s);
+        !query && ping && ping->attr(u"xmlns"_s) == u"urn:xmpp:ping"_s) {
+        session.send(startTag(u"iq"_s,
+            { u"id"_s, iq.attr(u"id"_s), u"type"_s, u"result"_s, u"stamp"_s,
+                QString::number(Store::nowSeconds()) },
+            true));
+        return;
+    }
     const auto handler = handlers_.constFind(ns);
     if (!query || handler == handlers_.cend()) {
         session.send(iqError(iq.attr(u"id"_s), ns, u"feature-not-implemented"_s));

@@ -13,7 +13,6 @@
 #include "session/Manage.h"
 #include "session/UiServices.h"
 
-#include <QTimer>
 
 namespace pintaro {
 
@@ -35,9 +34,9 @@ void TCollectActions::Tell(const TBiText &text) const
 }
 
 TReplyHandler TCollectActions::SavedNotice(
-    bool anyErrorMeansExists, std::function<void()> alreadyExists) const
+    bool anyErrorMeansExists, const QString &what, std::function<void()> alreadyExists) const
 {
-    return [this, anyErrorMeansExists, alreadyExists = std::move(alreadyExists)](
+    return [this, anyErrorMeansExists, what, alreadyExists = std::move(alreadyExists)](
                const TIqReply &reply) {
         switch (SaveReplyOutcome(reply, anyErrorMeansExists)) {
         case SaveOutcome::Saved:
@@ -53,24 +52,18 @@ TReplyHandler TCollectActions::SavedNotice(
             // think his text stored.
             if (reply.Failed() && Notice) {
                 const QString why = ChildTextIn(reply.Text, u"error").trimmed();
-                Notice(Text(collecttext::SaveFailed) + (why.isEmpty() ? QString() : u" "_s + why));
+                Notice(Text(collecttext::SaveFailed) + u' ' + what
+                    + (why.isEmpty() ? QString() : u": "_s + why));
             }
             break;
         }
     };
 }
 
-TReplyHandler TCollectActions::Watched(TReplyHandler handler, const QString &what)
+void TCollectActions::TellIfWaiting(const QString &what) const
 {
-    auto answered = std::make_shared<bool>(false);
-    QTimer::singleShot(ReplyWaitMs, &m_timers, [this, answered, what] {
-        if (!*answered && Notice)
-            Notice(Text(collecttext::SaveUnanswered) + what);
-    });
-    return [answered, handler = std::move(handler)](const TIqReply &reply) {
-        *answered = true;
-        handler(reply);
-    };
+    if (!m_sender.Connected() && Notice)
+        Notice(Text(collecttext::SaveQueued) + what);
 }
 
 TReplyHandler TCollectActions::Confirming(TSavedItem item, TReplyHandler handler) const
@@ -111,10 +104,11 @@ void TCollectActions::SaveItem(const TItemSave &save)
     saved.GroupName = save.GroupName;
     saved.SourceJid = SourceJid;
     item.SendAdd(m_sender,
-        Watched(Confirming(std::move(saved),
-                    CopyFor.CopiesOnSaved(m_sender, SavedNotice(false, save.AlreadyExists))),
-            save.Name.trimmed()),
+        Confirming(std::move(saved),
+            CopyFor.CopiesOnSaved(
+                m_sender, SavedNotice(false, save.Name.trimmed(), save.AlreadyExists))),
         Owner);
+    TellIfWaiting(save.Name.trimmed());
 }
 
 void TCollectActions::SaveRecommendation(const TRecommendation &recommendation)
@@ -131,15 +125,15 @@ void TCollectActions::SaveRecommendation(const TRecommendation &recommendation)
     news.SrcJid = SourceJid;
     news.DestJid = m_self.Jid;
     news.SendAdd(m_sender,
-        Watched(SavedNotice(true, recommendation.AlreadyExists), recommendation.Name.trimmed()),
-        Owner);
+        SavedNotice(true, recommendation.Name.trimmed(), recommendation.AlreadyExists), Owner);
+    TellIfWaiting(recommendation.Name.trimmed());
 
     const QString comment = recommendation.Comment.trimmed();
     if (!comment.isEmpty()) {
         TUrl remark = news;
         remark.Kind = ItemNewsComment;
         remark.Content = EscapeText(recommendation.Comment);
-        remark.SendAdd(m_sender, SavedNotice(true), Owner);
+        remark.SendAdd(m_sender, SavedNotice(true, comment), Owner);
     }
     if (recommendation.NotifyComments) {
         TNewsComment subscription;
@@ -197,10 +191,11 @@ bool TCollectActions::SaveNote(const QString &plainText, const QString &html,
     saved.Name = plainText.trimmed();
     saved.Keywords = KeywordsWithoutPlaceholder(keywords);
     saved.SourceJid = SourceJid;
+    const QString what = plainText.trimmed().left(NoteAbstractInNotice);
     note.SendAdd(m_sender,
-        Watched(Confirming(std::move(saved), CopyFor.CopiesOnSaved(m_sender, SavedNotice(false))),
-            plainText.trimmed().left(NoteAbstractInNotice)),
+        Confirming(std::move(saved), CopyFor.CopiesOnSaved(m_sender, SavedNotice(false, what))),
         Owner);
+    TellIfWaiting(what);
     return true;
 }
 
@@ -232,8 +227,9 @@ void TCollectActions::SaveReminder(const TPending &reminder, const QString &reci
         CopyFor.ShareKind = ItemReminder;
         CopyFor.SetRecipients(recipients.trimmed());
     }
-    reminder.SendAdd(m_sender,
-        Watched(CopyFor.CopiesOnSaved(m_sender, SavedNotice(false)), reminder.Content), Owner);
+    reminder.SendAdd(
+        m_sender, CopyFor.CopiesOnSaved(m_sender, SavedNotice(false, reminder.Content)), Owner);
+    TellIfWaiting(reminder.Content);
 }
 
 void TCollectActions::SendPictureAddress(const QString &address, const QString &recipients)

@@ -66,10 +66,6 @@ public:
     WindowHandle Owner = 0;
     // The friend the item being collected came from.
     QString SourceJid;
-    // How long a save waits for the service's answer before the user hears
-    // that it is unconfirmed (the dialog closed on saving; without a word he
-    // would take it as stored).
-    int ReplyWaitMs = 30000;
 
     TCopyFor CopyFor;
 
@@ -98,18 +94,19 @@ public:
 private:
     QString Text(const TBiText &text) const { return text.For(m_language); }
     void Tell(const TBiText &text) const;
-    TReplyHandler SavedNotice(
-        bool anyErrorMeansExists, std::function<void()> alreadyExists = {}) const;
-    // handler, and a notice naming what was saved when no answer came in
-    // time.
-    TReplyHandler Watched(TReplyHandler handler, const QString &what);
+    // The outcome of a save; a failure names what was not saved, and
+    // alreadyExists runs when the service already has the item.
+    TReplyHandler SavedNotice(bool anyErrorMeansExists, const QString &what,
+        std::function<void()> alreadyExists = {}) const;
+    // The dialog closes on saving: while the connection is down the user
+    // hears that what he saved waits and goes out later.
+    void TellIfWaiting(const QString &what) const;
     // handler, after Confirmed for a reply that says the item is stored.
     TReplyHandler Confirming(TSavedItem item, TReplyHandler handler) const;
 
     TRequestSender &m_sender;
     const TSelfInfo &m_self;
     int m_language;
-    QObject m_timers; // ends the waits with the actions
 };
 
 } // namespace pintaro

@@ -75,8 +75,8 @@ inline constexpr TBiText ReminderTooLong { u"短信提醒时文字要小于70个
 inline constexpr TBiText ReminderEmpty { u"请填写提醒内容！", u"Please write what to remind of!" };
 // Failures the user must hear of rather than lose what he typed.
 inline constexpr TBiText SaveFailed { u"保存失败！", u"Not saved!" };
-inline constexpr TBiText SaveUnanswered { u"服务器没有回答，未确认保存：",
-    u"The service did not answer; not confirmed as saved: " };
+inline constexpr TBiText SaveQueued { u"连接恢复后发送：",
+    u"Goes out when the connection is back: " };
 inline constexpr TBiText CaptureNotWritten { u"截图文件无法保存：",
     u"The capture could not be saved: " };
 inline constexpr TBiText PictureMissing { u"图片文件不存在：", u"The picture file is missing: " };

@@ -1,6 +1,7 @@
 #include "collect/SaveReply.h"
 
 #include "foundation/StanzaText.h"
+#include "session/Outbox.h"
 
 namespace pintaro {
 
@@ -10,7 +11,7 @@ SaveOutcome SaveReplyOutcome(const TIqReply &reply, bool anyErrorMeansExists)
         return SaveOutcome::Saved;
     if (!reply.Failed())
         return SaveOutcome::Other;
-    if (anyErrorMeansExists || ChildTextIn(reply.Text, u"error").toLower() == u"have exists.")
+    if (anyErrorMeansExists || ReplySaysExists(reply.Text))
         return SaveOutcome::AlreadyExists;
     return SaveOutcome::Other;
 }

@@ -21,6 +21,7 @@
 #include "session/Commands.h"
 #include "session/U_PlainText.h"
 #include "session/Roster.h"
+#include "session/ServiceClock.h"
 #include "session/U_Texts.h"
 #include "session/UiServices.h"
 
@@ -95,16 +96,17 @@ namespace {
     constexpr TBiText ColourHint { u"文字颜色", u"Text colour" };
     constexpr TBiText ListHint { u"项目列表", u"Bulleted list" };
 
-    // The reminder page is on the user's own clock; the times go to the
-    // service as seconds.
+    // The reminder page is on the user's own time zone, and on the
+    // service's clock, which fires the reminders: not on a computer clock
+    // that may be off. The times go to the service as seconds.
     QDate Today()
     {
-        return QDate::currentDate();
+        return ServiceClock().NowUtc().toLocalTime().date();
     }
 
     int CurrentHour()
     {
-        return QTime::currentTime().hour();
+        return ServiceClock().NowUtc().toLocalTime().time().hour();
     }
 
     QLabel *Caption(QWidget *parent)
@@ -1010,7 +1012,9 @@ void Tfrm_Collected::FocusFirstField()
 
 bool Tfrm_Collected::OpenOnPage(int page)
 {
-    if (!Context.Session || !Context.Session->SignedIn()) {
+    // From the user's sign-in on the dialog works from the cached groups
+    // and friends, also while the connection is made again.
+    if (!Context.Session || !Context.Session->SessionActive()) {
         Ui().ShowNotice(Text(NotSignedInText));
         return false;
     }
@@ -1574,7 +1578,7 @@ void Tfrm_Collected::ReminderAddClick()
     const int hour = cmbx_Hour->currentIndex();
     const int minute = cmbx_Min->currentIndex();
     if (!none
-        && !ReminderTimesValid(QDateTime::currentDateTimeUtc(), dtp_EndDate->date(),
+        && !ReminderTimesValid(ServiceClock().NowUtc(), dtp_EndDate->date(),
             dtp_Remind->date(), hour, minute)) {
         Notice(ct::ReminderNotInFuture);
         return;

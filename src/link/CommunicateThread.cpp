@@ -90,6 +90,18 @@ void THeartbeat::Nudge()
     m_wake.notify_all();
 }
 
+void THeartbeat::Received()
+{
+    m_lastReceived = LinkNow();
+    m_probeSentAt = 0;
+}
+
+void THeartbeat::ResetProbe()
+{
+    Received();
+    Nudge();
+}
+
 void THeartbeat::Loop()
 {
     std::unique_lock lock(m_lock);
@@ -114,6 +126,11 @@ void THeartbeat::Loop()
             } else {
                 waitMs = int(due - now);
             }
+            const int probeMs = ProbeStep(lock);
+            if (probeMs == 0)
+                continue;
+            if (probeMs > 0)
+                waitMs = waitMs < 0 ? probeMs : qMin(waitMs, probeMs);
         }
         if (!m_nudged) {
             if (waitMs < 0)
@@ -124,6 +141,40 @@ void THeartbeat::Loop()
         }
         m_nudged = false;
     }
+}
+
+int THeartbeat::ProbeStep(std::unique_lock<std::mutex> &lock)
+{
+    if (m_owner->State != Online || m_owner->LinkStatus != SignedIn)
+        return -1;
+    const qint64 now = LinkNow();
+    const qint64 probeSentAt = m_probeSentAt;
+    if (probeSentAt != 0) {
+        const qint64 deadline = probeSentAt + LinkTimings().ProbeAnswerWait;
+        if (now < deadline)
+            return int(deadline - now);
+        m_probeSentAt = 0;
+        lock.unlock();
+        m_owner->ConnectionSilent();
+        lock.lock();
+        return 0;
+    }
+    const qint64 due = m_lastReceived + LinkTimings().ProbeAfterSilence;
+    if (now < due)
+        return int(due - now);
+    m_probeSentAt = now;
+    lock.unlock();
+    m_owner->QueueText(ProbeStanza(), QString(), false);
+    lock.lock();
+    return 0;
+}
+
+QString ProbeStanza()
+{
+    // Any answer will do, a result or an error: both prove the service
+    // reads this connection.
+    return QStringLiteral("<iq type=\"get\" id=\"%s\" to=\"") + Service().ServerDomain
+        + QStringLiteral("\"><ping xmlns=\"urn:xmpp:ping\"/></iq>");
 }
 
 // ------------------------------------------------------------------- worker
@@ -239,6 +290,7 @@ void TCommunicateThread::QueueText(const QString &text, const QString &id, bool 
 
 void TCommunicateThread::FileIncoming(const QString &text)
 {
+    Heartbeat.Received();
     m_queue->FileIncoming(text);
 }
 
@@ -251,10 +303,19 @@ void TCommunicateThread::ConnectionLost()
     LinkStatus = Disconnected;
 }
 
+void TCommunicateThread::ConnectionSilent()
+{
+    trafficlog::Write(QStringLiteral("TCommunicateThread[") + trafficlog::Timestamp()
+            + QStringLiteral("]No answer to the silence probe; connection given up.\r\n"),
+        trafficlog::Errors);
+    ConnectionLost();
+}
+
 void TCommunicateThread::MarkSignedIn()
 {
     LinkStatus = SignedIn;
     Heartbeat.Touch();
+    Heartbeat.ResetProbe();
     Heartbeat.SetEnabled(true);
     Wake(); // requests kept over the reconnect may go out now
 }

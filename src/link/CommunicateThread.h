@@ -52,6 +52,11 @@ public:
     // Marks activity: the silence starts again from now.
     void Touch();
     qint64 LastActivity() const { return m_lastActivity; }
+    // Marks that the service sent something: it is alive, a probe in
+    // flight is answered.
+    void Received();
+    // Sign-in: the silence of the service counts from now.
+    void ResetProbe();
     // Wakes the thread to look again (state of the worker changed).
     void Nudge();
     // Ends the thread and waits for it; the worker calls it first when it
@@ -61,11 +66,16 @@ public:
 private:
     void Loop();
     bool Woken() const { return m_nudged || m_stop; } // under m_lock
+    // Sends a probe or gives the connection up; the time until it must
+    // look again, -1 when not signed in.
+    int ProbeStep(std::unique_lock<std::mutex> &lock);
 
     TCommunicateThread *m_owner;
     std::atomic_bool m_enabled { false };
     std::atomic_int m_interval;
     std::atomic<qint64> m_lastActivity { 0 };
+    std::atomic<qint64> m_lastReceived { 0 };
+    std::atomic<qint64> m_probeSentAt { 0 }; // 0: no probe waits for its answer
     std::atomic_bool m_stop { false };
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -117,6 +127,8 @@ public:
     void QueueText(const QString &text, const QString &id, bool awaitsReply);
     void FileIncoming(const QString &text) override;
     void ConnectionLost() override;
+    // The service left a probe unanswered: the connection is given up.
+    void ConnectionSilent();
     void MarkSignedIn();
     void SendOfflinePresence();
     void CloseSession(bool notify);
@@ -191,6 +203,9 @@ private:
     std::atomic_bool m_stop { false };
     std::thread m_thread;
 };
+
+// The request of the silence probe, with the id left for the send to fill.
+QString ProbeStanza();
 
 // Monotonic milliseconds of the link's clocks.
 qint64 LinkNow();

@@ -18,6 +18,13 @@ struct TLinkTimings
     int SilenceLimit = 179999; // silence watchdog: more than this since the last mark
     int SocketKeepAlive = 59600; // keep-alive after this much silence on a socket
     int HttpKeepAlive = 2900; // poll after this much silence on HTTP binding
+    // Nothing received this long on a signed-in connection: ask the service
+    // something it must answer (a ping); no answer within ProbeAnswerWait:
+    // the connection is dead though the socket looks open (a frozen service,
+    // a relay that swallows it) and a new one is made. Keep-alives alone
+    // never find that out, they go into the void without an error.
+    int ProbeAfterSilence = 30000;
+    int ProbeAnswerWait = 30000;
     int ProbeTimeout = 5000; // direct reachability probe of the proxy detection
     int ErrorPause = 1000; // after an error inside a state of the worker, before trying it again
     bool BrowserProxyLookup = true; // proxy detection asks the desktop's proxy settings

@@ -236,7 +236,6 @@ bool TMirvexHttp::Exchange(const QString &request, QString &response)
         WriteConnectError(error);
         return false;
     }
-    client.SetBufferSizes(RecvBufferSize, SendBufferSize);
     if (!client.WriteAll(request.toUtf8(), ReadTimeout, error, timedOut)) {
         WriteConnectError(error);
         return false;

@@ -33,8 +33,6 @@ public:
     QString Alias;
     qint32 ContentLength = 0;
     int ReadTimeout;
-    int RecvBufferSize = 15360;
-    int SendBufferSize = 1024;
     QString Host;
     int Port = 0;
     int StatusCode = 0;

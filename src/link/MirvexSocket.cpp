@@ -115,10 +115,8 @@ bool TMirvexSocket::Connect(
     Client.Disconnect();
     for (int attempt = 0; attempt < 4 && !m_stop; ++attempt) {
         QString error;
-        if (Client.Connect(host, port, ReadTimeout, error)) {
-            Client.SetBufferSizes(RecvBufferSize, SendBufferSize);
+        if (Client.Connect(host, port, ReadTimeout, error))
             break;
-        }
         WriteConnectError(error, host, port);
         if (!PauseBetweenTries(LinkTimings().SendRetryPause))
             break;

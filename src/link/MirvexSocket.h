@@ -32,8 +32,10 @@ public:
     std::atomic_bool StreamOpen { false };
     std::atomic_bool Paused { true };
     int ReadTimeout;
+    // A stream header answer this long may have more behind it. Only that:
+    // the socket's buffers are the system's own, which grow with the
+    // traffic; a fixed small receive buffer made large replies crawl.
     int RecvBufferSize = 15360;
-    int SendBufferSize = 1024;
 
     // Starts the reader thread at once; it idles until the stream is open.
     explicit TMirvexSocket(TLinkHost *host);

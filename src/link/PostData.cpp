@@ -275,10 +275,31 @@ void TPostDataList::ClearAll()
 void TPostDataList::DropForReconnect()
 {
     QMutexLocker lock(&mutex_);
-    std::erase_if(entries_,
-        [](const std::unique_ptr<TPostData> &entry) { return entry->Sent || entry->Incoming; });
+    // A reply that came before the connection ended is kept for delivery:
+    // dropping it would make its request look unanswered and go again.
+    std::erase_if(entries_, [](const std::unique_ptr<TPostData> &entry) {
+        if (entry->Sent && entry->Answered && !entry->Delivered && !entry->Incoming)
+            return false;
+        return entry->Sent || entry->Incoming;
+    });
     sendCursor_ = -1;
     deliverCursor_ = -1;
+}
+
+QSet<quint64> TPostDataList::WithdrawUnanswered(const QSet<quint64> &tickets)
+{
+    QMutexLocker lock(&mutex_);
+    QSet<quint64> answered;
+    for (int i = int(entries_.size()) - 1; i >= 0; --i) {
+        const TPostData &entry = *entries_[size_t(i)];
+        if (entry.Ticket == 0 || !tickets.contains(entry.Ticket))
+            continue;
+        if (entry.Answered)
+            answered.insert(entry.Ticket);
+        else
+            RemoveLocked(i);
+    }
+    return answered;
 }
 
 QSet<quint64> TPostDataList::LiveTickets() const

@@ -91,8 +91,13 @@ public:
     void ClearAll(); // log-off: every entry goes
     // Before a new connection: entries sent on the old one (their replies
     // will never come) and received stanzas go; requests that never went
-    // out stay, in order, and are sent on the new connection.
+    // out stay, in order, and are sent on the new connection. A reply that
+    // arrived before the end stays for delivery.
     void DropForReconnect();
+    // Takes out the entries of these tickets that have no reply yet (sent
+    // or not), so their owner can file them again in an order of its own.
+    // Returns the tickets whose reply is in and waits for delivery.
+    QSet<quint64> WithdrawUnanswered(const QSet<quint64> &tickets);
 
     int Count() const;
     // The tickets of the entries still in the list: a ticket missing here

@@ -126,14 +126,6 @@ bool TTcpClient::Connect(const QString &host, int port, int timeoutMs, QString &
     return m_fd >= 0;
 }
 
-void TTcpClient::SetBufferSizes(int receiveBytes, int sendBytes)
-{
-    if (m_fd < 0)
-        return;
-    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBytes, sizeof receiveBytes);
-    ::setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &sendBytes, sizeof sendBytes);
-}
-
 bool TTcpClient::Connected() const
 {
     return m_fd >= 0 && !m_peerClosed;

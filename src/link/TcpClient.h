@@ -23,7 +23,6 @@ public:
     // Resolves host and connects within timeoutMs. On failure the reason
     // is in error.
     bool Connect(const QString &host, int port, int timeoutMs, QString &error);
-    void SetBufferSizes(int receiveBytes, int sendBytes);
     // True while the socket is open and the peer has not closed it.
     bool Connected() const;
     void Disconnect();

@@ -40,8 +40,10 @@ public:
 
     // The stanza to send, with "%s" as its id; the transport fills the id in.
     virtual QString Stanza() const = 0;
-    // Runs on the user-interface thread when the reply arrives. Not called
-    // when the connection that carried the request was lost first.
+    // Runs on the user-interface thread when the reply arrives. A request
+    // that changes the account is sent again after a lost connection and
+    // answered then; any other is not answered when its connection was
+    // lost first.
     virtual void Reply(const TIqReply &reply) { Q_UNUSED(reply); }
 
     // A request made for a window: its reply is dropped when that window
@@ -89,6 +91,9 @@ public:
     virtual ~TRequestSender() = default;
     // Files the request and returns its stanza as filed.
     virtual QString Send(std::unique_ptr<TRequest> request) = 0;
+    // Whether what is filed now goes out at once; false while the
+    // connection is down or being made again (a save then waits).
+    virtual bool Connected() const { return true; }
 };
 
 } // namespace pintaro

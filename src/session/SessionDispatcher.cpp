@@ -10,6 +10,7 @@
 #include "link/SelfInfo.h"
 #include "platform/Browser.h"
 #include "session/Presence.h"
+#include "session/ServiceClock.h"
 #include "session/SessionHub.h"
 #include "session/UiServices.h"
 
@@ -115,6 +116,17 @@ TSessionCore::TSessionCore(
             Roster.MergeUserInfo(reply.Text);
     };
     UrlHistory.ShowNotice = [this](const TBiText &text) { Notice(text); };
+    Hub.IsConnected = [this] { return SignedIn(); };
+    ServiceClock().OnSkew = [this](qint64 offsetSecs) {
+        Ui().ShowNotice(Text(ClockSkewText).arg(qAbs(offsetSecs) / 60));
+    };
+    QObject::connect(&Hub, &TSessionHub::OutboxOutcome, &Hub,
+        [this](const QString &label, bool delivered, const QString &reason) {
+            QString text = Text(delivered ? OutboxSavedText : OutboxNotSavedText) + label;
+            if (!reason.isEmpty())
+                text += u' ' + reason;
+            Ui().ShowNotice(text);
+        });
     Subscribe();
 }
 
@@ -122,6 +134,8 @@ TSessionCore::~TSessionCore()
 {
     // Replies still on their way would reach lists that are gone.
     Hub.DropPendingRequests();
+    Hub.IsConnected = nullptr;
+    ServiceClock().OnSkew = nullptr;
     Hub.OnSignInReply = nullptr;
     Hub.OwnJid = nullptr;
 }
@@ -193,11 +207,15 @@ void TSessionCore::SignInCompleted()
     if (Cache.NewsHistory.Clear)
         Cache.NewsHistory.Clear();
 
-    Link.MarkSignedIn();
     if (Cache.LoadCache(Link.UserName(), Lists(), Services))
         Self.Spare1 = Cache.AccountFolder;
     if (!Cache.AccountFolder.isEmpty() && !Store.Open(Cache.AccountFolder))
         qWarning("account database not opened: %s", qPrintable(Store.LastError()));
+    // What waits from before goes first, ahead of the session's own
+    // requests; the worker sends nothing else until it is marked signed in.
+    Hub.AttachOutbox(Store.IsOpen() ? &Store : nullptr);
+    Hub.ResendOutbox();
+    Link.MarkSignedIn();
     Link.SendOfflinePresence();
 
     Hub.Send(ModuleListRequest());
@@ -205,14 +223,26 @@ void TSessionCore::SignInCompleted()
     Hub.Send(VersionRequest());
     UploadKey.clear(); // the key of the previous connection is gone with it
     Hub.Send(UploadKeyRequest());
+    Hub.Send(ClockRequest());
 
     StartOutcome = TStartOutcome::SignedIn;
+    // An automatic reconnect is the same session: the panel and the pages
+    // the user asked for at sign-in are not opened again.
+    const bool signedInByUser = !m_sessionActive;
+    m_sessionActive = true;
     emit Hub.SignedIn(Link.UserName() + Text(TrayHintSuffix));
     WindowMessage result;
     result.Msg = WM_LOGIN_RESULT;
     result.WParam = 1;
     PostMessage(Link.LoginWindow(), result);
 
+    if (signedInByUser)
+        RunFirstSignInSteps();
+    emit Hub.SessionStarted();
+}
+
+void TSessionCore::RunFirstSignInSteps()
+{
     const TRegEdit settings;
     if (!settings.ReadBool(settings::NotOpenQuickLaunch))
         Hub.RunCommand(OpenQuickLaunchCommand);
@@ -221,7 +251,22 @@ void TSessionCore::SignInCompleted()
     if (settings.ReadBool(settings::AutoOpenWWW))
         OpenPage(WebPage::MyWWW);
     MyPintaroIndex = settings.ReadSetting(settings::MyPintaro).toInt();
-    emit Hub.SessionStarted();
+}
+
+QString TSessionCore::LinkHint() const
+{
+    QStringList lines;
+    if (Reconnecting())
+        lines << Text(ReconnectingText);
+    if (const int waiting = Hub.OutboxCount(); waiting > 0)
+        lines << Text(WaitingToSendText).arg(waiting);
+    return lines.join(u'\n');
+}
+
+QString TSessionCore::QuitNotice() const
+{
+    const int waiting = Hub.OutboxCount();
+    return waiting > 0 ? Text(QuitWithWaitingText).arg(waiting) : QString();
 }
 
 void TSessionCore::SignInRefused()
@@ -272,6 +317,12 @@ std::unique_ptr<TRequest> TSessionCore::ModuleListRequest()
         else if (reply.Failed())
             Notice(ModulesFailedText);
     });
+}
+
+std::unique_ptr<TRequest> TSessionCore::ClockRequest()
+{
+    return MakeRequest(ProbeStanza(),
+        [](const TIqReply &reply) { ServiceClock().Observe(ServiceTimeIn(reply.Text)); });
 }
 
 std::unique_ptr<TRequest> TSessionCore::VersionRequest()
@@ -450,6 +501,7 @@ void TSessionCore::SaveCache()
 
 void TSessionCore::LogOff()
 {
+    m_sessionActive = false;
     emit Hub.LoggingOff();
     if (Link.State() == Online) {
         SaveCache();

@@ -80,6 +80,20 @@ inline constexpr TBiText CacheNotSavedText { u"本地缓存没有保存（磁盘
     u"The local copy of your lists was not saved (disk full or not writable)." };
 
 inline constexpr TBiText TrayHintSuffix { u"的Pintaro书签", u" of Pintaro Bookmarks" };
+inline constexpr TBiText ReconnectingText { u"正在重新连接…", u"Reconnecting…" };
+// "%1": how many requests wait in the outbox.
+inline constexpr TBiText WaitingToSendText { u"%1 条待发送", u"%1 waiting to be sent" };
+inline constexpr TBiText QuitWithWaitingText { u"%1 条待发送，将在下次登录时发送。",
+    u"%1 waiting to be sent; they go out at the next sign-in." };
+// The outcome of a request whose window is gone, followed by its label.
+inline constexpr TBiText OutboxSavedText { u"已保存：", u"Saved: " };
+inline constexpr TBiText OutboxNotSavedText { u"未能保存：", u"Not saved: " };
+// "%1": minutes.
+inline constexpr TBiText ClockSkewText {
+    u"电脑时钟与服务器时间相差约 %1 分钟，提醒时间按服务器时间计算。",
+    u"The computer's clock is about %1 minutes off the service's; reminder times follow the "
+    u"service's clock."
+};
 
 // The command the session runs after a sign-in unless the user turned the
 // quick launch panel off; its window registers it.
@@ -139,12 +153,24 @@ public:
 
     QString Text(const TBiText &text) const { return text.For(LanguageType); }
     bool SignedIn() const;
+    // From the user's sign-in to his log-off: the session's windows work
+    // (saving goes to the outbox) while the connection is down.
+    bool SessionActive() const { return m_sessionActive; }
+    // The user signed in and the connection is being made again.
+    bool Reconnecting() const { return m_sessionActive && !SignedIn(); }
+    // The tray hint's line about the connection and the outbox: empty when
+    // signed in with nothing waiting.
+    QString LinkHint() const;
+    // The notice for a quit while requests wait; empty when none do.
+    QString QuitNotice() const;
     CachedLists Lists() { return { Brief, Www, News, RosterGroups, Roster }; }
 
     // The session's requests, each with its reply rule.
     std::unique_ptr<TRequest> ModuleListRequest();
     std::unique_ptr<TRequest> VersionRequest();
     std::unique_ptr<TRequest> UploadKeyRequest();
+    // A ping whose answer carries the service's clock (ServiceClock).
+    std::unique_ptr<TRequest> ClockRequest();
     // The full list, or (sync) the changes since the list's timestamp.
     std::unique_ptr<TRequest> ListRequest(TSessionList list, bool sync);
 
@@ -180,6 +206,9 @@ private:
     QString FullJid() const;
     void Notice(const TBiText &text);
     void SaveCache();
+    void RunFirstSignInSteps();
+
+    bool m_sessionActive = false;
 };
 
 } // namespace pintaro

@@ -2,7 +2,10 @@
 
 #include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
+#include "link/CommunicateThread.h"
 #include "link/PostData.h"
+#include "session/AccountStore.h"
+#include "session/ServiceClock.h"
 
 namespace pintaro {
 
@@ -110,6 +113,8 @@ TSessionHub::~TSessionHub() = default;
 QString TSessionHub::Send(std::unique_ptr<TRequest> request)
 {
     const QString stanza = request->Stanza();
+    if (TOutbox::Keeps(stanza))
+        return SendKept(std::move(request), stanza);
     const bool awaitsReply = request->AwaitsReply;
     const quint64 ticket = awaitsReply ? ++m_nextTicket : 0;
     if (awaitsReply)
@@ -121,6 +126,105 @@ QString TSessionHub::Send(std::unique_ptr<TRequest> request)
 void TSessionHub::DropPendingRequests()
 {
     m_pending.clear();
+    for (auto &[ticket, kept] : m_kept)
+        kept.Request.reset();
+}
+
+// ---------------------------------------------------------------------------
+// The outbox
+
+QString TSessionHub::SendKept(std::unique_ptr<TRequest> request, const QString &stanza)
+{
+    const TOutboxEntry entry = m_outbox.File(stanza);
+    const quint64 ticket = ++m_nextTicket;
+    m_kept.emplace(ticket, TKept { entry.Key, std::move(request) });
+    PostKept(ticket, stanza);
+    emit OutboxChanged(m_outbox.Count());
+    return stanza;
+}
+
+void TSessionHub::PostKept(quint64 ticket, const QString &stanza)
+{
+    if (!TOutbox::IsMessage(stanza)) {
+        m_queue.PostRequest(Handle(), stanza, true, true, ticket);
+        return;
+    }
+    // A message is never answered; the service handles a connection's
+    // stanzas in order, so the answer to a ping sent right behind it says
+    // the message arrived.
+    m_queue.PostRequest(Handle(), stanza, false, true, ticket);
+    m_queue.PostRequest(Handle(), ProbeStanza(), true, true, ticket);
+}
+
+void TSessionHub::AttachOutbox(TAccountStore *store)
+{
+    if (!m_outbox.Attach(store))
+        return;
+    // Another account's database: what waited belongs to the account it
+    // was filed for and stays in that one's outbox.
+    QSet<quint64> tickets;
+    for (const auto &[ticket, kept] : m_kept)
+        tickets.insert(ticket);
+    m_queue.WithdrawUnanswered(tickets);
+    m_kept.clear();
+    emit OutboxChanged(m_outbox.Count());
+}
+
+void TSessionHub::ResendOutbox()
+{
+    QSet<quint64> tickets;
+    QHash<qint64, quint64> ticketOfKey;
+    for (const auto &[ticket, kept] : m_kept) {
+        tickets.insert(ticket);
+        ticketOfKey.insert(kept.Key, ticket);
+    }
+    // What is still queued goes back in the outbox's order; a reply that
+    // came before the connection ended is delivered as it is.
+    const QSet<quint64> answered = m_queue.WithdrawUnanswered(tickets);
+    for (const TOutboxEntry &entry : m_outbox.Entries()) {
+        quint64 ticket = ticketOfKey.value(entry.Key);
+        if (ticket == 0) {
+            ticket = ++m_nextTicket;
+            m_kept.emplace(ticket, TKept { entry.Key, nullptr });
+        }
+        if (!answered.contains(ticket))
+            PostKept(ticket, entry.Stanza);
+    }
+    emit OutboxChanged(m_outbox.Count());
+}
+
+void TSessionHub::KeptAnswered(quint64 ticket, const TPostData &entry)
+{
+    const auto found = m_kept.find(ticket);
+    const qint64 key = found->second.Key;
+    const std::unique_ptr<TRequest> request = std::move(found->second.Request);
+    m_kept.erase(found);
+    const TOutboxEntry *filed = m_outbox.Find(key);
+    if (!filed)
+        return;
+    const TOutboxEntry done = *filed;
+    m_outbox.Remove(key);
+    emit OutboxChanged(m_outbox.Count());
+
+    const QString &reply = entry.ReplyText;
+    const QString type = IqType(reply);
+    const bool message = TOutbox::IsMessage(done.Stanza);
+    const bool delivered = message || type == u"result" || ReplySaysExists(reply);
+    // What the service stored now carries its clock.
+    if (!message)
+        ServiceClock().Observe(ServiceTimeIn(reply));
+    if (delivered)
+        emit ItemDelivered(done.Stanza, reply);
+    if (message)
+        return; // a share says nothing when it arrives, sent late or not
+    // Whoever filed it has gone (an earlier run, a log-off, a closed
+    // window): the user still hears the outcome, by the item's name.
+    if (!request || (request->Owner != 0 && !IsLiveHandle(request->Owner))) {
+        emit OutboxOutcome(done.Label, delivered,
+            delivered ? QString() : ChildTextIn(reply, u"error").trimmed());
+        return;
+    }
+    request->Reply({ entry.RequestText, reply, type });
 }
 
 void TSessionHub::PrunePending()
@@ -134,6 +238,10 @@ void TSessionHub::PrunePending()
 void TSessionHub::DeliverReply(const TPostData &entry)
 {
     const QString &reply = entry.ReplyText;
+    if (entry.Ticket != 0 && m_kept.contains(entry.Ticket)) {
+        KeptAnswered(entry.Ticket, entry);
+        return;
+    }
     if (entry.Ticket != 0) {
         const auto found = m_pending.find(entry.Ticket);
         if (found == m_pending.end())

@@ -16,6 +16,7 @@
 // here; the program calls them all at start.
 
 #include "platform/WindowMessages.h"
+#include "session/Outbox.h"
 #include "session/Request.h"
 #include "session/SavedItem.h"
 
@@ -29,6 +30,7 @@
 
 namespace pintaro {
 
+class TAccountStore;
 class TPostData;
 class TPostDataList;
 
@@ -55,11 +57,27 @@ public:
     ~TSessionHub() override;
 
     // --- requests
+    // A request that changes the account (TOutbox::Keeps) is written to the
+    // outbox first and stays there until the service answered it.
     QString Send(std::unique_ptr<TRequest> request) override;
     int PendingRequests() const { return int(m_pending.size()); }
     // Forgets every request waiting for a reply (log-off, the end of the
-    // objects their replies would reach).
+    // objects their replies would reach). What waits in the outbox stays;
+    // its outcome is told as for a request of an earlier run.
     void DropPendingRequests();
+    // Whether the connection is signed in; the session sets the check.
+    std::function<bool()> IsConnected;
+    bool Connected() const override { return !IsConnected || IsConnected(); }
+
+    // --- the outbox
+    // The signed-in account's database keeps the outbox (sign-in); what an
+    // earlier run left in it joins the list.
+    void AttachOutbox(TAccountStore *store);
+    // After a sign-in, before any other request: everything in the outbox
+    // goes out again, in the order it was filed, each once.
+    void ResendOutbox();
+    int OutboxCount() const { return m_outbox.Count(); }
+    const TOutbox &Outbox() const { return m_outbox; }
 
     // --- pushed stanzas
     void Subscribe(TPushSubscription subscription);
@@ -112,6 +130,14 @@ signals:
     void ModulesLoaded();
     // The service took an item as the account's own (IndexSavedItem).
     void ItemSaved(const pintaro::TSavedItem &item);
+    // The number of requests waiting in the outbox changed.
+    void OutboxChanged(int waiting);
+    // The service took a request of the outbox: saved, or it already had
+    // the item. The request as filed (its id left as "%s") and the reply.
+    void ItemDelivered(const QString &request, const QString &reply);
+    // A request of the outbox whose window is gone (an earlier run, a
+    // log-off) was answered: the user hears of it by its label.
+    void OutboxOutcome(const QString &label, bool delivered, const QString &reason);
 
 protected:
     void HandleMessage(const WindowMessage &message) override;
@@ -122,10 +148,23 @@ private:
     void RouteMessage(const QString &message, const QString &ownJid,
         const std::vector<TPushSubscription> &subscriptions);
     void PrunePending();
+    QString SendKept(std::unique_ptr<TRequest> request, const QString &stanza);
+    void PostKept(quint64 ticket, const QString &stanza);
+    void KeptAnswered(quint64 ticket, const TPostData &entry);
+
+    // A request of the outbox: its entry and, while its window waits, the
+    // object that takes the reply.
+    struct TKept
+    {
+        qint64 Key = 0;
+        std::unique_ptr<TRequest> Request;
+    };
 
     TPostDataList &m_queue;
     quint64 m_nextTicket = 0;
     std::map<quint64, std::unique_ptr<TRequest>> m_pending;
+    TOutbox m_outbox;
+    std::map<quint64, TKept> m_kept; // by ticket
     std::vector<TPushSubscription> m_subscriptions;
     QHash<QString, WindowFactory> m_windows;
     QHash<QString, std::function<void()>> m_commands;

@@ -216,6 +216,7 @@ Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkey
 
     TSessionHub &hub = context.Hub;
     connect(&hub, &TSessionHub::SignedIn, this, &Tfrm_Main::SignedIn);
+    connect(&hub, &TSessionHub::OutboxChanged, this, [this] { ShowLinkState(); });
     connect(&hub, &TSessionHub::SignInRefused, this, &Tfrm_Main::ShowLoginPage);
     connect(&hub, &TSessionHub::SessionClosed, this, [] {
         QThread::msleep(100);
@@ -287,6 +288,13 @@ void Tfrm_Main::BuildButtons()
         lbl_Collected->setStyleSheet(
             QStringLiteral("color: #%1;").arg(rgb, 6, 16, QLatin1Char('0')));
     };
+    lbl_LinkState = new QLabel(this);
+    lbl_LinkState->setObjectName(QStringLiteral("lbl_LinkState"));
+    lbl_LinkState->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lbl_LinkState->setStyleSheet(QStringLiteral(
+        "QLabel { color: #333333; background: rgba(255, 255, 225, 230); font-size: 9px; "
+        "padding: 0px 2px; border: 1px solid #999999; }"));
+    lbl_LinkState->hide();
     for (QLabel **handle : { &Skin1_Drag1, &Skin1_Drag2 }) {
         *handle = new QLabel(this);
         (*handle)->setAttribute(Qt::WA_TransparentForMouseEvents); // the window drags
@@ -353,6 +361,8 @@ void Tfrm_Main::ApplySkin(int skin)
         QStringLiteral("color: #%1;").arg(layout.CollectLabelColor, 6, 16, QLatin1Char('0')));
     lbl_Collected->adjustSize();
     lbl_Collected->setVisible(layout.CollectLabelShown);
+    lbl_LinkState->move(1, layout.Window.height() - lbl_LinkState->height() - 1);
+    lbl_LinkState->raise();
     btn_Menu->move(MenuButtonPlace(skin));
 
     if (layout.Corner > 0) {
@@ -505,13 +515,21 @@ bool Tfrm_Main::RequireSignedIn()
 {
     if (Context.Session->SignedIn())
         return true;
+    Ui().ShowNotice(Text(Context.Session->Reconnecting() ? ReconnectingText : NotSignedInText));
+    return false;
+}
+
+bool Tfrm_Main::RequireSession()
+{
+    if (Context.Session->SessionActive())
+        return true;
     Ui().ShowNotice(Text(NotSignedInText));
     return false;
 }
 
 bool Tfrm_Main::RequireCollectReady()
 {
-    if (!RequireSignedIn())
+    if (!RequireSession())
         return false;
     const TComponentServiceTable &services = Context.Session->Services;
     if (services.BriefReady || services.WwwReady)
@@ -522,7 +540,9 @@ bool Tfrm_Main::RequireCollectReady()
 
 bool Tfrm_Main::RequireWwwReady()
 {
-    if (!RequireSignedIn())
+    // The upload saves through the outbox; a download's requests wait for
+    // the connection like any other.
+    if (!RequireSession())
         return false;
     if (Context.Session->Services.WwwReady)
         return true;
@@ -543,7 +563,7 @@ void Tfrm_Main::OpenCollectPage(const QString &command)
 
 void Tfrm_Main::OpenPageChecked(int page)
 {
-    if (RequireCollectReady())
+    if (RequireSignedIn() && RequireCollectReady())
         Context.Session->OpenPage(WebPage(page));
 }
 
@@ -775,6 +795,27 @@ void Tfrm_Main::Timer_StatusTimer()
         SetTrayIcon(1);
     }
     UpdateCaptions();
+    ShowLinkState();
+}
+
+void Tfrm_Main::ShowLinkState(bool force)
+{
+    const QString state = Context.Session->SessionActive() ? Context.Session->LinkHint() : QString();
+    const QStringList lines = state.split(u'\n', Qt::SkipEmptyParts);
+    // The small window has room for one line: with two (reconnecting and
+    // the count) it takes turns, a few ticks each.
+    const QString line = lines.isEmpty() ? QString() : lines.at((++linkStateTurn_ / 3) % lines.size());
+    if (state != shownLinkState_ || force) {
+        shownLinkState_ = state;
+        const QString base = signedInHint_.isEmpty() ? TitleText() : signedInHint_;
+        SetTrayHint(state.isEmpty() ? base : base + u'\n' + state);
+    }
+    if (line == lbl_LinkState->text() && lbl_LinkState->isHidden() == line.isEmpty() && !force)
+        return;
+    lbl_LinkState->setText(line);
+    lbl_LinkState->adjustSize();
+    lbl_LinkState->move(1, height() - lbl_LinkState->height() - 1);
+    lbl_LinkState->setVisible(!line.isEmpty());
 }
 
 void Tfrm_Main::StartTrayAnimation()
@@ -933,6 +974,9 @@ void Tfrm_Main::N_LogoutClick()
         return;
     }
     Context.Session->LogOff();
+    signedInHint_.clear();
+    shownLinkState_.clear();
+    lbl_LinkState->hide();
     SetTrayHint(TitleText());
     UpdateCaptions();
     ShowLoginWindow(false);
@@ -940,6 +984,10 @@ void Tfrm_Main::N_LogoutClick()
 
 void Tfrm_Main::N_ExitClick()
 {
+    // What waits in the outbox stays in the account's database; the user
+    // hears that it goes at his next sign-in, not that it is lost.
+    if (const QString waiting = Context.Session->QuitNotice(); !waiting.isEmpty())
+        Ui().InfoBox(Text(QuitCaption), waiting);
     // Signed in: the worker closes the session, then the hub's
     // SessionClosed ends us.
     if (!Context.Session->Exit())
@@ -948,7 +996,8 @@ void Tfrm_Main::N_ExitClick()
 
 void Tfrm_Main::SignedIn(const QString &trayHint)
 {
-    SetTrayHint(trayHint);
+    signedInHint_ = trayHint;
+    ShowLinkState(true);
     StopTrayAnimation();
     SetTrayIcon(1);
     UpdateCaptions();

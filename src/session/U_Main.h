@@ -123,6 +123,8 @@ public:
     TPictureButton *img_Pending = nullptr;
     TPictureButton *img_Min = nullptr;
     QLabel *lbl_Collected = nullptr;
+    // Reconnecting, and how many saves wait to go out; hidden when neither.
+    QLabel *lbl_LinkState = nullptr;
     QLabel *Skin1_Drag1 = nullptr;
     QLabel *Skin1_Drag2 = nullptr;
     QToolButton *btn_Menu = nullptr; // only on desktops without a tray
@@ -248,7 +250,13 @@ private:
     void ShowLoginPage();
     QString Text(const TBiText &text) const;
     bool RequireSignedIn();
+    // The collect windows work from the user's sign-in on, also while the
+    // connection is made again: what they save waits in the outbox.
+    bool RequireSession();
     bool RequireCollectReady();
+    // The tray hint and the floating window's line follow the connection
+    // and the outbox (status tick).
+    void ShowLinkState(bool force = false);
     bool RequireWwwReady();
     void OpenCollectPage(const QString &command);
     void OpenPageChecked(int page);
@@ -270,6 +278,9 @@ private:
     int shownTrayIcon_ = -1; // -1: an animation frame
     int trayIconChanges_ = 0;
     int shownCaptionSignedIn_ = -1;
+    QString signedInHint_; // the tray hint of the sign-in, without the link state
+    QString shownLinkState_;
+    int linkStateTurn_ = 0;
     int entryStep_ = 0;
     bool shownOnce_ = false;
     bool dragging_ = false;

@@ -328,10 +328,10 @@ TEST(CollectReplies, EachSaveKeepsItsOwnShareUntilItsReply)
     EXPECT_EQ(f.notices, QStringList({ u"添加成功！"_s, u"添加成功！"_s }));
 }
 
-// A service that never answers a save: the dialog closed on saving, so the
-// user hears what was not confirmed, with the name he typed; an answer in
-// time leaves only its own notice.
-TEST(CollectReplies, ASaveWithoutAnAnswerIsReportedUnconfirmed)
+// The dialog closes on saving: while the connection is down the user hears
+// that the save waits, with the name he typed; its answer, however late,
+// brings the one outcome notice and nothing else.
+TEST(CollectReplies, ASaveWhileDisconnectedSaysItWaitsAndALateAnswerIsTheOnlyOutcome)
 {
     testsupport::EnsureCoreApp();
     const auto settle = [](int ms) {
@@ -367,19 +367,21 @@ TEST(CollectReplies, ASaveWithoutAnAnswerIsReportedUnconfirmed)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Kind);
-        ActionsFixture silent;
-        silent.actions.ReplyWaitMs = 50;
-        c.Save(silent.actions);
-        settle(200);
-        ASSERT_EQ(silent.notices.size(), 1);
-        EXPECT_EQ(silent.notices[0], u"服务器没有回答，未确认保存："_s + c.Named);
+        ActionsFixture offline;
+        offline.sender.Online = false;
+        c.Save(offline.actions);
+        EXPECT_EQ(offline.notices, QStringList { u"连接恢复后发送："_s + c.Named });
+        settle(100);
+        offline.sender.Answer(0, offline.Result());
+        EXPECT_EQ(offline.notices,
+            QStringList({ u"连接恢复后发送："_s + c.Named, u"添加成功！"_s }));
 
-        ActionsFixture answered;
-        answered.actions.ReplyWaitMs = 50;
-        c.Save(answered.actions);
-        answered.sender.Answer(0, answered.Result());
-        settle(200);
-        EXPECT_EQ(answered.notices, QStringList { u"添加成功！"_s });
+        ActionsFixture online;
+        c.Save(online.actions);
+        settle(100);
+        EXPECT_TRUE(online.notices.isEmpty()) << online.notices.join(u'|').toStdString();
+        online.sender.Answer(0, online.Result());
+        EXPECT_EQ(online.notices, QStringList { u"添加成功！"_s });
     }
 }
 
@@ -403,7 +405,7 @@ TEST(CollectReplies, NoticesByKindAndErrorText)
                 a.SaveItem({ ItemBrief, u"1"_s, {}, u"n"_s, u"http://a"_s });
             },
             u"<iq type='error'><error code='409'>have exists</error></iq>"_s,
-            u"保存失败！ have exists"_s },
+            u"保存失败！ n: have exists"_s },
         { "news any error",
             [](TCollectActions &a) {
                 a.SaveRecommendation({ u"1"_s, u"g"_s, u"n"_s, u"http://a"_s, {}, false });

@@ -44,6 +44,8 @@ public:
         Requests.push_back(std::move(request));
         return text;
     }
+    bool Connected() const override { return Online; }
+    bool Online = true;
 
     QStringList Texts() const
     {

@@ -86,26 +86,6 @@ protected:
         reply->deleteLater();
         return body;
     }
-    // The first column of every row a query of the service's database gives.
-    QStringList Stored(const QString &sql)
-    {
-        QStringList rows;
-        sqlite3 *db = nullptr;
-        const QByteArray path = home.filePath(u"server/devserver.sqlite"_s).toUtf8();
-        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(db, 2000);
-            sqlite3_stmt *statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr)
-                == SQLITE_OK) {
-                while (sqlite3_step(statement) == SQLITE_ROW)
-                    rows << QString::fromUtf8(
-                        reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return rows;
-    }
     // The messages of one extension namespace a program receives.
     static std::shared_ptr<QStringList> Receive(
         testsupport::TestProgram &program, const QString &ns)

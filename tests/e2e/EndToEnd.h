@@ -15,6 +15,7 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace e2e {
 
@@ -70,6 +71,27 @@ inline QString AdminCommand(const testsupport::DevserverProcess &server, const Q
     return answer;
 }
 
+// The first column of every row a query of a service database gives.
+inline QStringList StoredRows(const QString &databasePath, const QString &sql)
+{
+    QStringList rows;
+    sqlite3 *db = nullptr;
+    const QByteArray path = databasePath.toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                rows << QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
 // Two friends, alice (password "secret") and bob ("hunter2"), on a
 // devserver of the test's own, the client's files in a fresh home.
 class TwoFriendsTest : public ::testing::Test
@@ -98,6 +120,11 @@ protected:
     QString Admin(const QString &command, const QList<std::pair<QString, QString>> &parameters)
     {
         return AdminCommand(server, command, parameters);
+    }
+    // What the service stored, read from its database.
+    QStringList Stored(const QString &sql) const
+    {
+        return StoredRows(home.filePath(QStringLiteral("server/devserver.sqlite")), sql);
     }
 
     QTemporaryDir home;

@@ -43,8 +43,14 @@ protected:
     }
     void TearDown() override { SetPintaroHome(QString()); }
 
+    // Signed in by the user (a session) and online, or logged off.
     static void SetSignedIn(testsupport::TestProgram &program, bool signedIn)
     {
+        TSessionCore &session = *program.context.Session;
+        if (signedIn && !session.SessionActive())
+            program.SignedInThenDisconnected();
+        else if (!signedIn && session.SessionActive())
+            session.LogOff();
         program.context.Worker->State = signedIn ? Online : Paused;
         program.context.Worker->LinkStatus = signedIn ? SignedIn : Disconnected;
     }
@@ -102,6 +108,18 @@ TEST_F(FloatingWindowTest, CollectButtonWaitsForTheEntryAnimationThenChecksReadi
         EXPECT_EQ(collects, c.collects);
         EXPECT_EQ(ui.notices.value(0), c.notice);
     }
+
+    // The connection drops after the sign-in: collecting goes on (the save
+    // waits in the outbox); a web page needs the connection and says why.
+    program.context.Worker->LinkStatus = Disconnected;
+    collects = 0;
+    ui.notices.clear();
+    main.img_CollectedClick();
+    EXPECT_EQ(collects, 1);
+    EXPECT_TRUE(ui.notices.isEmpty()) << ui.notices.join(u'|').toStdString();
+    main.img_CollectedRightRelease();
+    EXPECT_EQ(ui.notices, QStringList { QStringLiteral("Reconnecting…") });
+    EXPECT_TRUE(ui.urls.isEmpty());
 }
 
 TEST_F(FloatingWindowTest, ButtonsMenuAndHotkeysReachTheirCommands)

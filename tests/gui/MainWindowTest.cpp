@@ -112,3 +112,27 @@ TEST_F(MainWindowTest, TrayAnimationRunsWhileConnectingAndExitQuitsWhenSignedOut
     main.N_ExitClick();
     EXPECT_EQ(ui.quits, 1);
 }
+
+// After the user's sign-in the connection drops: the tray hint and the
+// floating window say it is being made again, not that nobody is signed
+// in, and count the saves that wait; a quit says when they go.
+TEST_F(MainWindowTest, WhileReconnectingTheWindowsSaySoAndCountWhatWaits)
+{
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    main.SecondInit();
+    program.SignedInThenDisconnected();
+    main.Timer_StatusTimer();
+    EXPECT_EQ(main.TrayHint(), QStringLiteral("alice of Pintaro Bookmarks\nReconnecting…"));
+    EXPECT_EQ(main.lbl_LinkState->text(), QStringLiteral("Reconnecting…"));
+    EXPECT_FALSE(main.lbl_LinkState->isHidden());
+
+    program.SaveBookmark(QStringLiteral("Tea"));
+    EXPECT_EQ(main.TrayHint(),
+        QStringLiteral("alice of Pintaro Bookmarks\nReconnecting…\n1 waiting to be sent"));
+
+    main.N_ExitClick();
+    EXPECT_EQ(ui.infoBoxes,
+        QStringList { QStringLiteral("Quit|1 waiting to be sent; they go out at the next sign-in.") });
+    EXPECT_EQ(ui.quits, 1);
+}

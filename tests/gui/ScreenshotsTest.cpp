@@ -145,3 +145,24 @@ TEST_F(Screenshots, FloatingWindowSkinsAndDialogs)
     Take(QStringLiteral("skins"));
     skins.hide();
 }
+
+// Signed in, the connection being made again and two saves waiting.
+TEST_F(Screenshots, FloatingWindowWhileReconnecting)
+{
+    testsupport::TestProgram program;
+    Tfrm_Main &main = program.main;
+    main.SecondInit();
+    program.SignedInThenDisconnected();
+    program.SaveBookmark(QStringLiteral("Tea"));
+    program.SaveBookmark(QStringLiteral("Coffee"));
+    main.show();
+    main.Timer_Hide.stop();
+    main.Timer_FormPosition.stop();
+    for (int skin : { 1, 2, 3 }) {
+        main.ApplySkin(skin);
+        main.DockEdge = TDockEdge::None;
+        main.move(300, 200);
+        main.Timer_StatusTimer();
+        Take(QStringLiteral("floating-reconnecting-skin%1").arg(skin));
+    }
+}

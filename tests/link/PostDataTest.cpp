@@ -262,6 +262,29 @@ TEST_F(PostDataTest, ReconnectKeepsUnsentRequestsBehindTheNewAuthentication)
     EXPECT_FALSE(list.NextToSend());
 }
 
+// A reply that arrived before the connection ended is still delivered (its
+// request would otherwise go again); the outbox takes back what has none.
+TEST_F(PostDataTest, AnsweredBeforeTheEndIsKeptAndUnansweredCanBeWithdrawn)
+{
+    TPostDataList list;
+    list.PostRequest(1, uR"(<iq type="add" id="%s"><answered/></iq>)"_s, true, true, 7);
+    list.PostRequest(1, uR"(<iq type="add" id="%s"><lost/></iq>)"_s, true, true, 8);
+    list.PostRequest(1, uR"(<iq type="get" id="%s"><query/></iq>)"_s, true, true, 9);
+    SendNext(list, u"1"_s);
+    SendNext(list, u"2"_s);
+    list.PostRequest(1, uR"(<iq type="add" id="%s"><unsent/></iq>)"_s, true, true, 10);
+    list.FileStanza(uR"(<iq type="result" id="1"/>)"_s);
+
+    list.DropForReconnect();
+    EXPECT_EQ(list.LiveTickets(), (QSet<quint64> { 7, 9, 10 }));
+    EXPECT_EQ(list.WithdrawUnanswered({ 7, 8, 10 }), QSet<quint64> { 7 });
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.At(1).RequestText, uR"(<iq type="get" id="%s"><query/></iq>)"_s);
+    const std::vector<TPostData> delivered = DeliverAll(list);
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].Ticket, 7u);
+}
+
 TEST_F(PostDataTest, ProducersWorkerAndDispatcherShareTheQueue)
 {
     constexpr int producers = 4;

@@ -15,7 +15,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QPointer>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <thread>
 #include <time.h>
 
@@ -423,6 +425,93 @@ TEST_F(WorkerTest, RequestFiledDuringAnOutageIsDeliveredAfterReconnect)
     ASSERT_GE(ids.size(), 2) << traffic.Text().toStdString();
     EXPECT_EQ(ids.at(ids.size() - 2), QStringLiteral("1"));
     EXPECT_EQ(ids.last(), alice.Events.Replies.first().Id);
+}
+
+// A relay between the client and the service on the test's thread. Each
+// connection it takes gets one of its own to the service; Silence swallows
+// everything of the connections made so far, in both directions, while the
+// sockets stay open: a service that stopped reading, as a frozen process
+// or a broken middlebox leaves it.
+class Relay
+{
+public:
+    explicit Relay(int servicePort)
+        : m_servicePort(servicePort)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { Accept(); });
+    }
+    int Port() const { return int(m_server.serverPort()); }
+    int Connections() const { return m_connections; }
+    void Silence() { m_silencedBelow = m_connections; }
+
+private:
+    void Accept()
+    {
+        while (QTcpSocket *client = m_server.nextPendingConnection()) {
+            const int number = ++m_connections;
+            auto *service = new QTcpSocket(client);
+            service->connectToHost(QHostAddress::LocalHost, quint16(m_servicePort));
+            const auto forward = [this, number](QTcpSocket *from, QPointer<QTcpSocket> to) {
+                const QByteArray data = from->readAll();
+                if (number > m_silencedBelow && to)
+                    to->write(data);
+            };
+            QObject::connect(client, &QTcpSocket::readyRead, client,
+                [=] { forward(client, service); });
+            QObject::connect(service, &QTcpSocket::readyRead, service,
+                [=] { forward(service, client); });
+            QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        }
+    }
+
+    QTcpServer m_server;
+    int m_servicePort;
+    int m_connections = 0;
+    int m_silencedBelow = 0;
+};
+
+// Nothing received for a while: a ping goes out, and a connection that
+// leaves it unanswered is replaced, though its socket looks open.
+TEST_F(WorkerTest, ASilencedConnectionIsReplaced)
+{
+    LinkTimings().ProbeAfterSilence = 400;
+    LinkTimings().ProbeAnswerWait = 400;
+    REQUIRE_SERVER();
+    Relay relay(server.SocketPort);
+    UseServer(relay.Port(), server.HttpPort);
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    ASSERT_TRUE(alice.SignIn());
+    // A quiet but healthy connection answers its pings and stays.
+    Pump(1500);
+    EXPECT_EQ(alice.Events.SignIns, 1);
+    EXPECT_EQ(relay.Connections(), 1);
+    EXPECT_TRUE(traffic.Text().contains(QStringLiteral("urn:xmpp:ping")));
+
+    relay.Silence();
+    QElapsedTimer replaced;
+    replaced.start();
+    ASSERT_TRUE(alice.SignIn(2, 10000));
+    EXPECT_EQ(relay.Connections(), 2);
+    // Silence limit and answer wait, a retry pause and a sign-in.
+    EXPECT_LT(replaced.elapsed(), 5000);
+}
+
+TEST_F(WorkerTest, AFrozenServiceIsNoticedAndTheSessionComesBackWhenItThaws)
+{
+    LinkTimings().ProbeAfterSilence = 300;
+    LinkTimings().ProbeAnswerWait = 300;
+    REQUIRE_SERVER();
+    Client alice(QStringLiteral("alice"), QStringLiteral("secret"));
+    ASSERT_TRUE(alice.SignIn());
+    const qint64 pid = server.ProcessId();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    const bool noticed
+        = PumpUntil([&] { return alice.Worker->LinkStatus != SignedIn; }, 5000);
+    ::kill(pid_t(pid), SIGCONT);
+    ASSERT_TRUE(noticed);
+    ASSERT_TRUE(alice.SignIn(2, 20000));
 }
 
 TEST_F(WorkerTest, LogOffClosesTheSession)

@@ -9,6 +9,7 @@
 #include "link/CommunicateThread.h"
 #include "link/SelfInfo.h"
 #include "platform/Folders.h"
+#include "session/ServiceClock.h"
 #include "session/SessionHub.h"
 
 #include <QDir>
@@ -21,6 +22,9 @@ using namespace pintaro;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How far the test service's clock is ahead of the computer's.
+qint64 ServiceClockAhead = 0;
 
 class FakeLink : public SessionLink
 {
@@ -92,6 +96,8 @@ protected:
         test::EnsureApp();
         test::UseTestService();
         SetPintaroHome(home.path());
+        ServiceClock().Reset();
+        ServiceClockAhead = 0;
         Reset();
     }
     void TearDown() override { SetPintaroHome({}); }
@@ -223,6 +229,9 @@ QString ServerReply(const QString &request)
         return result(u"<key>K1</key>"_s);
     if (ns == u"pintaro:iq:webToken")
         return result(u"<token>00112233445566778899aabbccddeeff</token>"_s);
+    if (request.contains(u"urn:xmpp:ping"))
+        return u"<iq type=\"result\" id=\"ID\" stamp=\"%1\"/>"_s.arg(
+            QDateTime::currentSecsSinceEpoch() + ServiceClockAhead);
     if (ns == u"jabber:iq:versionCtl")
         return u"<iq type=\"result\" id=\"ID\"><query><item><version>v1.1.2.6</version>"
                u"</item></query></iq>"_s;
@@ -273,7 +282,7 @@ TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
     // The request filed before the sign-in stays first, then the four
     // session start requests.
     const QStringList pending = Pending();
-    ASSERT_EQ(pending.size(), 5);
+    ASSERT_EQ(pending.size(), 6);
     EXPECT_TRUE(pending[0].contains(u"keep"));
     EXPECT_EQ(pending[1],
         u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\">"
@@ -290,7 +299,8 @@ TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
     EXPECT_EQ(pending[4],
         u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\">"
         u"<query xmlns=\"pintaro:iq:uploadKey\"></query></iq>");
-    EXPECT_EQ(queue->Count(), 5);
+    EXPECT_TRUE(pending[5].contains(u"urn:xmpp:ping")) << "the service's clock";
+    EXPECT_EQ(queue->Count(), 6);
 
     ASSERT_TRUE(test::WaitFor([&] { return !loginMessages.isEmpty(); }));
     EXPECT_EQ(loginMessages[0].Msg, WM_LOGIN_RESULT);
@@ -368,7 +378,7 @@ TEST_F(DispatcherTest, FirstSignInFetchesEverythingAndSecondFetchesNothing)
     }
     EXPECT_EQ(asked,
         (QStringList { u"get jabber:iq:manage"_s, u"get jabber:iq:urlHistory"_s,
-            u"get jabber:iq:versionCtl"_s, u"get pintaro:iq:uploadKey"_s }));
+            u"get jabber:iq:versionCtl"_s, u"get pintaro:iq:uploadKey"_s, u"get "_s }));
     EXPECT_EQ(core->Brief.Count(), 2);
     EXPECT_EQ(core->Roster.Count(), 2);
     EXPECT_TRUE(core->Services.BriefReady);
@@ -687,6 +697,174 @@ TEST_F(DispatcherTest, ACacheThatCannotBeSavedAtExitIsReported)
         EXPECT_TRUE(core->Exit());
     }
     EXPECT_EQ(windows.notices, QStringList { CacheNotSavedText.For(LanguageChinese) });
+}
+
+// Requests as the collect dialog files them, cut down to what the outbox
+// and the notices look at.
+const QString BookmarkSave
+    = u"<iq xmlns=\"jabber:client\" type=\"add\" id=\"%s\" to=\"brief.pintaro.test\"><query "
+      u"xmlns=\"jabber:iq:briefUser\"><item><briefName>Tea 茶</briefName>"
+      u"<briefURL>http://t.example/</briefURL></item></query></iq>"_s;
+const QString NoteSave = u"<iq xmlns=\"jabber:client\" type=\"add\" id=\"%s\" to=\"note.pintaro.test\">"
+                         u"<query xmlns=\"jabber:iq:note\"><item><abstract>Call Li</abstract>"
+                         u"</item></query></iq>"_s;
+const QString ShareMessage = u"<message type=\"headline\" id=\"%s\" to=\"bob@pintaro.test\">"
+                             u"<body>look</body></message>"_s;
+
+// The service of these tests: the bookmark is there already, the note is
+// saved, pings are answered, the rest as ServerReply.
+QString OutboxReply(const QString &request)
+{
+    if (request.contains(u"briefName"))
+        return u"<iq type=\"error\" id=\"ID\"><error code=\"409\">have exists.</error></iq>"_s;
+    if (request.contains(u"jabber:iq:note") || request.contains(u"urn:xmpp:ping"))
+        return u"<iq type=\"result\" id=\"ID\"/>"_s;
+    return ServerReply(request);
+}
+
+// The connection drops after the saves went out and before any answer: on
+// the next sign-in they go again, first, in filing order, with ids left
+// for the new connection; each is answered once, "already exists" counts
+// as delivered, and a query is not sent again.
+TEST_F(DispatcherTest, SavesSentOnALostConnectionGoAgainFirstAndAreAnsweredOnce)
+{
+    SignIn();
+    Answer(ServerReply);
+    QStringList heard, delivered;
+    QObject::connect(hub.get(), &TSessionHub::ItemDelivered, hub.get(),
+        [&](const QString &request, const QString &) { delivered << request; });
+    hub->Send(MakeRequest(BookmarkSave, [&](const TIqReply &r) { heard << u"bookmark "_s + r.Type; }));
+    hub->Send(MakeRequest(NoteSave, [&](const TIqReply &r) { heard << u"note "_s + r.Type; }));
+    auto share = MakeRequest(ShareMessage);
+    share->AwaitsReply = false;
+    hub->Send(std::move(share));
+    hub->Send(MakeRequest(u"<iq type=\"get\" id=\"%s\"><query xmlns=\"jabber:iq:manage\"/></iq>"_s,
+        [&](const TIqReply &) { heard << u"query"_s; }));
+    EXPECT_EQ(hub->OutboxCount(), 3);
+    SendAll();
+
+    link.state = Retry;
+    link.status = TLinkStatusValue::Disconnected;
+    EXPECT_TRUE(core->Reconnecting());
+    EXPECT_EQ(core->LinkHint(), u"正在重新连接…\n3 条待发送"_s);
+    queue->DropForReconnect();
+    link.state = Online;
+    link.status = TLinkStatusValue::Connected;
+    SignIn();
+
+    const QStringList pending = Pending();
+    ASSERT_GE(pending.size(), 5);
+    EXPECT_EQ(pending.mid(0, 3), (QStringList { BookmarkSave, NoteSave, ShareMessage }));
+    EXPECT_TRUE(pending[3].contains(u"urn:xmpp:ping")) << pending[3].toStdString();
+    EXPECT_TRUE(pending[4].contains(u"jabber:iq:manage")) << "the session's own requests follow";
+    EXPECT_EQ(pending.filter(u"jabber:iq:manage\"/>"_s).size(), 0) << "a query is not sent again";
+
+    Answer(OutboxReply);
+    Answer(OutboxReply);
+    EXPECT_EQ(heard, (QStringList { u"bookmark error"_s, u"note result"_s }));
+    EXPECT_EQ(delivered, (QStringList { BookmarkSave, NoteSave, ShareMessage }));
+    EXPECT_EQ(hub->OutboxCount(), 0);
+    EXPECT_EQ(core->LinkHint(), QString());
+    EXPECT_EQ(windows.events.count(u"quick launch"_s), 1) << "a reconnect is no new sign-in";
+
+    queue->DropForReconnect();
+    SignIn();
+    EXPECT_TRUE(Pending().filter(u"Tea"_s).isEmpty());
+}
+
+// Saved while the connection was down, then the program quit: the next
+// start sends it at the sign-in and tells the outcome once, by name.
+TEST_F(DispatcherTest, WhatWaitsAtAQuitGoesAtTheNextSignInAndIsToldOnce)
+{
+    SignIn();
+    Answer(ServerReply);
+    link.state = Retry;
+    link.status = TLinkStatusValue::Disconnected;
+    EXPECT_FALSE(hub->Connected());
+    hub->Send(MakeRequest(BookmarkSave, [](const TIqReply &) { }));
+    hub->Send(MakeRequest(NoteSave, [](const TIqReply &) { }));
+    EXPECT_EQ(core->QuitNotice(), u"2 条待发送，将在下次登录时发送。"_s);
+
+    Reset(); // a quit and a new start
+    link.state = Online;
+    link.status = TLinkStatusValue::Connected;
+    EXPECT_EQ(core->QuitNotice(), QString()) << "nothing is known before the sign-in";
+    SignIn();
+    EXPECT_EQ(Pending().mid(0, 2), (QStringList { BookmarkSave, NoteSave }));
+    windows.notices.clear();
+    Answer([](const QString &request) {
+        if (request.contains(u"jabber:iq:note"))
+            return u"<iq type=\"error\" id=\"ID\"><error code=\"500\">disk full</error></iq>"_s;
+        return OutboxReply(request);
+    });
+    EXPECT_EQ(windows.notices, (QStringList { u"已保存：Tea 茶"_s, u"未能保存：Call Li disk full"_s }));
+
+    Reset();
+    link.status = TLinkStatusValue::Connected;
+    SignIn();
+    EXPECT_TRUE(Pending().filter(u"Tea"_s).isEmpty());
+    EXPECT_TRUE(Pending().filter(u"Call Li"_s).isEmpty());
+}
+
+// The quick launch panel and the pages the user opens at sign-in come once
+// per sign-in by the user: not again after an automatic reconnect, again
+// after a log-off and a new sign-in.
+TEST_F(DispatcherTest, AReconnectDoesNotRepeatTheFirstSignInSteps)
+{
+    TRegEdit settings;
+    settings.WriteBool(u"AutoOpenBrief"_s, true);
+    settings.WriteBool(u"AutoOpenWWW"_s, true);
+    SignIn();
+    EXPECT_EQ(windows.events.count(u"quick launch"_s), 1);
+    EXPECT_EQ(windows.urls.size(), 2);
+
+    queue->DropForReconnect();
+    link.status = TLinkStatusValue::Connected;
+    SignIn();
+    EXPECT_EQ(windows.events.count(u"quick launch"_s), 1);
+    EXPECT_EQ(windows.urls.size(), 2);
+    EXPECT_TRUE(core->SessionActive());
+
+    core->LogOff();
+    EXPECT_FALSE(core->SessionActive());
+    EXPECT_FALSE(core->Reconnecting()) << "logged off is not reconnecting";
+    link.state = Online;
+    link.status = TLinkStatusValue::Connected;
+    SignIn();
+    EXPECT_EQ(windows.events.count(u"quick launch"_s), 2);
+    EXPECT_EQ(windows.urls.size(), 4);
+}
+
+// The service's clock a day ahead of the computer's (a computer clock a day
+// behind): the sign-in learns the difference, the user hears of it once,
+// and the service's time is what reminders start from.
+TEST_F(DispatcherTest, TheServicesClockIsTheReferenceAndAWrongComputerClockIsToldOnce)
+{
+    ServiceClockAhead = 86400;
+    SignIn();
+    Answer(ServerReply);
+    EXPECT_TRUE(ServiceClock().Known());
+    EXPECT_NEAR(double(ServiceClock().OffsetSecs()), 86400.0, 5.0);
+    EXPECT_NEAR(double(QDateTime::currentDateTimeUtc().secsTo(ServiceClock().NowUtc())), 86400.0,
+        5.0);
+    EXPECT_EQ(windows.notices,
+        QStringList { u"电脑时钟与服务器时间相差约 1440 分钟，提醒时间按服务器时间计算。"_s });
+
+    // A reconnect learns it again, without a second notice.
+    queue->DropForReconnect();
+    link.status = TLinkStatusValue::Connected;
+    SignIn();
+    Answer(ServerReply);
+    EXPECT_EQ(windows.notices.size(), 1);
+
+    // A clock within a few minutes is no news.
+    ServiceClock().Reset();
+    ServiceClockAhead = 90;
+    queue->DropForReconnect();
+    SignIn();
+    Answer(ServerReply);
+    EXPECT_EQ(windows.notices.size(), 1);
+    EXPECT_NEAR(double(ServiceClock().OffsetSecs()), 90.0, 5.0);
 }
 
 } // namespace

@@ -107,4 +107,9 @@ void DevserverProcess::Kill()
     m_process.reset();
 }
 
+qint64 DevserverProcess::ProcessId() const
+{
+    return m_process && m_process->state() == QProcess::Running ? m_process->processId() : 0;
+}
+
 } // namespace testsupport

@@ -32,6 +32,8 @@ public:
     // Starts again on the ports and with the data it had.
     bool Restart();
     void Kill();
+    // The running service's process id (0 when none), for freezing it.
+    qint64 ProcessId() const;
     // The log gathered so far, waiting up to waitMs for more.
     QByteArray ReadLog(int waitMs = 0);
     // The token admin requests carry as the header "X-Admin-Token"; the
