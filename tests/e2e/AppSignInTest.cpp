@@ -191,26 +191,6 @@ TEST_F(AppSignIn, WrongPasswordShowsTheNoticeAndTheLoginPageAgain)
     EXPECT_EQ(program.context.Worker->State.load(), Paused);
 }
 
-TEST_F(AppSignIn, UpdateFromTheServiceIsVerifiedAndStored)
-{
-    QTemporaryDir target;
-    UpdateDownload download;
-    bool done = false, ok = false;
-    QObject::connect(&download, &UpdateDownload::Finished, [&](bool success, const QString &) {
-        done = true;
-        ok = success;
-    });
-    const QString stored = target.filePath(QStringLiteral("Pintaro_update"));
-    download.Start(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/update/Pintaro_update").arg(server.HttpPort)),
-        stored, QNetworkProxy(QNetworkProxy::NoProxy));
-    ASSERT_TRUE(Await([&] { return done; }));
-    EXPECT_TRUE(ok);
-    QFile file(stored);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), UpdateBytes());
-}
-
 namespace {
 
 // The service offers a version chosen by the test.
@@ -257,6 +237,26 @@ protected:
 };
 
 } // namespace
+
+TEST_F(AppUpdateFlow, UpdateFromTheServiceIsVerifiedAndStored)
+{
+    QTemporaryDir target;
+    UpdateDownload download;
+    bool done = false, ok = false;
+    QObject::connect(&download, &UpdateDownload::Finished, [&](bool success, const QString &) {
+        done = true;
+        ok = success;
+    });
+    const QString stored = target.filePath(QStringLiteral("Pintaro_update"));
+    download.Start(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/update/Pintaro_update").arg(server.HttpPort)),
+        QStringLiteral("v1.1.3.0"), stored, QNetworkProxy(QNetworkProxy::NoProxy));
+    ASSERT_TRUE(Await([&] { return done; }));
+    EXPECT_TRUE(ok);
+    QFile file(stored);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), UpdateBytes());
+}
 
 TEST_F(AppUpdateFlow, AcceptedOfferDownloadsTheVerifiedCopyBesideTheProgram)
 {
