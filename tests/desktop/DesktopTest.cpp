@@ -624,6 +624,7 @@ const MenuEntry MenuEntries[] = {
     { "N_DowntoLocalBrief", commands::FavoritesDownloadBrief, u"Tfrm_Export"_s, {} },
     { "N_MyPintaro", {}, {}, u"index.jsp?action=index"_s },
     { "N_CaptureScreen", commands::Capture, u"Tfrm_Capture"_s, {} },
+    { "N_ReceivedHistory", commands::ReceivedHistory, u"frm_ReceivedHistory"_s, {} },
     { "N_Friend", {}, {}, u"sendPintaro.jsp?fjid=alice"_s },
     { "N_Advice", {}, {}, u"forum/preauth.php?username=alice"_s },
     { "N_ChangeSkin", commands::OpenSkins, u"frm_ChangeSkin"_s, {} },

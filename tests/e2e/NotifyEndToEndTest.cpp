@@ -469,7 +469,12 @@ TEST_F(NotifyEndToEnd, EveryKindArrivesAsSentAndStaysInTheHistory)
     shot.fill(Qt::red);
     ASSERT_TRUE(shot.save(file, "JPG"));
     QString picture;
-    UploadPicture(file, u"alice@localhost"_s, { Service().ImageUploadUrl }, &alice.main,
+    // The service takes the upload only with the key it handed this sign-in.
+    ASSERT_TRUE(Await([&] { return !alice.context.Session->UploadKey.isEmpty(); }));
+    TUploadSettings upload;
+    upload.UploadUrl = Service().ImageUploadUrl;
+    upload.SessionKey = alice.context.Session->UploadKey;
+    UploadPicture(file, u"alice@localhost"_s, upload, &alice.main,
         [&](bool ok, const QString &address) { picture = ok ? address : u"failed"_s; });
     ASSERT_TRUE(Await([&] { return !picture.isEmpty(); }));
     ASSERT_NE(picture, u"failed"_s);

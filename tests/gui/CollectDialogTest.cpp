@@ -289,8 +289,11 @@ TEST_F(CollectDialog, CopyOnlyNeedsAFriendAndSendsAtOnce)
     EXPECT_EQ(ui.notices.value(0), u"请选择抄送好友！");
     dialog->Brief.Share.SendTo->setText(u"bob@localhost;"_s);
     dialog->CopyOnlyClick(Tfrm_Collected::PageBrief);
-    ASSERT_EQ(Queued().size(), before + 1);
-    EXPECT_TRUE(Queued().last().contains(u"http://tea.example"))
+    // One copy; the ping behind it (the outbox's confirmation of a message)
+    // is no second one.
+    const QStringList filed = Queued().mid(before);
+    ASSERT_EQ(filed.filter(u"<message"_s).size(), 1);
+    EXPECT_TRUE(filed.filter(u"<message"_s).first().contains(u"http://tea.example"))
         << "no scheme check, http:// added";
     EXPECT_FALSE(dialog->isVisible());
 }
@@ -968,7 +971,8 @@ TEST_F(CollectDialog, RecipientsAtFullWidthSeparatorsAndStrangersNamed)
     ASSERT_EQ(copies.size(), 2) << copies.join(u'\n').toStdString();
     EXPECT_TRUE(copies[0].contains(u"bob@localhost"));
     EXPECT_TRUE(copies[1].contains(u"carol@localhost"));
-    EXPECT_EQ(ui.notices.value(0), u"添加成功！");
+    // (The fixture has no live connection: the save is first told to wait.)
+    EXPECT_TRUE(ui.notices.contains(u"添加成功！"_s)) << ui.notices.join(u'|').toStdString();
 
     const struct
     {

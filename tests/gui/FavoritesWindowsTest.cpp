@@ -289,7 +289,8 @@ TEST_F(FavoritesWindows, AnUploadWithoutRepliesEndsWithANotice)
     window->btn_Import->click();
     EXPECT_TRUE(window->Upload.Running());
     EXPECT_FALSE(window->btn_Import->isEnabled());
-    EXPECT_EQ(program.context.Hub.PendingRequests(), 1); // the first group only
+    // The first group only (a group creation waits in the outbox).
+    EXPECT_EQ(program.context.Hub.PendingRequests() + program.context.Hub.OutboxCount(), 1);
     ASSERT_TRUE(WaitFor([&] { return !ui.notices.isEmpty(); }, 3000));
     EXPECT_EQ(ui.notices, QStringList { u"上传没有完成：服务器不再回应。请稍后再上传。"_s });
     EXPECT_TRUE(window->btn_Import->isEnabled());

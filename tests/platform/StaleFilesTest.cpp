@@ -21,6 +21,7 @@ void MakeFile(const QString &path, int ageMinutes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("x");
+    file.flush(); // a later flush would set the time anew
     file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * ageMinutes),
         QFileDevice::FileModificationTime);
 }

@@ -815,12 +815,14 @@ TEST_F(DispatcherTest, AReconnectDoesNotRepeatTheFirstSignInSteps)
     settings.WriteBool(u"AutoOpenBrief"_s, true);
     settings.WriteBool(u"AutoOpenWWW"_s, true);
     SignIn();
+    Answer(ServerReply); // the signed-in pages wait for their web token
     EXPECT_EQ(windows.events.count(u"quick launch"_s), 1);
     EXPECT_EQ(windows.urls.size(), 2);
 
     queue->DropForReconnect();
     link.status = TLinkStatusValue::Connected;
     SignIn();
+    Answer(ServerReply); // the signed-in pages wait for their web token
     EXPECT_EQ(windows.events.count(u"quick launch"_s), 1);
     EXPECT_EQ(windows.urls.size(), 2);
     EXPECT_TRUE(core->SessionActive());
@@ -831,6 +833,7 @@ TEST_F(DispatcherTest, AReconnectDoesNotRepeatTheFirstSignInSteps)
     link.state = Online;
     link.status = TLinkStatusValue::Connected;
     SignIn();
+    Answer(ServerReply); // the signed-in pages wait for their web token
     EXPECT_EQ(windows.events.count(u"quick launch"_s), 2);
     EXPECT_EQ(windows.urls.size(), 4);
 }
