@@ -170,13 +170,16 @@ TEST_F(FloatingWindowTest, ButtonsMenuAndHotkeysReachTheirCommands)
     main.N_Friend->trigger();
     main.N_Advice->trigger();
     main.N_MyPintaro->trigger();
-    // The signed-in pages wait for their web token: nothing opens with the key pair.
+    // The invitation opens at once; the signed-in pages wait for their web
+    // token, one request each, and nothing opens with the key pair.
+    EXPECT_EQ(ui.urls.size(), 1);
     for (const QString &url : ui.urls)
         EXPECT_FALSE(url.contains(QStringLiteral("randkey"))) << url.toStdString();
     int tokenRequests = 0;
     for (int i = 0; i < program.context.Queue.Count(); ++i)
-        tokenRequests += program.context.Queue.At(i).RequestText.contains(QStringLiteral("pintaro:iq:webToken"));
-    EXPECT_GE(tokenRequests, 1);
+        tokenRequests += program.context.Queue.At(i).RequestText.contains(
+            QStringLiteral("pintaro:iq:webToken"));
+    EXPECT_EQ(tokenRequests, 5);
 }
 
 TEST_F(FloatingWindowTest, MenuEntriesAndTheirStatesSignedInAndOut)
