@@ -56,7 +56,7 @@ namespace settings {
     inline constexpr QLatin1StringView HotkeysTakenTold { "HotkeysTakenTold" };
     // The user let the program turn the desktop's accessibility bus on.
     inline constexpr QLatin1StringView UseAccessibilityBus { "UseAccessibilityBus" };
-    inline constexpr QLatin1StringView SearchHotkey { "SearchHotkey" }; // "key,alt,ctrl"
+    inline constexpr QLatin1StringView SearchHotkey { "SearchHotkey" }; // as CollectHotkey
 
     enum class Kind { Flag, Text };
 

@@ -187,7 +187,7 @@ Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkey
         StoredHotkey(capture, DefaultCaptureHotkey));
     hotkeysChosen_ = !collect.isEmpty() || !capture.isEmpty();
     hotkeys_->Describe(SearchHotkeyId, Text(SearchCaption));
-    SetSearchHotkey(HotkeyFromSettingText(
+    SetSearchHotkey(StoredHotkey(
         context.Settings.ReadText(settings::SearchHotkey), DefaultSearchHotkey));
 
     InstanceCount = CountRunningCopies(QCoreApplication::applicationFilePath());
@@ -920,25 +920,6 @@ bool Tfrm_Main::SetSearchHotkey(const THotkey &hotkey)
     hotkeys_->Unregister(SearchHotkeyId);
     searchHotkey_ = hotkey;
     return hotkey.IsEmpty() || hotkeys_->Register(SearchHotkeyId, hotkey);
-}
-
-QString HotkeySettingText(const THotkey &hotkey)
-{
-    return QStringLiteral("%1,%2,%3").arg(hotkey.Key).arg(int(hotkey.Alt)).arg(int(hotkey.Ctrl));
-}
-
-THotkey HotkeyFromSettingText(const QString &text, const THotkey &fallback)
-{
-    const QStringList parts = text.split(u',');
-    bool ok = parts.size() == 3;
-    THotkey hotkey;
-    if (ok)
-        hotkey.Key = parts[0].toInt(&ok);
-    if (!ok)
-        return fallback;
-    hotkey.Alt = parts[1] == u"1";
-    hotkey.Ctrl = parts[2] == u"1";
-    return AcceptableHotkey(hotkey.Key, hotkey.Alt, hotkey.Ctrl, false) ? hotkey : fallback;
 }
 
 // ---------------------------------------------------------------------------

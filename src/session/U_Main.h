@@ -91,10 +91,6 @@ inline constexpr THotkey DefaultCaptureHotkey { Qt::Key_F3, true, false };
 // and the arrows), nor do browsers, where the search is wanted most.
 inline constexpr int SearchHotkeyId = 0x4000 + 0x0C03;
 inline constexpr THotkey DefaultSearchHotkey { Qt::Key_B, true, true };
-// The search hotkey as the settings keep it ("key,alt,ctrl"), and back;
-// the default for a text that is none.
-QString HotkeySettingText(const THotkey &hotkey);
-THotkey HotkeyFromSettingText(const QString &text, const THotkey &fallback);
 inline constexpr int DefaultAlpha = 220;
 
 class Tfrm_Main : public QWidget

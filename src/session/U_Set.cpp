@@ -343,7 +343,7 @@ void Tfrm_Set::Button1Click()
         SetAccessibilityBusEnabled(useBus);
     }
     m_main.SetSearchHotkey(hk_Search->Hotkey());
-    saved &= settings.WriteText(settings::SearchHotkey, HotkeySettingText(hk_Search->Hotkey()));
+    saved &= settings.WriteText(settings::SearchHotkey, StoredHotkeyText(hk_Search->Hotkey()));
     const bool autoRun = chk_AutoStart->isChecked();
     saved &= settings.WriteBool(settings::AutoRun, autoRun);
     if (autoRun)
