@@ -60,7 +60,7 @@ void BM_ReceivedItemsShown(benchmark::State &state)
         QApplication::processEvents();
         w.window->repaint();
         state.PauseTiming();
-        if (w.window->Rows().Count() != rows)
+        if (w.window->Rows().Count() != std::min(rows, Tfrm_ReceiveMsg::MaxRows))
             state.SkipWithError("not every row was made");
         state.ResumeTiming();
     }

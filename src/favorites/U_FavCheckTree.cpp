@@ -70,6 +70,14 @@ QIcon TFavCheckTree::ImageIcon(int imageIndex)
     }
 }
 
+QIcon TFavCheckTree::SharedIcon(int imageIndex)
+{
+    auto found = m_icons.constFind(imageIndex);
+    if (found == m_icons.constEnd())
+        found = m_icons.insert(imageIndex, ImageIcon(imageIndex));
+    return *found;
+}
+
 void TFavCheckTree::SetEditable(bool editable)
 {
     m_editable = editable;
@@ -105,7 +113,7 @@ QTreeWidgetItem *TFavCheckTree::AddItem(TFavNode &node, QTreeWidgetItem *parent,
         pending.pop_back();
         auto *item = new QTreeWidgetItem;
         item->setText(0, next.Node->Caption);
-        item->setIcon(0, ImageIcon(next.Node->ImageIndex));
+        item->setIcon(0, SharedIcon(next.Node->ImageIndex));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(0, ViewState(next.Node->State));
         item->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(next.Node)));

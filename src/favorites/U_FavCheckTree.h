@@ -44,6 +44,9 @@ public:
 
     // The icon of an image index of the windows' image list.
     static QIcon ImageIcon(int imageIndex);
+    // The same, made once per tree: every row shares it (the style makes a
+    // new set of pictures on each call, 64 KB a row).
+    QIcon SharedIcon(int imageIndex);
 
 signals:
     void NodeMoved(TFavNode *node);
@@ -67,6 +70,7 @@ private:
 
     TFavNode *m_top = nullptr;
     QHash<const TFavNode *, QTreeWidgetItem *> m_items;
+    QHash<int, QIcon> m_icons;
     bool m_syncing = false;
     bool m_editable = false;
     QPoint m_pressAt;

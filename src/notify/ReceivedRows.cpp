@@ -67,6 +67,24 @@ TReceivedRows::Tick TReceivedRows::RunTick()
     return tick;
 }
 
+QStringList TReceivedRows::DropOldest(int keep)
+{
+    QStringList dropped;
+    while (int(m_rows.size()) > keep) {
+        auto oldest = std::find_if(m_rows.begin(), m_rows.end(),
+            [](const Row &row) { return row.Read || row.Collected; });
+        if (oldest == m_rows.end())
+            oldest = m_rows.begin();
+        dropped << oldest->Name;
+        if (!oldest->Read)
+            --m_unread;
+        if (oldest->Collected)
+            --m_collected;
+        m_rows.erase(oldest);
+    }
+    return dropped;
+}
+
 QStringList TReceivedRows::DropRead()
 {
     QStringList dropped;

@@ -43,6 +43,9 @@ public:
     // Closing the window: the rows already read go, the unread ones stay
     // for the next time it shows. The names of the rows gone.
     QStringList DropRead();
+    // Keeps at most keep rows: past that the oldest go, read ones before
+    // unread ones (the received history keeps them all). The names gone.
+    QStringList DropOldest(int keep);
 
     void Clear()
     {

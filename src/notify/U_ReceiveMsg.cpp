@@ -223,6 +223,8 @@ void Tfrm_ReceiveMsg::AddRow(const TUrlInfo &info, qint64 historyId)
     m_frames.insert(name, frame);
     // Newest last, above the stretch that keeps the rows at the top.
     m_rowLayout->insertWidget(m_rowLayout->count() - 1, frame);
+    for (const QString &gone : m_rows.DropOldest(MaxRows))
+        delete m_frames.take(gone);
 }
 
 void Tfrm_ReceiveMsg::showEvent(QShowEvent *event)

@@ -51,6 +51,10 @@ class Tfrm_ReceiveMsg : public QWidget
 {
     Q_OBJECT
 public:
+    // Rows kept, however many arrive unread: past that the oldest leave the
+    // window (the received history, on the tray menu, keeps every one).
+    static constexpr int MaxRows = 200;
+
     explicit Tfrm_ReceiveMsg(TAppContext &context);
 
     // A pushed brief or www share; a new row. False when the stanza gave

@@ -265,7 +265,10 @@ TEST_F(NotifyWindows, FiveHundredItemsArriveQuickly)
         window->RunTick();
     const double tickMs = timer.nsecsElapsed() / 1e6 / 100;
     std::printf("500 rows shown in %lld ms; one tick %.3f ms\n", shown, tickMs);
-    EXPECT_EQ(window->Rows().Count(), 500);
+    // The window keeps the newest; the history has the rest.
+    ASSERT_EQ(window->Rows().Count(), Tfrm_ReceiveMsg::MaxRows);
+    EXPECT_EQ(window->Rows().Rows().back().Info.Title, u"Item 499"_s);
+    EXPECT_EQ(window->Rows().Rows().front().Info.Title, u"Item 300"_s);
     EXPECT_LT(tickMs, 5.0);
 }
 

@@ -289,6 +289,25 @@ TEST(ReceivedRows, ClosingKeepsTheUnreadRows)
     EXPECT_FALSE(tick.Empty);
 }
 
+// A flood of unread items is bounded: the oldest read rows go first, then
+// the oldest unread ones, and the counters follow.
+TEST(ReceivedRows, TheOldestGoPastTheBoundReadOnesFirst)
+{
+    TReceivedRows rows;
+    const QString a = rows.Add({}), b = rows.Add({}), c = rows.Add({}), d = rows.Add({});
+    rows.MarkRead(c);
+    rows.Collect(b);
+    EXPECT_EQ(rows.DropOldest(3), QStringList { b });
+    EXPECT_EQ(rows.DropOldest(2), QStringList { c });
+    EXPECT_EQ(rows.DropOldest(1), QStringList { a });
+    ASSERT_EQ(rows.Count(), 1);
+    EXPECT_EQ(rows.Rows()[0].Name, d);
+    const auto tick = rows.RunTick();
+    EXPECT_EQ(tick.Unread, 1);
+    EXPECT_TRUE(tick.Removed.isEmpty()); // the collected row went already
+    EXPECT_TRUE(rows.DropOldest(5).isEmpty());
+}
+
 TEST(ReceivedRows, TickStaysCheapWithFiveHundredRows)
 {
     TReceivedRows rows;

@@ -6,6 +6,7 @@
 #include "app/UpdateHandoff.h"
 #include "collect/PageDetect.h"
 #include "favorites/ListFavorites.h"
+#include "platform/MemoryRelease.h"
 #include "platform/QuitSignals.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Pintaro书签"));
     QApplication::setQuitOnLastWindowClosed(false);
     pintaro::InstallWindowRoles();
+    pintaro::InstallMemoryReleaseOnClose();
     pintaro::InstallPlainTextLabels();
 
     const QString program = QCoreApplication::applicationFilePath();
