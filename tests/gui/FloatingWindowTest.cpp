@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "GuiApp.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
@@ -15,6 +16,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QDirIterator>
 #include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
@@ -395,6 +397,51 @@ TEST_F(FloatingWindowTest, HotkeysAndLanguageSurviveARestart)
     testsupport::TestProgram third;
     EXPECT_EQ(third.context.Language.Type, LangEnglish);
     EXPECT_EQ(third.main.CollectHotkey(), chosen);
+}
+
+// A full disk: OK says the settings were not kept, every stored file stays
+// byte for byte as it was, and the next start has the old settings.
+TEST_F(FloatingWindowTest, SettingsThatCannotBeSavedAreSaidAndTheOldOnesStay)
+{
+    const auto storedFiles = [&] {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                files.insert(it.filePath(), file.readAll());
+        }
+        return files;
+    };
+    {
+        testsupport::TestProgram program;
+        Tfrm_Set dialog(program.main);
+        dialog.edt_DefaultBrowser->setText(QStringLiteral("/usr/bin/firefox"));
+        dialog.Button1Click();
+        ASSERT_TRUE(ui.notices.isEmpty()) << ui.notices.join(u'|').toStdString();
+    }
+    const QMap<QString, QByteArray> before = storedFiles();
+    qint64 largest = 0;
+    for (const QByteArray &content : before)
+        largest = std::max(largest, qint64(content.size()));
+    {
+        testsupport::TestProgram program;
+        Tfrm_Set dialog(program.main);
+        dialog.edt_DefaultBrowser->setText(QString(u'x').repeated(int(largest) + 100));
+        testsupport::FileSizeLimit full(rlim_t(largest + 10));
+        ASSERT_TRUE(full.Active());
+        dialog.Button1Click();
+    }
+    EXPECT_EQ(ui.notices, QStringList { QStringLiteral("The settings were not saved (disk full or "
+                                                       "not writable); the next start will not "
+                                                       "know them.") });
+    const QMap<QString, QByteArray> after = storedFiles();
+    EXPECT_EQ(after.keys(), before.keys());
+    for (auto file = before.begin(); file != before.end(); ++file)
+        EXPECT_EQ(after.value(file.key()).toStdString(), file.value().toStdString())
+            << file.key().toStdString();
+    testsupport::TestProgram restarted;
+    EXPECT_EQ(Tfrm_Set(restarted.main).edt_DefaultBrowser->text(), QStringLiteral("/usr/bin/firefox"));
 }
 
 // A refused key says why, in the dialog, instead of doing nothing.
