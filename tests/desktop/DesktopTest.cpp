@@ -22,18 +22,22 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtGui/QAction>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
 #include <QtWidgets/QMenu>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <csignal>
 // Last: Xlib's macros clash with names in the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -602,6 +606,75 @@ TEST_F(Desktop, KeyboardAloneSavesABookmark)
         const QByteArray store = ServerStore();
         return store.contains("http://kbd.example/tea") && store.contains("Typed at once");
     })) << client->Log().toStdString();
+}
+
+namespace {
+
+// Rows of a query on a copy of an SQLite database another process keeps
+// open (the copy takes its write-ahead log along); -1 when it cannot be read.
+int CountRows(const QString &database, const QString &query)
+{
+    QTemporaryDir copy;
+    const QString target = copy.filePath(u"copy.sqlite"_s);
+    for (const QString &suffix : { QString(), u"-wal"_s })
+        QFile::copy(database + suffix, target + suffix);
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"count"_s);
+        db.setDatabaseName(target);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(query) && q.next())
+                rows = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"count"_s);
+    return rows;
+}
+
+QString AccountDatabase(const QString &home)
+{
+    QDirIterator it(home, { u"account.sqlite"_s }, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+} // namespace
+
+// The client is killed while the service has its save but has not answered
+// (frozen): the next start sends the save again from the account's outbox,
+// the service keeps the bookmark once, and the outbox empties.
+TEST_F(Desktop, ASaveInFlightWhenTheClientIsKilledIsKeptOnce)
+{
+    START_SIGNED_IN(true);
+    const QString address = u"http://killed.example/in-flight"_s;
+    const QString storeFile = QDir(TheServer->DataFolder()).filePath(u"devserver.sqlite"_s);
+    const QString count = u"SELECT COUNT(*) FROM items WHERE url = '%1'"_s.arg(address);
+    ASSERT_EQ(CountRows(storeFile, count), 0);
+
+    ::kill(pid_t(TheServer->ProcessId()), SIGSTOP);
+    Keys({ u"alt+F2"_s });
+    ASSERT_TRUE(desktop.WaitViewable(u"Tfrm_Collected"_s).has_value());
+    Type(u"Saved while frozen"_s);
+    Keys({ u"Tab"_s });
+    Type(address);
+    Keys({ u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Return"_s });
+    EXPECT_TRUE(desktop.WaitGone(u"Tfrm_Collected"_s));
+    const QString outbox = u"SELECT COUNT(*) FROM outbox_requests"_s;
+    EXPECT_TRUE(Eventually([&] { return CountRows(AccountDatabase(client->home.path()), outbox) == 1; }))
+        << "the save waits in the outbox";
+    QThread::msleep(500); // written to the frozen service's socket
+    client->process.kill();
+    client->process.waitForFinished(5000);
+    ::kill(pid_t(TheServer->ProcessId()), SIGCONT);
+    EXPECT_TRUE(Eventually([&] { return CountRows(storeFile, count) == 1; }))
+        << "the service took what it had been sent";
+
+    client->Start();
+    ASSERT_TRUE(WaitDocked(*client));
+    EXPECT_TRUE(Eventually([&] { return CountRows(AccountDatabase(client->home.path()), outbox) == 0; }))
+        << "the save sent again is answered and leaves the outbox\n"
+        << client->Log().toStdString();
+    EXPECT_EQ(CountRows(storeFile, count), 1);
 }
 
 namespace {
