@@ -186,7 +186,7 @@ namespace {
             RecordReceived(m_context.Hub, received::Note, note->Sender,
                 ServerTimeToLocal(AttributeIn(message, u"x", u"timestamp")),
                 { { u"content"_s, note->Content },
-                    { u"styleContent"_s, ChildTextIn(message, u"styleContent") } });
+                    { u"styleContent"_s, note->Style } });
         }
 
         void RecordReply(const QString &message)

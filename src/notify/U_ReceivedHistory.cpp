@@ -246,9 +246,10 @@ void Tfrm_ReceivedHistory::CollectSelected()
         fill.Url = record->Fields.value(u"url"_s);
         fill.SourceJid = record->Fields.value(u"sourceJid"_s);
     } else if (record->Kind == received::Note) {
+        // As the note window hands it: the text as text, the style as HTML.
         fill.Target = TCollectFill::Page::Note;
-        // The editor takes HTML: the received text goes in as text.
-        fill.NoteText = Qt::convertFromPlainText(record->Fields.value(u"content"_s));
+        fill.NoteText = record->Fields.value(u"content"_s);
+        fill.NoteStyle = record->Fields.value(u"styleContent"_s);
     } else {
         TPending pending;
         pending.Content = record->Fields.value(u"content"_s);

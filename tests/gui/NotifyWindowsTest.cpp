@@ -16,6 +16,8 @@
 #include "notify/U_NotifyCommon.h"
 #include "notify/U_Pending.h"
 #include "notify/U_RaisePending.h"
+#include "notify/ReceivedHistory.h"
+#include "notify/U_ReceivedHistory.h"
 #include "notify/U_ReceiveMsg.h"
 #include "notify/U_ReceiveNote.h"
 #include "notify/U_Review.h"
@@ -270,6 +272,49 @@ TEST_F(NotifyWindows, FiveHundredItemsArriveQuickly)
     EXPECT_EQ(window->Rows().Rows().back().Info.Title, u"Item 499"_s);
     EXPECT_EQ(window->Rows().Rows().front().Info.Title, u"Item 300"_s);
     EXPECT_LT(tickMs, 5.0);
+}
+
+// Collecting a note again later, from the received history, hands the
+// collect dialog exactly what the note window would: the text as text and
+// the sender's style as HTML.
+TEST_F(NotifyWindows, ANoteCollectedFromTheHistoryKeepsItsTextAndStyle)
+{
+    QTemporaryDir account;
+    ASSERT_TRUE(program->context.Session->Store.Open(account.path()));
+    struct Case
+    {
+        QString content; // on the wire
+        QString style; // as the sender wrote it
+        QString text; // as the dialog gets it
+    };
+    const Case cases[] = {
+        { u"a&lt;b and c&gt;d"_s, {}, u"a<b and c>d"_s },
+        { u"Li &amp; Wang"_s, u"<p><b>Li</b> &amp; Wang</p>"_s, u"Li & Wang"_s },
+    };
+    for (const Case &c : cases) {
+        Push(Note(c.content, EscapeStyledText(c.style)));
+        ASSERT_TRUE(Notes()->Notes().Current());
+        emit Notes()->lbl_Collect->clicked();
+        const QVariantMap fromWindow = dialog.opened.last();
+        Notes()->close();
+
+        TReceivedHistory *history = TReceivedHistory::Of(program->context.Hub);
+        ASSERT_TRUE(history);
+        ASSERT_TRUE(program->context.Hub.RunCommand(commands::ReceivedHistory));
+        Tfrm_ReceivedHistory *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *h = qobject_cast<Tfrm_ReceivedHistory *>(w))
+                window = h;
+        ASSERT_TRUE(window);
+        window->Select(history->Recent().first().Id);
+        window->CollectSelected();
+        const QVariantMap fromHistory = dialog.opened.last();
+        EXPECT_EQ(fromHistory[u"page"_s], u"note"_s);
+        EXPECT_EQ(fromHistory[u"noteText"_s].toString(), c.text);
+        EXPECT_EQ(fromHistory[u"noteStyle"_s].toString(), fromWindow[u"noteStyle"_s].toString());
+        EXPECT_EQ(fromHistory[u"noteText"_s], fromWindow[u"noteText"_s]);
+        window->close();
+    }
 }
 
 TEST_F(NotifyWindows, NoteAnswerSendsBothRequestsAndCollectOpensTheNotePage)
