@@ -13,6 +13,7 @@
 #include "stream/Scramble.h"
 #include "stream/StreamSession.h"
 #include "web/PictureRoutes.h"
+#include "web/UpdateRoutes.h"
 #include "web/WebPages.h"
 
 #include <QDir>

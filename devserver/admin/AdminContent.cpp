@@ -1,6 +1,5 @@
 // Admin commands that put content into accounts, for tests and the demo.
-#include "admin/AdminContent.h"
-
+#include "admin/AdminCommand.h"
 #include "core/Config.h"
 #include "core/Services.h"
 #include "handlers/ContentActions.h"
@@ -18,21 +17,9 @@ namespace devserver {
 
 namespace {
 
-    QString param(const QUrlQuery &params, const QString &name)
-    {
-        return params.queryItemValue(name, QUrl::FullyDecoded);
-    }
-
-    HttpResponse ok(const QString &detail = {})
-    {
-        return HttpResponse::text(
-            200, (u"ok"_s + (detail.isEmpty() ? QString() : u' ' + detail)).toUtf8());
-    }
-
-    HttpResponse bad(const QString &why)
-    {
-        return HttpResponse::text(400, why.toUtf8());
-    }
+    using admin::bad;
+    using admin::ok;
+    using admin::param;
 
     HttpResponse written(const WriteResult &result)
     {
@@ -99,7 +86,7 @@ namespace {
         return written(result);
     }
 
-    HttpResponse smsOutbox(Services &s)
+    HttpResponse smsOutbox(const QUrlQuery &, Services &s)
     {
         QString lines;
         for (const OutboxRow &row : s.content.outbox())
@@ -127,20 +114,21 @@ namespace {
         return ok(QString::number(Store::nowSeconds()));
     }
 
-} // namespace
-
-std::optional<HttpResponse> contentAdminCommand(
-    const QString &command, const QUrlQuery &params, Services &s)
-{
-    if (command == u"item"_s) {
+    HttpResponse addItemOfKind(const QUrlQuery &params, Services &s)
+    {
         const int kind = param(params, u"kind"_s).toInt();
         if (kind != 1 && kind != 2)
             return bad(u"need kind 1 (brief) or 2 (www)"_s);
         return addItem(params, s, kind);
     }
-    if (command == u"news"_s)
+
+    HttpResponse addNews(const QUrlQuery &params, Services &s)
+    {
         return addItem(params, s, 6);
-    if (command == u"comment"_s) {
+    }
+
+    HttpResponse addComment(const QUrlQuery &params, Services &s)
+    {
         const auto user = existingUser(s, params, u"user"_s);
         const QString content = param(params, u"content"_s).trimmed();
         if (!user || content.isEmpty() || content.size() > MaxCommentChars)
@@ -148,7 +136,9 @@ std::optional<HttpResponse> contentAdminCommand(
         return written(
             postNewsComment(s, *user, normalisedAddress(param(params, u"url"_s)), content));
     }
-    if (command == u"subscribe"_s) {
+
+    HttpResponse subscribe(const QUrlQuery &params, Services &s)
+    {
         const auto user = existingUser(s, params, u"user"_s);
         const QString url = normalisedAddress(param(params, u"url"_s));
         if (!user || url.isEmpty())
@@ -157,7 +147,9 @@ std::optional<HttpResponse> contentAdminCommand(
             ? ok()
             : HttpResponse::text(500, "not stored");
     }
-    if (command == u"message"_s) {
+
+    HttpResponse addMessage(const QUrlQuery &params, Services &s)
+    {
         const auto from = existingUser(s, params, u"from"_s);
         const auto to = existingUser(s, params, u"to"_s);
         const QString content = param(params, u"content"_s);
@@ -165,7 +157,9 @@ std::optional<HttpResponse> contentAdminCommand(
             return bad(u"need two existing users from and to, and content"_s);
         return written(leaveMessage(s, *from, *to, u"0"_s, content, true));
     }
-    if (command == u"note"_s) {
+
+    HttpResponse addNote(const QUrlQuery &params, Services &s)
+    {
         const auto user = existingUser(s, params, u"user"_s);
         NoteRow note;
         note.content = param(params, u"content"_s);
@@ -177,9 +171,10 @@ std::optional<HttpResponse> contentAdminCommand(
         note.owner = *user;
         return written(s.content.addNote(note));
     }
-    if (command == u"event"_s)
-        return addEvent(params, s);
-    if (command == u"sms-in"_s) {
+
+    // A text message the simulated gateway received: a binding code it confirms.
+    HttpResponse smsIn(const QUrlQuery &params, Services &s)
+    {
         const QString number = param(params, u"number"_s).trimmed();
         const QString code = param(params, u"code"_s).trimmed();
         if (number.isEmpty() || code.isEmpty())
@@ -187,11 +182,25 @@ std::optional<HttpResponse> contentAdminCommand(
         const auto bound = s.content.confirmBinding(number, code);
         return bound ? ok(u"bound "_s + *bound) : ok(u"unmatched"_s);
     }
-    if (command == u"sms-outbox"_s)
-        return smsOutbox(s);
-    if (command == u"clock"_s)
-        return moveClock(params, s);
-    return std::nullopt;
+
+    constexpr AdminCommand commands[] = {
+        { u"item", addItemOfKind },
+        { u"news", addNews },
+        { u"comment", addComment },
+        { u"subscribe", subscribe },
+        { u"message", addMessage },
+        { u"note", addNote },
+        { u"event", addEvent },
+        { u"sms-in", smsIn },
+        { u"sms-outbox", smsOutbox },
+        { u"clock", moveClock },
+    };
+
+} // namespace
+
+std::span<const AdminCommand> contentAdminCommands()
+{
+    return commands;
 }
 
 } // namespace devserver
