@@ -191,25 +191,157 @@ QString adminTokenPath(const QString &dataDir)
     return QDir(dataDir).filePath(u"admin-token"_s);
 }
 
+namespace {
+
+    // The options of the command line.
+    struct Options
+    {
+        QCommandLineOption data { u"data"_s, {}, u"DIR"_s };
+        QCommandLineOption domain { u"domain"_s, {}, u"D"_s };
+        QCommandLineOption bind { u"bind"_s, {}, u"ADDR"_s };
+        QCommandLineOption port { u"port"_s, {}, u"N"_s };
+        QCommandLineOption httpPort { u"http-port"_s, {}, u"N"_s };
+        QCommandLineOption user { u"user"_s, {}, u"NAME:PASSWORD"_s };
+        QCommandLineOption friendOpt { u"friend"_s, {}, u"A:B"_s };
+        QCommandLineOption latest { u"latest-version"_s, {}, u"V"_s };
+        QCommandLineOption update { u"update-file"_s, {}, u"PATH"_s };
+        QCommandLineOption scramble { u"scramble-key"_s, {}, u"K"_s };
+        QCommandLineOption configFile { u"config"_s, {}, u"FILE"_s };
+        QCommandLineOption cost { u"hash-cost"_s, {}, u"C"_s };
+        QCommandLineOption threads { u"auth-threads"_s, {}, u"N"_s };
+        QCommandLineOption timeout { u"http-timeout"_s, {}, u"S"_s };
+        QCommandLineOption publicUrl { u"public-url"_s, {}, u"URL"_s };
+        QCommandLineOption noAdmin { u"no-admin"_s };
+        QCommandLineOption help { QStringList { u"h"_s, u"help"_s } };
+        QCommandLineOption version { QStringList { u"v"_s, u"version"_s } };
+        QCommandLineOption maxPicture { u"max-picture-bytes"_s, {}, u"N"_s };
+        QCommandLineOption updateKey { u"update-key"_s, {}, u"FILE"_s };
+        QCommandLineOption idleTimeout { u"idle-timeout"_s, {}, u"S"_s };
+
+        QList<QCommandLineOption> all() const
+        {
+            return { data, domain, bind, port, httpPort, user, friendOpt, latest, update, scramble,
+                configFile, cost, threads, timeout, publicUrl, noAdmin, help, version, updateKey,
+                idleTimeout, maxPicture };
+        }
+    };
+
+    // Each reader below sets its part of the settings and returns why an
+    // option is refused, or nothing.
+
+    QString readAddresses(const QCommandLineParser &parser, const Options &o, ServerConfig &config)
+    {
+        config.dataDir = parser.isSet(o.data) ? parser.value(o.data) : u"devserver-data"_s;
+        if (parser.isSet(o.domain))
+            config.domain = parser.value(o.domain).trimmed().toLower();
+        if (parser.isSet(o.bind) && !config.bind.setAddress(parser.value(o.bind)))
+            return u"not an address: "_s + parser.value(o.bind);
+        if (parser.isSet(o.port) && !parsePort(parser.value(o.port), config.port))
+            return u"bad --port"_s;
+        if (parser.isSet(o.httpPort) && !parsePort(parser.value(o.httpPort), config.httpPort))
+            return u"bad --http-port"_s;
+        return {};
+    }
+
+    QString readAccounts(const QCommandLineParser &parser, const Options &o, ServerConfig &config)
+    {
+        for (const QString &value : parser.values(o.user)) {
+            QPair<QString, QString> pair;
+            if (!parsePair(value, pair))
+                return u"bad --user, expected NAME:PASSWORD"_s;
+            if (!isValidUserName(normalisedUser(pair.first)))
+                return u"bad account name in --user: "_s + pair.first;
+            config.users.append({ normalisedUser(pair.first), pair.second });
+        }
+        for (const QString &value : parser.values(o.friendOpt)) {
+            QPair<QString, QString> pair;
+            if (!parsePair(value, pair))
+                return u"bad --friend, expected A:B"_s;
+            if (!isValidUserName(normalisedUser(pair.first))
+                || !isValidUserName(normalisedUser(pair.second)))
+                return u"bad account name in --friend: "_s + value;
+            config.friends.append({ normalisedUser(pair.first), normalisedUser(pair.second) });
+        }
+        return {};
+    }
+
+    // The update file with its key, and the scramble key.
+    QString readKeys(const QCommandLineParser &parser, const Options &o, ServerConfig &config)
+    {
+        if (parser.isSet(o.latest))
+            config.latestVersion = parser.value(o.latest);
+        if (parser.isSet(o.update))
+            config.updateFile = parser.value(o.update);
+        config.updateKeyFile = parser.isSet(o.updateKey)
+            ? parser.value(o.updateKey)
+            : QDir(config.dataDir).filePath(u"update-key"_s);
+        if (parser.isSet(o.scramble)) {
+            config.scrambleKey = parser.value(o.scramble);
+        } else {
+            // Beside the program in a build tree; an installed one (bin/) finds
+            // the client's shipped file under share/pintaro/.
+            const QDir programFolder(QCoreApplication::applicationDirPath());
+            QString path = parser.isSet(o.configFile) ? parser.value(o.configFile)
+                                                      : programFolder.filePath(u"pintaro.conf"_s);
+            const QString installed
+                = QDir::cleanPath(programFolder.filePath(u"../share/pintaro/pintaro.conf"_s));
+            if (!parser.isSet(o.configFile) && !QFileInfo::exists(path)
+                && QFileInfo::exists(installed))
+                path = installed;
+            config.scrambleKey = scrambleKeyFromFile(path);
+            if (config.scrambleKey.isEmpty())
+                return u"no scramble key: give --scramble-key or a pintaro.conf with ScrambleKey ("_s
+                    + path + u")"_s;
+        }
+        if (!isScrambleKey(config.scrambleKey))
+            return u"bad scramble key: it must be 11 lower-case letters"_s;
+        return {};
+    }
+
+    // Costs, threads, time limits and sizes.
+    QString readLimits(const QCommandLineParser &parser, const Options &o, ServerConfig &config)
+    {
+        if (parser.isSet(o.cost) && !PasswordHash::parseCost(parser.value(o.cost), config.hashCost))
+            return u"bad --hash-cost, expected moderate, interactive or min"_s;
+        if (parser.isSet(o.threads)) {
+            config.authThreads = parser.value(o.threads).toInt();
+            if (config.authThreads < 1 || config.authThreads > 64)
+                return u"bad --auth-threads"_s;
+        }
+        if (parser.isSet(o.timeout)) {
+            config.httpTimeoutSeconds = parser.value(o.timeout).toInt();
+            if (config.httpTimeoutSeconds < 1)
+                return u"bad --http-timeout"_s;
+        }
+        if (parser.isSet(o.idleTimeout)) {
+            config.idleTimeoutSeconds = parser.value(o.idleTimeout).toInt();
+            if (config.idleTimeoutSeconds < 1)
+                return u"bad --idle-timeout"_s;
+        }
+        if (parser.isSet(o.publicUrl)) {
+            config.publicUrl = parser.value(o.publicUrl);
+            if (!config.publicUrl.endsWith(u'/'))
+                config.publicUrl += u'/';
+        }
+        if (parser.isSet(o.maxPicture)) {
+            bool ok = false;
+            config.maxPictureBytes = parser.value(o.maxPicture).toLongLong(&ok);
+            if (!ok || config.maxPictureBytes < 1024
+                || config.maxPictureBytes > 256LL * 1024 * 1024)
+                return u"bad --max-picture-bytes (1024 to 268435456)"_s;
+        }
+        return {};
+    }
+
+} // namespace
+
 bool parseCommandLine(
     const QStringList &arguments, ServerConfig &config, QString &message, bool &isError)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption data(u"data"_s, {}, u"DIR"_s), domain(u"domain"_s, {}, u"D"_s),
-        bind(u"bind"_s, {}, u"ADDR"_s), port(u"port"_s, {}, u"N"_s),
-        httpPort(u"http-port"_s, {}, u"N"_s), user(u"user"_s, {}, u"NAME:PASSWORD"_s),
-        friendOpt(u"friend"_s, {}, u"A:B"_s), latest(u"latest-version"_s, {}, u"V"_s),
-        update(u"update-file"_s, {}, u"PATH"_s), scramble(u"scramble-key"_s, {}, u"K"_s),
-        configFile(u"config"_s, {}, u"FILE"_s), cost(u"hash-cost"_s, {}, u"C"_s),
-        threads(u"auth-threads"_s, {}, u"N"_s), timeout(u"http-timeout"_s, {}, u"S"_s),
-        publicUrl(u"public-url"_s, {}, u"URL"_s), noAdmin(u"no-admin"_s),
-        help(QStringList { u"h"_s, u"help"_s }), version(QStringList { u"v"_s, u"version"_s }),
-        maxPicture(u"max-picture-bytes"_s, {}, u"N"_s), updateKey(u"update-key"_s, {}, u"FILE"_s),
-        idleTimeout(u"idle-timeout"_s, {}, u"S"_s);
-    parser.addOptions({ data, domain, bind, port, httpPort, user, friendOpt, latest, update,
-        scramble, configFile, cost, threads, timeout, publicUrl, noAdmin, help, version, updateKey,
-        idleTimeout, maxPicture });
+    const Options o;
+    parser.addOptions(o.all());
 
     isError = true;
     message = QString::fromUtf8(HelpText);
@@ -217,103 +349,26 @@ bool parseCommandLine(
         message = parser.errorText() + u"\n\n"_s + message;
         return false;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(o.help)) {
         isError = false;
         return false;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(o.version)) {
         isError = false;
         message = u"pintaro-devserver " PINTARO_VERSION_TEXT "\n"_s;
         return false;
     }
-    auto fail = [&](const QString &why) {
+    QString why;
+    if (!parser.positionalArguments().isEmpty())
+        why = u"unexpected argument: "_s + parser.positionalArguments().first();
+    for (const auto read : { readAddresses, readAccounts, readKeys, readLimits })
+        if (why.isEmpty())
+            why = read(parser, o, config);
+    if (!why.isEmpty()) {
         message = why + u"\n\n"_s + QString::fromUtf8(HelpText);
         return false;
-    };
-    if (!parser.positionalArguments().isEmpty())
-        return fail(u"unexpected argument: "_s + parser.positionalArguments().first());
-
-    config.dataDir = parser.isSet(data) ? parser.value(data) : u"devserver-data"_s;
-    if (parser.isSet(domain))
-        config.domain = parser.value(domain).trimmed().toLower();
-    if (parser.isSet(bind) && !config.bind.setAddress(parser.value(bind)))
-        return fail(u"not an address: "_s + parser.value(bind));
-    if (parser.isSet(port) && !parsePort(parser.value(port), config.port))
-        return fail(u"bad --port"_s);
-    if (parser.isSet(httpPort) && !parsePort(parser.value(httpPort), config.httpPort))
-        return fail(u"bad --http-port"_s);
-    for (const QString &value : parser.values(user)) {
-        QPair<QString, QString> pair;
-        if (!parsePair(value, pair))
-            return fail(u"bad --user, expected NAME:PASSWORD"_s);
-        if (!isValidUserName(normalisedUser(pair.first)))
-            return fail(u"bad account name in --user: "_s + pair.first);
-        config.users.append({ normalisedUser(pair.first), pair.second });
     }
-    for (const QString &value : parser.values(friendOpt)) {
-        QPair<QString, QString> pair;
-        if (!parsePair(value, pair))
-            return fail(u"bad --friend, expected A:B"_s);
-        if (!isValidUserName(normalisedUser(pair.first))
-            || !isValidUserName(normalisedUser(pair.second)))
-            return fail(u"bad account name in --friend: "_s + value);
-        config.friends.append({ normalisedUser(pair.first), normalisedUser(pair.second) });
-    }
-    if (parser.isSet(latest))
-        config.latestVersion = parser.value(latest);
-    if (parser.isSet(update))
-        config.updateFile = parser.value(update);
-    config.updateKeyFile = parser.isSet(updateKey) ? parser.value(updateKey)
-                                                   : QDir(config.dataDir).filePath(u"update-key"_s);
-    if (parser.isSet(scramble)) {
-        config.scrambleKey = parser.value(scramble);
-    } else {
-        // Beside the program in a build tree; an installed one (bin/) finds
-        // the client's shipped file under share/pintaro/.
-        const QDir programFolder(QCoreApplication::applicationDirPath());
-        QString path = parser.isSet(configFile) ? parser.value(configFile)
-                                                : programFolder.filePath(u"pintaro.conf"_s);
-        const QString installed
-            = QDir::cleanPath(programFolder.filePath(u"../share/pintaro/pintaro.conf"_s));
-        if (!parser.isSet(configFile) && !QFileInfo::exists(path) && QFileInfo::exists(installed))
-            path = installed;
-        config.scrambleKey = scrambleKeyFromFile(path);
-        if (config.scrambleKey.isEmpty())
-            return fail(
-                u"no scramble key: give --scramble-key or a pintaro.conf with ScrambleKey ("_s
-                + path + u")"_s);
-    }
-    if (!isScrambleKey(config.scrambleKey))
-        return fail(u"bad scramble key: it must be 11 lower-case letters"_s);
-    if (parser.isSet(cost) && !PasswordHash::parseCost(parser.value(cost), config.hashCost))
-        return fail(u"bad --hash-cost, expected moderate, interactive or min"_s);
-    if (parser.isSet(threads)) {
-        config.authThreads = parser.value(threads).toInt();
-        if (config.authThreads < 1 || config.authThreads > 64)
-            return fail(u"bad --auth-threads"_s);
-    }
-    if (parser.isSet(timeout)) {
-        config.httpTimeoutSeconds = parser.value(timeout).toInt();
-        if (config.httpTimeoutSeconds < 1)
-            return fail(u"bad --http-timeout"_s);
-    }
-    if (parser.isSet(idleTimeout)) {
-        config.idleTimeoutSeconds = parser.value(idleTimeout).toInt();
-        if (config.idleTimeoutSeconds < 1)
-            return fail(u"bad --idle-timeout"_s);
-    }
-    if (parser.isSet(publicUrl)) {
-        config.publicUrl = parser.value(publicUrl);
-        if (!config.publicUrl.endsWith(u'/'))
-            config.publicUrl += u'/';
-    }
-    if (parser.isSet(maxPicture)) {
-        bool ok = false;
-        config.maxPictureBytes = parser.value(maxPicture).toLongLong(&ok);
-        if (!ok || config.maxPictureBytes < 1024 || config.maxPictureBytes > 256LL * 1024 * 1024)
-            return fail(u"bad --max-picture-bytes (1024 to 268435456)"_s);
-    }
-    config.admin = !parser.isSet(noAdmin);
+    config.admin = !parser.isSet(o.noAdmin);
     return true;
 }
 
