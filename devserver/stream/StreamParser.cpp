@@ -110,6 +110,57 @@ void StreamParser::fail(QList<Event> &events, const QString &condition, const QS
     events.append({ Kind::Error, {}, condition, detail });
 }
 
+bool StreamParser::startElement(QList<Event> &events)
+{
+    Element e;
+    e.name = reader_.qualifiedName().toString();
+    for (const auto &a : reader_.attributes())
+        e.attributes.append({ a.qualifiedName().toString(), a.value().toString() });
+    if (!rootSeen_) {
+        rootSeen_ = true;
+        events.append({ Kind::Open, e, {}, {} });
+        return true;
+    }
+    if (open_.size() >= MaxDepth) {
+        fail(events, u"policy-violation"_s, u"elements nested too deeply"_s);
+        return false;
+    }
+    if (open_.isEmpty())
+        stanzaSize_ = 0;
+    stanzaSize_ += e.name.size() + 2;
+    for (const auto &a : e.attributes)
+        stanzaSize_ += a.first.size() + a.second.size() + 4;
+    open_.append(std::move(e));
+    return true;
+}
+
+bool StreamParser::characters(QList<Event> &events)
+{
+    if (!open_.isEmpty()) {
+        open_.last().text += reader_.text();
+        stanzaSize_ += reader_.text().size();
+    } else if (!reader_.isWhitespace()) {
+        fail(events, u"bad-format"_s, u"text outside a stanza"_s);
+        return false;
+    }
+    return true;
+}
+
+bool StreamParser::endElement(QList<Event> &events)
+{
+    if (open_.isEmpty()) {
+        finished_ = true;
+        events.append({ Kind::Close, {}, {}, {} });
+        return false;
+    }
+    Element done = open_.takeLast();
+    if (open_.isEmpty())
+        events.append({ Kind::Stanza, std::move(done), {}, {} });
+    else
+        open_.last().children.append(std::move(done));
+    return true;
+}
+
 QList<StreamParser::Event> StreamParser::feed(const QByteArray &bytes)
 {
     QList<Event> events;
@@ -132,51 +183,16 @@ QList<StreamParser::Event> StreamParser::feed(const QByteArray &bytes)
             return events;
         }
         unparsed_ = 0;
+        bool goOn = true;
         switch (token) {
-        case QXmlStreamReader::StartElement: {
-            Element e;
-            e.name = reader_.qualifiedName().toString();
-            for (const auto &a : reader_.attributes())
-                e.attributes.append({ a.qualifiedName().toString(), a.value().toString() });
-            if (!rootSeen_) {
-                rootSeen_ = true;
-                events.append({ Kind::Open, e, {}, {} });
-                break;
-            }
-            if (open_.size() >= MaxDepth) {
-                fail(events, u"policy-violation"_s, u"elements nested too deeply"_s);
-                return events;
-            }
-            if (open_.isEmpty())
-                stanzaSize_ = 0;
-            stanzaSize_ += e.name.size() + 2;
-            for (const auto &a : e.attributes)
-                stanzaSize_ += a.first.size() + a.second.size() + 4;
-            open_.append(std::move(e));
+        case QXmlStreamReader::StartElement:
+            goOn = startElement(events);
             break;
-        }
         case QXmlStreamReader::Characters:
-            if (!open_.isEmpty()) {
-                open_.last().text += reader_.text();
-                stanzaSize_ += reader_.text().size();
-            } else if (!reader_.isWhitespace()) {
-                fail(events, u"bad-format"_s, u"text outside a stanza"_s);
-                return events;
-            }
+            goOn = characters(events);
             break;
         case QXmlStreamReader::EndElement:
-            if (open_.isEmpty()) {
-                finished_ = true;
-                events.append({ Kind::Close, {}, {}, {} });
-                return events;
-            }
-            {
-                Element done = open_.takeLast();
-                if (open_.isEmpty())
-                    events.append({ Kind::Stanza, std::move(done), {}, {} });
-                else
-                    open_.last().children.append(std::move(done));
-            }
+            goOn = endElement(events);
             break;
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
@@ -185,6 +201,8 @@ QList<StreamParser::Event> StreamParser::feed(const QByteArray &bytes)
         default:
             break;
         }
+        if (!goOn)
+            return events;
         if (stanzaSize_ > stanzaLimit_) {
             fail(events, u"policy-violation"_s, u"stanza larger than the limit"_s);
             return events;

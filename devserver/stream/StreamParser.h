@@ -64,6 +64,11 @@ public:
 
 private:
     void fail(QList<Event> &events, const QString &condition, const QString &detail);
+    // The reader's current token; false when it ended the stream (an error or
+    // the outer element's end).
+    bool startElement(QList<Event> &events);
+    bool characters(QList<Event> &events);
+    bool endElement(QList<Event> &events);
 
     QXmlStreamReader reader_;
     // The reader alone waits for more input after a byte that is not
