@@ -1,5 +1,6 @@
 // The service's command line: what each option sets, and the reason given
 // for an option it refuses.
+#include "devserver/admin/AdminCommand.h"
 #include "devserver/core/Config.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,25 @@ TEST(CommandLine, HelpAndVersionAreNoErrors)
         EXPECT_FALSE(isError) << option.toStdString();
         EXPECT_TRUE(message.startsWith(u"pintaro-devserver"_s)) << option.toStdString();
     }
+}
+
+TEST(CommandLine, HelpNamesEveryAdminCommand)
+{
+    ServerConfig config;
+    QString help;
+    bool isError = true;
+    ASSERT_FALSE(devserver::parseCommandLine(
+        { u"pintaro-devserver"_s, u"--help"_s }, config, help, isError));
+    int commands = 0;
+    for (const auto &table :
+        { devserver::accountAdminCommands(), devserver::contentAdminCommands() })
+        for (const devserver::AdminCommand &command : table) {
+            ++commands;
+            const QString address = u"POST /admin/"_s + command.name.toString();
+            EXPECT_TRUE(help.contains(address + u'?') || help.contains(address + u' '))
+                << address.toStdString();
+        }
+    EXPECT_EQ(commands, 17);
 }
 
 TEST(CommandLine, ARefusedOptionIsNamedBeforeTheHelp)
