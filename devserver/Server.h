@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Config.h"
-#include "Services.h"
+#include "core/Config.h"
+#include "core/Services.h"
 
 #include <QObject>
 #include <QTcpServer>

@@ -1,5 +1,5 @@
-#include "devserver/Config.h"
-#include "devserver/Server.h"
+#include "Server.h"
+#include "core/Config.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -79,6 +79,52 @@ TEST(Admin, CommandsNeedTheTokenOfTheDataFolder)
     EXPECT_EQ(devtest::admin(server, u"user?name=carol&password=x"_s).status, 200);
 }
 
+// Each command is found by its exact name and answers a request without
+// parameters with its own reason; a name the service does not know, or one
+// with more after it, is not taken for another.
+TEST(Admin, EachCommandIsFoundByItsExactName)
+{
+    ServerProcess server;
+    ASSERT_TRUE(server.start(Accounts)) << server.errors().toStdString();
+    const struct
+    {
+        QString command;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        { u"user"_s, 400,
+            "need a valid account name (letters a-z, digits, \".\", \"_\", \"-\") and a "
+            "password\n" },
+        { u"friend"_s, 400, "need two existing users a and b\n" },
+        { u"unfriend"_s, 400, "need two existing users a and b\n" },
+        { u"group"_s, 400, "need kind 1, 2 or 6, a name and (kinds 1, 2) an existing user\n" },
+        { u"rename-group"_s, 400, "need kind, id and (kinds 1, 2) a user\n" },
+        { u"delete-group"_s, 400, "need kind, id and (kinds 1, 2) a user\n" },
+        { u"profile"_s, 400, "no such user\n" },
+        { u"item"_s, 400, "need kind 1 (brief) or 2 (www)\n" },
+        { u"news"_s, 400,
+            "need an existing user, a name, an address, a numeric group, private 0|1\n" },
+        { u"comment"_s, 400, "need an existing user and content\n" },
+        { u"subscribe"_s, 400, "need an existing user and an address\n" },
+        { u"message"_s, 400, "need two existing users from and to, and content\n" },
+        { u"note"_s, 400, "need an existing user and content\n" },
+        { u"event"_s, 400, "need an existing user, content and a numeric alarm\n" },
+        { u"sms-in"_s, 400, "need number and code\n" },
+        { u"sms-outbox"_s, 200, "" },
+        { u"clock"_s, 400, "need advance=SECONDS or set=SECONDS-SINCE-1970\n" },
+        { u""_s, 404, "unknown admin command\n" },
+        { u"users"_s, 404, "unknown admin command\n" },
+        { u"use"_s, 404, "unknown admin command\n" },
+        { u"user/x"_s, 404, "unknown admin command\n" },
+        { u"Clock"_s, 404, "unknown admin command\n" },
+    };
+    for (const auto &c : cases) {
+        const devtest::HttpReply reply = devtest::admin(server, c.command);
+        EXPECT_EQ(reply.status, c.status) << c.command.toStdString();
+        EXPECT_EQ(reply.body, c.body) << c.command.toStdString();
+    }
+}
+
 TEST(AccountNames, OnlyLettersDigitsDotsUnderscoresAndDashesAreTaken)
 {
     ServerProcess server;

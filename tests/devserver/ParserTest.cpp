@@ -1,7 +1,7 @@
 // The service's stream reading and password unscrambling, without a network.
 #include "TestPeer.h"
-#include "devserver/Scramble.h"
-#include "devserver/StreamParser.h"
+#include "devserver/stream/Scramble.h"
+#include "devserver/stream/StreamParser.h"
 
 #include <gtest/gtest.h>
 

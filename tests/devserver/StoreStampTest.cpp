@@ -1,6 +1,6 @@
 // The store's list stamps against a clock that jumps, read the way the
 // client reads them: as text.
-#include "devserver/Store.h"
+#include "devserver/store/Store.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
