@@ -377,7 +377,7 @@ TEST_F(CollectDialogEndToEnd, CopyOnlySendsToTheFriendAndStoresNothing)
         if (c.Page == Tfrm_Collected::PageNote) {
             d.Note->WB->setHtml(u"<p>只抄送 copy</p>"_s);
         } else {
-            TBookmarkPage &page = c.Page == Tfrm_Collected::PageBrief ? d.Brief : d.Www;
+            TBookmarkPage &page = c.Page == Tfrm_Collected::PageBrief ? *d.Brief : *d.Www;
             page.Name->setText(u"Copy 抄送"_s);
             page.Url->setText(u"copy.example/only"_s);
         }

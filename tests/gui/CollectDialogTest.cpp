@@ -725,6 +725,32 @@ TEST_F(CollectDialog, TabOrderIsCompleteAndLeavesTheGrid)
     EXPECT_NE(dialog->Brief->AddGroup->grab().toImage(), without);
 }
 
+// Window roles and scripts find the controls by their designer names,
+// whatever the code calls them; each name stands for one control.
+TEST_F(CollectDialog, ControlsKeepTheirDesignerNames)
+{
+    const struct
+    {
+        const char *Name;
+        QWidget *Control;
+    } cases[] = {
+        { "Label19", dialog->lbl_Title },
+        { "Label14", dialog->lbl_MyPintaro },
+        { "Label21", dialog->lbl_HotList },
+        { "Label20", dialog->lbl_Minimise },
+        { "Label18", dialog->lbl_Close },
+        { "Label16", dialog->Recommend->lbl_GridCaption },
+        { "Button6", dialog->Picture->btn_Pic_Cancel },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QList<QWidget *> found = dialog->findChildren<QWidget *>(QString::fromLatin1(c.Name));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found.first(), c.Control);
+    }
+    EXPECT_EQ(dialog->objectName(), u"Tfrm_Collected");
+}
+
 TEST_F(CollectDialog, EnterOrSpaceOnAGroupSavesIntoIt)
 {
     const struct
