@@ -63,7 +63,7 @@ void BM_OpenCollectDialog(benchmark::State &state)
         };
         for (auto _ : state) {
             dialog->ShowSequence();
-            dialog->Brief.Share.Toggle->click();
+            dialog->Brief->Share->Toggle->click();
             benchmark::DoNotOptimize(dialog->grab());
             state.PauseTiming();
             dialog->CloseDialog();

@@ -135,11 +135,11 @@ TEST_F(CollectDialogEndToEnd, NewGroupThenABriefSavedIntoItAndSharedWithTheFrien
         << ui.notices.join(u'|').toStdString();
     EXPECT_EQ(ui.notices.last(), u"添加成功！");
     const int index = session.Brief.Count() - 1;
-    EXPECT_EQ(dialog->Brief.Grid->item(index / 4, index % 4)->text(), u"茶叶");
+    EXPECT_EQ(dialog->Brief->Grid->item(index / 4, index % 4)->text(), u"茶叶");
     const QString groupId = session.Brief.At(index)->GroupId;
 
     // Save the page into it, shared with bob.
-    dialog->Brief.Share.SendTo->setText(u"bob@localhost;"_s);
+    dialog->Brief->Share->SendTo->setText(u"bob@localhost;"_s);
     dialog->GridCellClicked(Tfrm_Collected::PageBrief, index / 4, index % 4);
     EXPECT_FALSE(dialog->isVisible());
     const int noticesBefore = ui.notices.size();
@@ -215,11 +215,11 @@ TEST_F(CollectDialogEndToEnd, AStyledNoteIsStoredAsHtmlAndReachesTheFriend)
 
     ASSERT_TRUE(p.alice.context.Hub.RunCommand(commands::CollectNote));
     ASSERT_EQ(p.dialog->CurrentPage(), Tfrm_Collected::PageNote);
-    p.dialog->WB->setHtml(
+    p.dialog->Note->WB->setHtml(
         u"<p><b>加粗 &amp; bold</b> <span style=\"color:#ff0000\">红 &lt;red&gt;</span></p>"_s);
-    p.dialog->NoteShare.SendTo->setText(u"bob@localhost;"_s);
+    p.dialog->Note->Share->SendTo->setText(u"bob@localhost;"_s);
     const int before = ui.notices.size();
-    p.dialog->btn_OK->click();
+    p.dialog->Note->btn_OK->click();
     EXPECT_FALSE(p.dialog->isVisible());
     EXPECT_EQ(NextNotice(before), u"添加成功！");
 
@@ -252,15 +252,15 @@ TEST_F(CollectDialogEndToEnd, AReminderWithAnAlarmIsSharedAndComesDue)
     Tfrm_Collected &d = *p.dialog;
     ASSERT_EQ(d.CurrentPage(), Tfrm_Collected::PageWaitDeal);
     const QDate tomorrow = QDate::currentDate().addDays(1);
-    d.memo_WD_Content->setPlainText(u"开会 & call Li"_s);
-    d.lbl_WD_Tomorrow->Click();
-    d.dtp_Remind->setDate(tomorrow);
-    d.cmbx_Hour->setCurrentIndex(9);
-    d.cmbx_Min->setCurrentIndex(30);
-    d.rbtn_WaitDeal_Pub->setChecked(true);
-    d.WaitDealShare.SendTo->setText(u"bob@localhost;"_s);
+    d.Reminder->memo_WD_Content->setPlainText(u"开会 & call Li"_s);
+    d.Reminder->lbl_WD_Tomorrow->Click();
+    d.Reminder->dtp_Remind->setDate(tomorrow);
+    d.Reminder->cmbx_Hour->setCurrentIndex(9);
+    d.Reminder->cmbx_Min->setCurrentIndex(30);
+    d.Reminder->rbtn_WaitDeal_Pub->setChecked(true);
+    d.Reminder->Share->SendTo->setText(u"bob@localhost;"_s);
     const int before = ui.notices.size();
-    d.btn_WD_Add->click();
+    d.Reminder->btn_WD_Add->click();
     EXPECT_FALSE(d.isVisible()) << ui.notices.join(u'|').toStdString();
     EXPECT_EQ(NextNotice(before), u"添加成功！");
 
@@ -305,10 +305,10 @@ TEST_F(CollectDialogEndToEnd, ARecommendationWithACommentAndItsCommentNotices)
         ASSERT_TRUE(p.alice.context.Hub.RunCommand(commands::CollectRecommend));
         Tfrm_Collected &d = *p.dialog;
         ASSERT_EQ(d.CurrentPage(), Tfrm_Collected::PageUp);
-        d.Edt_Up_Name->setText(u"好新闻 & more"_s);
-        d.Edt_Up_Url->setText(c.Url);
-        d.Mmo_Up_Comment->setPlainText(u"值得一读 & worth it"_s);
-        d.chk_SendMsgToMe->setChecked(c.Notify);
+        d.Recommend->Edt_Up_Name->setText(u"好新闻 & more"_s);
+        d.Recommend->Edt_Up_Url->setText(c.Url);
+        d.Recommend->Mmo_Up_Comment->setPlainText(u"值得一读 & worth it"_s);
+        d.Recommend->chk_SendMsgToMe->setChecked(c.Notify);
         const int before = ui.notices.size();
         d.GridCellClicked(Tfrm_Collected::PageUp, 0, 0);
         EXPECT_FALSE(d.isVisible());
@@ -375,9 +375,9 @@ TEST_F(CollectDialogEndToEnd, CopyOnlySendsToTheFriendAndStoresNothing)
         share->Tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
         EXPECT_EQ(share->SendTo->text(), u"bob@localhost;");
         if (c.Page == Tfrm_Collected::PageNote) {
-            d.WB->setHtml(u"<p>只抄送 copy</p>"_s);
+            d.Note->WB->setHtml(u"<p>只抄送 copy</p>"_s);
         } else {
-            TBookmarkPage &page = c.Page == Tfrm_Collected::PageBrief ? d.Brief : d.Www;
+            TBookmarkPage &page = c.Page == Tfrm_Collected::PageBrief ? *d.Brief : *d.Www;
             page.Name->setText(u"Copy 抄送"_s);
             page.Url->setText(u"copy.example/only"_s);
         }
@@ -399,9 +399,10 @@ TEST_F(CollectDialogEndToEnd, SmsBindingWithThePhonesAnswerThenAReminderBySms)
     TwoPrograms p;
     ASSERT_TRUE(p.SignBothIn());
     Tfrm_Collected &d = *p.dialog;
-    ASSERT_TRUE(Await([&] { return d.lbl_WD_Band->isEnabled(); })) << "the state after sign-in";
-    EXPECT_EQ(d.lbl_WD_Band->text(), u"[点击绑定]");
-    EXPECT_FALSE(d.chk_WD_SortMessage->isEnabled());
+    ASSERT_TRUE(Await([&] { return d.Reminder->lbl_WD_Band->isEnabled(); }))
+        << "the state after sign-in";
+    EXPECT_EQ(d.Reminder->lbl_WD_Band->text(), u"[点击绑定]");
+    EXPECT_FALSE(d.Reminder->chk_WD_SortMessage->isEnabled());
 
     ASSERT_TRUE(p.alice.context.Hub.RunCommand(commands::CollectReminder));
     QString code;
@@ -416,7 +417,7 @@ TEST_F(CollectDialogEndToEnd, SmsBindingWithThePhonesAnswerThenAReminderBySms)
         bind->reject();
     });
     const int before = ui.notices.size();
-    d.lbl_WD_Band->Click();
+    d.Reminder->lbl_WD_Band->Click();
     EXPECT_EQ(shownPage, u"One");
     ASSERT_EQ(code.size(), 4);
     EXPECT_EQ(NextNotice(before), u"操作成功！");
@@ -424,19 +425,19 @@ TEST_F(CollectDialogEndToEnd, SmsBindingWithThePhonesAnswerThenAReminderBySms)
     EXPECT_EQ(Admin(u"sms-in"_s, { { u"number"_s, u"13912345678"_s }, { u"code"_s, code } }),
         u"ok bound alice");
     d.StartSmsCheck(); // what the next sign-in does
-    ASSERT_TRUE(Await([&] { return d.chk_WD_SortMessage->isEnabled(); }));
-    EXPECT_EQ(d.lbl_WD_Band->text(), u"[取消绑定]");
+    ASSERT_TRUE(Await([&] { return d.Reminder->chk_WD_SortMessage->isEnabled(); }));
+    EXPECT_EQ(d.Reminder->lbl_WD_Band->text(), u"[取消绑定]");
 
     const QDate tomorrow = QDate::currentDate().addDays(1);
-    d.memo_WD_Content->setPlainText(u"取快递 parcel"_s);
-    d.lbl_WD_Tomorrow->Click();
-    d.dtp_Remind->setDate(tomorrow);
-    d.cmbx_Hour->setCurrentIndex(8);
-    d.cmbx_Min->setCurrentIndex(0);
-    d.chk_WD_Chat->setChecked(false);
-    d.chk_WD_SortMessage->setChecked(true);
+    d.Reminder->memo_WD_Content->setPlainText(u"取快递 parcel"_s);
+    d.Reminder->lbl_WD_Tomorrow->Click();
+    d.Reminder->dtp_Remind->setDate(tomorrow);
+    d.Reminder->cmbx_Hour->setCurrentIndex(8);
+    d.Reminder->cmbx_Min->setCurrentIndex(0);
+    d.Reminder->chk_WD_Chat->setChecked(false);
+    d.Reminder->chk_WD_SortMessage->setChecked(true);
     const int beforeAdd = ui.notices.size();
-    d.btn_WD_Add->click();
+    d.Reminder->btn_WD_Add->click();
     EXPECT_EQ(NextNotice(beforeAdd), u"添加成功！");
     const qint64 alarm = OnLocalClock(tomorrow, QTime(8, 0, 59)).toSecsSinceEpoch();
     EXPECT_EQ(
@@ -480,7 +481,7 @@ TEST_F(CollectDialogEndToEnd, ACaptureOfAKnownAreaIsUploadedAndSent)
     ASSERT_TRUE(Await([&] { return d.isVisible() || !ui.notices.isEmpty(); }));
     ASSERT_TRUE(d.isVisible()) << ui.notices.join(u'|').toStdString();
     ASSERT_EQ(d.CurrentPage(), Tfrm_Collected::PagePic);
-    EXPECT_EQ(d.PictureFile, file);
+    EXPECT_EQ(d.Picture->PictureFile, file);
     const QImage captured(file);
     ASSERT_EQ(captured.size(), QSize(120, 40));
     const auto near = [](QRgb a, QRgb b) {
@@ -495,13 +496,13 @@ TEST_F(CollectDialogEndToEnd, ACaptureOfAKnownAreaIsUploadedAndSent)
     QFile jpeg(file);
     ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
     const QByteArray bytes = jpeg.readAll();
-    d.PicShare.SendTo->setText(u"bob@localhost;"_s);
+    d.Picture->Share->SendTo->setText(u"bob@localhost;"_s);
     // The service takes the upload only with the key it handed this sign-in.
     ASSERT_TRUE(Await([&] { return !p.alice.context.Session->UploadKey.isEmpty(); }));
-    d.btn_Pic_SendTo->click();
+    d.Picture->btn_Pic_SendTo->click();
     ASSERT_TRUE(Await([&] { return !pictures->isEmpty(); })) << ui.notices.join(u'|').toStdString();
     EXPECT_FALSE(d.isVisible());
-    EXPECT_TRUE(d.PictureFile.isEmpty());
+    EXPECT_TRUE(d.Picture->PictureFile.isEmpty());
     const QString address = UnescapeText(ChildTextIn(pictures->at(0), u"content"));
     EXPECT_TRUE(address.startsWith(u"http://127.0.0.1:%1/tmpImg/"_s.arg(server.HttpPort)))
         << address.toStdString();

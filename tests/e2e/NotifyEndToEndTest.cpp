@@ -307,13 +307,13 @@ TEST_F(NotifyEndToEnd, NotesAreAnsweredAndReminderAcceptedOrCompleted)
     emit row->lbl_Collect->clicked();
     ASSERT_TRUE(Await([&] { return dialog->isVisible(); }));
     EXPECT_EQ(dialog->PageControl->currentIndex(), int(Tfrm_Collected::PageWaitDeal));
-    EXPECT_EQ(dialog->memo_WD_Content->toPlainText(), u"给李老师打电话"_s);
-    EXPECT_EQ(dialog->edt_Keyword->text(), u"电话"_s);
-    EXPECT_TRUE(dialog->chkbx_None->isChecked());
-    EXPECT_EQ(dialog->dtp_Remind->date(), QDate(2023, 11, 14)); // on the user's clock
-    EXPECT_EQ(dialog->cmbx_Hour->currentIndex(), 23);
-    EXPECT_EQ(dialog->cmbx_Min->currentIndex(), 13);
-    EXPECT_TRUE(dialog->chk_WD_Chat->isChecked());
+    EXPECT_EQ(dialog->Reminder->memo_WD_Content->toPlainText(), u"给李老师打电话"_s);
+    EXPECT_EQ(dialog->Reminder->edt_Keyword->text(), u"电话"_s);
+    EXPECT_TRUE(dialog->Reminder->chkbx_None->isChecked());
+    EXPECT_EQ(dialog->Reminder->dtp_Remind->date(), QDate(2023, 11, 14)); // on the user's clock
+    EXPECT_EQ(dialog->Reminder->cmbx_Hour->currentIndex(), 23);
+    EXPECT_EQ(dialog->Reminder->cmbx_Min->currentIndex(), 13);
+    EXPECT_TRUE(dialog->Reminder->chk_WD_Chat->isChecked());
     pending->RunTick();
     EXPECT_FALSE(pending->isVisible());
     dialog->close();
@@ -548,14 +548,14 @@ TEST_F(NotifyEndToEnd, EveryKindArrivesAsSentAndStaysInTheHistory)
     // as bob left it although the reminder has no chat channel.
     auto *dialog = bob->context.Hub.Create<Tfrm_Collected>(windows::CollectDialog);
     ASSERT_TRUE(dialog);
-    dialog->chk_WD_Chat->setChecked(true);
+    dialog->Reminder->chk_WD_Chat->setChecked(true);
     emit reminderRow->lbl_Collect->clicked();
     ASSERT_TRUE(Await([&] { return dialog->isVisible(); }));
-    EXPECT_EQ(dialog->memo_WD_Content->toPlainText(), title);
-    EXPECT_EQ(dialog->edt_Keyword->text(), u"a+b 50%"_s);
-    EXPECT_EQ(dialog->dtp_Remind->date(), QDate(2023, 11, 14));
-    EXPECT_EQ(dialog->cmbx_Hour->currentIndex(), 23);
-    EXPECT_TRUE(dialog->chk_WD_Chat->isChecked());
+    EXPECT_EQ(dialog->Reminder->memo_WD_Content->toPlainText(), title);
+    EXPECT_EQ(dialog->Reminder->edt_Keyword->text(), u"a+b 50%"_s);
+    EXPECT_EQ(dialog->Reminder->dtp_Remind->date(), QDate(2023, 11, 14));
+    EXPECT_EQ(dialog->Reminder->cmbx_Hour->currentIndex(), 23);
+    EXPECT_TRUE(dialog->Reminder->chk_WD_Chat->isChecked());
     dialog->close();
 
     // Collecting the brief stores what alice sent.

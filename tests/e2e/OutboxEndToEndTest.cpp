@@ -119,8 +119,8 @@ TEST_F(OutboxEndToEnd, AnEndBetweenSendingAndTheAnswerDuplicatesNoBookmarkAndAtM
         alice.main.HotkeyPressed(CollectHotkeyId);
         dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 0);
         ASSERT_TRUE(alice.context.Hub.RunCommand(commands::CollectNote));
-        dialog->WB->setPlainText(u"Call Li"_s);
-        dialog->btn_OK->click();
+        dialog->Note->WB->setPlainText(u"Call Li"_s);
+        dialog->Note->btn_OK->click();
         const bool filed = alice.context.Hub.OutboxCount() == 2;
         // Both went out on the connection, which still looks alive.
         const auto allSent = [&] {

@@ -170,15 +170,15 @@ TEST_F(CollectDialog, ShowSequenceFillsFieldsAndGrids)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->IsShown);
     EXPECT_EQ(dialog->CurrentPage(), 0);
-    EXPECT_EQ(dialog->Brief.Name->text(), u"Tea 茶");
-    EXPECT_EQ(dialog->Brief.Url->text(), u"http://tea.example/茶?q=c++") << "a + stays a +";
-    EXPECT_EQ(dialog->Www.Url->text(), dialog->Brief.Url->text());
-    EXPECT_EQ(dialog->Edt_Up_Name->text(), u"Tea 茶");
+    EXPECT_EQ(dialog->Brief->Name->text(), u"Tea 茶");
+    EXPECT_EQ(dialog->Brief->Url->text(), u"http://tea.example/茶?q=c++") << "a + stays a +";
+    EXPECT_EQ(dialog->Www->Url->text(), dialog->Brief->Url->text());
+    EXPECT_EQ(dialog->Recommend->Edt_Up_Name->text(), u"Tea 茶");
     EXPECT_FALSE(dialog->PageControl->isTabVisible(Tfrm_Collected::PagePic));
     EXPECT_EQ(dialog->height(), 377);
 
     // Six groups, four to a row.
-    QTableWidget *grid = dialog->Brief.Grid;
+    QTableWidget *grid = dialog->Brief->Grid;
     EXPECT_EQ(grid->rowCount(), 2);
     const struct
     {
@@ -189,16 +189,16 @@ TEST_F(CollectDialog, ShowSequenceFillsFieldsAndGrids)
     for (const auto &c : cells)
         EXPECT_EQ(grid->item(c.Row, c.Column)->text(), c.Name);
     EXPECT_EQ(grid->item(1, 2), nullptr);
-    EXPECT_EQ(dialog->Www.Grid->rowCount(), 1);
+    EXPECT_EQ(dialog->Www->Grid->rowCount(), 1);
 }
 
 TEST_F(CollectDialog, AnAddressThatCannotBeDecodedIsShownAsItCame)
 {
     detectedUrl = u"http://a.example/100%/x"_s;
     dialog->ShowSequence();
-    EXPECT_EQ(dialog->Brief.Url->text(), detectedUrl);
-    EXPECT_EQ(dialog->Brief.Name->text(), detectedTitle);
-    EXPECT_EQ(dialog->Edt_Up_Url->text(), detectedUrl);
+    EXPECT_EQ(dialog->Brief->Url->text(), detectedUrl);
+    EXPECT_EQ(dialog->Brief->Name->text(), detectedTitle);
+    EXPECT_EQ(dialog->Recommend->Edt_Up_Url->text(), detectedUrl);
 }
 
 TEST_F(CollectDialog, ClickingAGroupChecksThenSavesAndCloses)
@@ -207,27 +207,27 @@ TEST_F(CollectDialog, ClickingAGroupChecksThenSavesAndCloses)
     const int before = Queued().size();
 
     // Checks first: the dialog stays open with what was typed.
-    dialog->Brief.Name->setText(QString(257, QChar(u'中')));
+    dialog->Brief->Name->setText(QString(257, QChar(u'中')));
     dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
     EXPECT_EQ(ui.notices.value(0), u"名称过长！");
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->Brief.Name->text().size(), 257);
-    dialog->Brief.Name->setText(u"Tea"_s);
-    dialog->Brief.Url->setText(u"file:///etc/hosts"_s);
+    EXPECT_EQ(dialog->Brief->Name->text().size(), 257);
+    dialog->Brief->Name->setText(u"Tea"_s);
+    dialog->Brief->Url->setText(u"file:///etc/hosts"_s);
     dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
     EXPECT_EQ(ui.notices.value(1), u"URL无效！");
 
     // The cell after the last group: nothing, not even a notice.
-    dialog->Brief.Url->setText(u"http://tea.example/"_s);
-    dialog->Brief.Tag->setText(u"多个关键词用空格隔开，如：娱乐 学习"_s);
+    dialog->Brief->Url->setText(u"http://tea.example/"_s);
+    dialog->Brief->Tag->setText(u"多个关键词用空格隔开，如：娱乐 学习"_s);
     dialog->GridCellClicked(Tfrm_Collected::PageBrief, 1, 2);
     EXPECT_EQ(ui.notices.size(), 2);
     EXPECT_EQ(Queued().size(), before);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(dialog->Brief.Tag->text().isEmpty()) << "the placeholder is cleared all the same";
+    EXPECT_TRUE(dialog->Brief->Tag->text().isEmpty()) << "the placeholder is cleared all the same";
 
     // The unclassified group saves with an empty group name.
-    dialog->Brief.Pri->setChecked(true);
+    dialog->Brief->Pri->setChecked(true);
     dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 0);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(dialog->IsShown);
@@ -244,7 +244,7 @@ TEST_F(CollectDialog, ClickingAGroupChecksThenSavesAndCloses)
 TEST_F(CollectDialog, FriendListTicksFillTheRecipients)
 {
     dialog->ShowSequence();
-    TShareBlock &share = dialog->Brief.Share;
+    TShareBlock &share = *dialog->Brief->Share;
     share.Toggle->click();
     share.Toggle->click();
     const int without = dialog->height();
@@ -275,7 +275,7 @@ TEST_F(CollectDialog, FriendListTicksFillTheRecipients)
 
     // The next page takes the shown list along.
     dialog->PageControl->setCurrentIndex(Tfrm_Collected::PageWww);
-    EXPECT_TRUE(dialog->Www.Share.Panel->isVisible());
+    EXPECT_TRUE(dialog->Www->Share->Panel->isVisible());
     dialog->PageControl->setCurrentIndex(Tfrm_Collected::PageUp);
     EXPECT_TRUE(dialog->FriendPanelHidden);
 }
@@ -284,10 +284,10 @@ TEST_F(CollectDialog, CopyOnlyNeedsAFriendAndSendsAtOnce)
 {
     dialog->ShowSequence();
     const int before = Queued().size();
-    dialog->Brief.Url->setText(u"tea.example"_s);
+    dialog->Brief->Url->setText(u"tea.example"_s);
     dialog->CopyOnlyClick(Tfrm_Collected::PageBrief);
     EXPECT_EQ(ui.notices.value(0), u"请选择抄送好友！");
-    dialog->Brief.Share.SendTo->setText(u"bob@localhost;"_s);
+    dialog->Brief->Share->SendTo->setText(u"bob@localhost;"_s);
     dialog->CopyOnlyClick(Tfrm_Collected::PageBrief);
     // One copy; the ping behind it (the outbox's confirmation of a message)
     // is no second one.
@@ -302,11 +302,11 @@ TEST_F(CollectDialog, NotePageRefusesAPictureWithoutText)
 {
     dialog->ShowSequence();
     dialog->SelectPage(Tfrm_Collected::PageNote, true);
-    dialog->WB->setHtml(u"<p><img src='x.png'></p>"_s);
+    dialog->Note->WB->setHtml(u"<p><img src='x.png'></p>"_s);
     dialog->NoteSaveClick();
     EXPECT_EQ(ui.notices.value(0), u"便签内容不能为空！");
     EXPECT_TRUE(dialog->isVisible());
-    dialog->WB->setHtml(u"<p><b>Bold</b> &amp; plain</p>"_s);
+    dialog->Note->WB->setHtml(u"<p><b>Bold</b> &amp; plain</p>"_s);
     dialog->NoteSaveClick();
     EXPECT_FALSE(dialog->isVisible());
     const QString add = Queued().last();
@@ -332,8 +332,8 @@ TEST_F(CollectDialog, AReceivedNoteIsCollectedAsItCame)
         dialog->OpenReceived(
             { { u"page"_s, u"note"_s }, { u"noteText"_s, text }, { u"noteStyle"_s, style } });
         ASSERT_EQ(dialog->CurrentPage(), int(Tfrm_Collected::PageNote));
-        EXPECT_EQ(dialog->WB->toPlainText().remove(QChar::ObjectReplacementCharacter), text);
-        EXPECT_LT(dialog->WB->document()->size().height(), 300); // the picture was not read
+        EXPECT_EQ(dialog->Note->WB->toPlainText().remove(QChar::ObjectReplacementCharacter), text);
+        EXPECT_LT(dialog->Note->WB->document()->size().height(), 300); // the picture was not read
         const int before = Queued().size();
         dialog->NoteSaveClick();
         ASSERT_EQ(Queued().size(), before + 1);
@@ -359,17 +359,17 @@ TEST_F(CollectDialog, ReminderChecks)
     };
     for (const auto &c : cases) {
         ui.notices.clear();
-        dialog->memo_WD_Content->setPlainText(c.Content);
-        dialog->chkbx_None->setChecked(c.None);
-        dialog->dtp_Remind->setDate(QDate::currentDate().addDays(c.DaysAhead));
+        dialog->Reminder->memo_WD_Content->setPlainText(c.Content);
+        dialog->Reminder->chkbx_None->setChecked(c.None);
+        dialog->Reminder->dtp_Remind->setDate(QDate::currentDate().addDays(c.DaysAhead));
         dialog->ReminderAddClick();
         EXPECT_EQ(ui.notices.value(0), c.Notice) << c.Content.toStdString();
         EXPECT_TRUE(dialog->isVisible());
     }
-    EXPECT_FALSE(dialog->dtp_EndDate->isEnabled());
-    dialog->lbl_WD_Tomorrow->Click();
-    EXPECT_FALSE(dialog->chkbx_None->isChecked());
-    EXPECT_TRUE(dialog->dtp_EndDate->isEnabled());
+    EXPECT_FALSE(dialog->Reminder->dtp_EndDate->isEnabled());
+    dialog->Reminder->lbl_WD_Tomorrow->Click();
+    EXPECT_FALSE(dialog->Reminder->chkbx_None->isChecked());
+    EXPECT_TRUE(dialog->Reminder->dtp_EndDate->isEnabled());
 }
 
 TEST_F(CollectDialog, OpeningNeedsASignedInSession)
@@ -432,17 +432,17 @@ TEST_F(CollectDialog, ClosingPutsTheFloatingWindowBackOnTop)
         const char *Way;
         std::function<void(Tfrm_Collected &)> Close;
     } ways[] = {
-        { "the × label", [](Tfrm_Collected &d) { d.Label18->Click(); } },
+        { "the × label", [](Tfrm_Collected &d) { d.lbl_Close->Click(); } },
         { "Esc",
             [](Tfrm_Collected &d) {
                 QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(&d, &esc);
             } },
-        { "the note page's cancel", [](Tfrm_Collected &d) { d.btn_Cancel->click(); } },
+        { "the note page's cancel", [](Tfrm_Collected &d) { d.Note->btn_Cancel->click(); } },
         { "the window's close", [](Tfrm_Collected &d) { d.close(); } },
         { "a save",
             [](Tfrm_Collected &d) {
-                d.Brief.Url->setText(u"http://tea.example/"_s);
+                d.Brief->Url->setText(u"http://tea.example/"_s);
                 d.GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
             } },
     };
@@ -544,29 +544,33 @@ TEST_F(CollectDialog, HugeInputIsRefusedAtOnceAndKept)
         QString Notice;
     } cases[] = {
         { "bookmark name", Tfrm_Collected::PageBrief, huge,
-            [](Tfrm_Collected &d, const QString &t) { d.Brief.Name->setText(t); },
-            [](Tfrm_Collected &d) { return d.Brief.Name->text(); },
+            [](Tfrm_Collected &d, const QString &t) { d.Brief->Name->setText(t); },
+            [](Tfrm_Collected &d) { return d.Brief->Name->text(); },
             [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageBrief, 0, 1); },
             u"名称过长！"_s },
         { "site keywords", Tfrm_Collected::PageWww, huge,
-            [](Tfrm_Collected &d, const QString &t) { d.Www.Tag->setText(t); },
-            [](Tfrm_Collected &d) { return d.Www.Tag->text(); },
+            [](Tfrm_Collected &d, const QString &t) { d.Www->Tag->setText(t); },
+            [](Tfrm_Collected &d) { return d.Www->Tag->text(); },
             [](Tfrm_Collected &d) { d.CopyOnlyClick(Tfrm_Collected::PageWww); },
             u"关键词过长！"_s },
         { "recommendation comment", Tfrm_Collected::PageUp, huge,
-            [](Tfrm_Collected &d, const QString &t) { d.Mmo_Up_Comment->setPlainText(t); },
-            [](Tfrm_Collected &d) { return d.Mmo_Up_Comment->toPlainText(); },
+            [](Tfrm_Collected &d, const QString &t) {
+                d.Recommend->Mmo_Up_Comment->setPlainText(t);
+            },
+            [](Tfrm_Collected &d) { return d.Recommend->Mmo_Up_Comment->toPlainText(); },
             [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageUp, 0, 0); },
             u"关键词过长！"_s },
         { "address with control characters", Tfrm_Collected::PageBrief,
             u"http://a.example/\x01\x1b[0m"_s,
-            [](Tfrm_Collected &d, const QString &t) { d.Brief.Url->setText(t); },
-            [](Tfrm_Collected &d) { return d.Brief.Url->text(); },
+            [](Tfrm_Collected &d, const QString &t) { d.Brief->Url->setText(t); },
+            [](Tfrm_Collected &d) { return d.Brief->Url->text(); },
             [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageBrief, 0, 1); },
             u"URL无效！"_s },
         { "reminder text", Tfrm_Collected::PageWaitDeal, huge,
-            [](Tfrm_Collected &d, const QString &t) { d.memo_WD_Content->setPlainText(t); },
-            [](Tfrm_Collected &d) { return d.memo_WD_Content->toPlainText(); },
+            [](Tfrm_Collected &d, const QString &t) {
+                d.Reminder->memo_WD_Content->setPlainText(t);
+            },
+            [](Tfrm_Collected &d) { return d.Reminder->memo_WD_Content->toPlainText(); },
             [](Tfrm_Collected &d) { d.ReminderAddClick(); }, u"短信提醒时文字要小于70个汉字！"_s },
     };
     for (const auto &c : cases) {
@@ -624,11 +628,11 @@ TEST_F(CollectDialog, APictureThatCannotBeSentKeepsEverything)
         SetService(config);
         picture();
         dialog->ShowSequence();
-        dialog->PictureFile = file;
+        dialog->Picture->PictureFile = file;
         dialog->PageControl->setTabVisible(Tfrm_Collected::PagePic, true);
         dialog->SelectPage(Tfrm_Collected::PagePic, true);
-        dialog->PicShare.SendTo->setText(u"bob@localhost;"_s);
-        dialog->UploadTimeoutMs = 1000;
+        dialog->Picture->Share->SendTo->setText(u"bob@localhost;"_s);
+        dialog->Picture->UploadTimeoutMs = 1000;
         if (c.RemoveFile)
             QFile::remove(file);
         ui.notices.clear();
@@ -642,15 +646,15 @@ TEST_F(CollectDialog, APictureThatCannotBeSentKeepsEverything)
             &ticker, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
         beat.start();
         ticker.start();
-        dialog->btn_Pic_SendTo->click();
+        dialog->Picture->btn_Pic_SendTo->click();
         ASSERT_TRUE(WaitFor([&] { return !ui.notices.isEmpty(); }, 20000));
         ticker.stop();
         EXPECT_EQ(ui.notices.value(0), c.Notice);
         EXPECT_LT(longest, 1000) << "the window stopped answering";
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->PictureFile, file);
-        EXPECT_EQ(dialog->PicShare.SendTo->text(), u"bob@localhost;");
-        EXPECT_TRUE(dialog->btn_Pic_SendTo->isEnabled());
+        EXPECT_EQ(dialog->Picture->PictureFile, file);
+        EXPECT_EQ(dialog->Picture->Share->SendTo->text(), u"bob@localhost;");
+        EXPECT_TRUE(dialog->Picture->btn_Pic_SendTo->isEnabled());
     }
 }
 
@@ -675,16 +679,16 @@ TEST_F(CollectDialog, OpensWithTheKeyboardWhereTheUserGoesOn)
         ShowActive();
         QWidget *first = QApplication::focusWidget();
         if (c.GroupFirst) {
-            EXPECT_EQ(first, dialog->Brief.Grid);
-            EXPECT_EQ(dialog->Brief.Grid->currentItem(), dialog->Brief.Grid->item(0, 0));
+            EXPECT_EQ(first, dialog->Brief->Grid);
+            EXPECT_EQ(dialog->Brief->Grid->currentItem(), dialog->Brief->Grid->item(0, 0));
         } else {
-            EXPECT_EQ(first, dialog->Brief.Name);
+            EXPECT_EQ(first, dialog->Brief->Name);
         }
         ASSERT_NE(first, nullptr);
         // Each key to where the keyboard is at that moment, as typing goes.
         for (const QChar c : u"Oolong 2"_s)
             QTest::keyClicks(QApplication::focusWidget(), QString(c));
-        EXPECT_EQ(dialog->Brief.Name->text(), c.Title + u"Oolong 2"_s);
+        EXPECT_EQ(dialog->Brief->Name->text(), c.Title + u"Oolong 2"_s);
         EXPECT_EQ(Queued().size(), 0) << "typing saves nothing";
         dialog->CloseDialog();
     }
@@ -697,28 +701,54 @@ TEST_F(CollectDialog, TabOrderIsCompleteAndLeavesTheGrid)
     detectedTitle.clear();
     detectedUrl.clear();
     ShowActive();
-    ASSERT_EQ(QApplication::focusWidget(), dialog->Brief.Name);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->Brief->Name);
     QList<QWidget *> visited;
     do {
         visited << QApplication::focusWidget();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    } while (QApplication::focusWidget() != dialog->Brief.Name && visited.size() < 40);
-    ASSERT_EQ(QApplication::focusWidget(), dialog->Brief.Name) << "the cycle comes back";
-    TBookmarkPage &p = dialog->Brief;
-    const QList<QWidget *> start { p.Name, p.Url, p.Tag, p.Share.SendTo, p.Share.Toggle, p.AddGroup,
-        p.Grid, p.Pub };
+    } while (QApplication::focusWidget() != dialog->Brief->Name && visited.size() < 40);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->Brief->Name) << "the cycle comes back";
+    TBookmarkPage &p = *dialog->Brief;
+    const QList<QWidget *> start { p.Name, p.Url, p.Tag, p.Share->SendTo, p.Share->Toggle,
+        p.AddGroup, p.Grid, p.Pub };
     EXPECT_EQ(visited.mid(0, start.size()), start);
     EXPECT_EQ(visited.count(p.Grid), 1);
     for (QWidget *header : std::initializer_list<QWidget *> {
-             dialog->Label14, dialog->Label21, dialog->Label20, dialog->Label18 })
+             dialog->lbl_MyPintaro, dialog->lbl_HotList, dialog->lbl_Minimise, dialog->lbl_Close })
         EXPECT_TRUE(visited.contains(header)) << header->toolTip().toStdString();
     EXPECT_TRUE(visited.contains(dialog->PageControl->tabBar()));
 
     // A link with the keyboard on it shows it.
-    dialog->Brief.AddGroup->clearFocus();
-    const QImage without = dialog->Brief.AddGroup->grab().toImage();
-    dialog->Brief.AddGroup->setFocus(Qt::TabFocusReason);
-    EXPECT_NE(dialog->Brief.AddGroup->grab().toImage(), without);
+    dialog->Brief->AddGroup->clearFocus();
+    const QImage without = dialog->Brief->AddGroup->grab().toImage();
+    dialog->Brief->AddGroup->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(dialog->Brief->AddGroup->grab().toImage(), without);
+}
+
+// Window roles and scripts find the controls by their designer names,
+// whatever the code calls them; each name stands for one control.
+TEST_F(CollectDialog, ControlsKeepTheirDesignerNames)
+{
+    const struct
+    {
+        const char *Name;
+        QWidget *Control;
+    } cases[] = {
+        { "Label19", dialog->lbl_Title },
+        { "Label14", dialog->lbl_MyPintaro },
+        { "Label21", dialog->lbl_HotList },
+        { "Label20", dialog->lbl_Minimise },
+        { "Label18", dialog->lbl_Close },
+        { "Label16", dialog->Recommend->lbl_GridCaption },
+        { "Button6", dialog->Picture->btn_Pic_Cancel },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QList<QWidget *> found = dialog->findChildren<QWidget *>(QString::fromLatin1(c.Name));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found.first(), c.Control);
+    }
+    EXPECT_EQ(dialog->objectName(), u"Tfrm_Collected");
 }
 
 TEST_F(CollectDialog, EnterOrSpaceOnAGroupSavesIntoIt)
@@ -732,7 +762,7 @@ TEST_F(CollectDialog, EnterOrSpaceOnAGroupSavesIntoIt)
     for (const auto &k : keys) {
         SCOPED_TRACE(k.Case);
         ShowActive();
-        QTableWidget *grid = dialog->Brief.Grid;
+        QTableWidget *grid = dialog->Brief->Grid;
         ASSERT_EQ(QApplication::focusWidget(), grid);
         QTest::keyClick(grid, Qt::Key_Down);
         QTest::keyClick(grid, Qt::Key_Right); // 分类5, id 15
@@ -753,17 +783,18 @@ TEST_F(CollectDialog, CtrlEnterSavesFromAnyField)
         std::function<QWidget *(Tfrm_Collected &)> Widget;
         QString Expected; // in the request
     } fields[] = {
-        { "name", Tfrm_Collected::PageBrief, [](Tfrm_Collected &d) { return d.Brief.Name; },
+        { "name", Tfrm_Collected::PageBrief, [](Tfrm_Collected &d) { return d.Brief->Name; },
             u"<groupId>12</groupId>"_s },
-        { "keywords", Tfrm_Collected::PageBrief, [](Tfrm_Collected &d) { return d.Brief.Tag; },
+        { "keywords", Tfrm_Collected::PageBrief, [](Tfrm_Collected &d) { return d.Brief->Tag; },
             u"<groupId>12</groupId>"_s },
         { "recipients", Tfrm_Collected::PageBrief,
-            [](Tfrm_Collected &d) { return d.Brief.Share.SendTo; }, u"<groupId>12</groupId>"_s },
-        { "site address", Tfrm_Collected::PageWww, [](Tfrm_Collected &d) { return d.Www.Url; },
+            [](Tfrm_Collected &d) { return d.Brief->Share->SendTo; }, u"<groupId>12</groupId>"_s },
+        { "site address", Tfrm_Collected::PageWww, [](Tfrm_Collected &d) { return d.Www->Url; },
             u"<groupId>21</groupId>"_s },
         { "recommendation comment", Tfrm_Collected::PageUp,
-            [](Tfrm_Collected &d) { return d.Mmo_Up_Comment; }, u"jabber:iq:newsUser"_s },
-        { "note editor", Tfrm_Collected::PageNote, [](Tfrm_Collected &d) { return d.WB; },
+            [](Tfrm_Collected &d) { return d.Recommend->Mmo_Up_Comment; },
+            u"jabber:iq:newsUser"_s },
+        { "note editor", Tfrm_Collected::PageNote, [](Tfrm_Collected &d) { return d.Note->WB; },
             u"jabber:iq:note"_s },
     };
     for (const auto &f : fields) {
@@ -771,7 +802,7 @@ TEST_F(CollectDialog, CtrlEnterSavesFromAnyField)
         ShowActive();
         dialog->PageControl->setCurrentIndex(f.Page);
         if (f.Page == Tfrm_Collected::PageBrief)
-            dialog->Brief.Grid->setCurrentCell(0, 2); // as the mouse over a group leaves it
+            dialog->Brief->Grid->setCurrentCell(0, 2); // as the mouse over a group leaves it
         QWidget *field = f.Widget(*dialog);
         field->setFocus();
         if (f.Page == Tfrm_Collected::PageNote)
@@ -788,17 +819,17 @@ TEST_F(CollectDialog, CtrlEnterSavesFromAnyField)
 TEST_F(CollectDialog, KeywordsStartEmptyForTheNextPage)
 {
     dialog->ShowSequence();
-    for (QLineEdit *tag : { dialog->Brief.Tag, dialog->Www.Tag, dialog->Edt_Note_Tag })
+    for (QLineEdit *tag : { dialog->Brief->Tag, dialog->Www->Tag, dialog->Note->Edt_Note_Tag })
         tag->setText(u"绿茶 乌龙"_s);
     dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
     ASSERT_TRUE(Queued().last().contains(u"绿茶 乌龙")) << "saved with the keywords";
     detectedUrl = u"http://other.example/"_s;
     dialog->ShowSequence();
-    for (QLineEdit *tag : { dialog->Brief.Tag, dialog->Www.Tag, dialog->Edt_Note_Tag }) {
+    for (QLineEdit *tag : { dialog->Brief->Tag, dialog->Www->Tag, dialog->Note->Edt_Note_Tag }) {
         EXPECT_TRUE(tag->text().isEmpty()) << tag->text().toStdString();
         // Typed keywords look typed, not like the grey placeholder.
         EXPECT_EQ(tag->palette().color(QPalette::Text),
-            dialog->Brief.Name->palette().color(QPalette::Text));
+            dialog->Brief->Name->palette().color(QPalette::Text));
     }
 }
 
@@ -819,7 +850,7 @@ TEST_F(CollectDialog, NoteEditorFormatsByShortcutAndBar)
 {
     ShowActive();
     dialog->SelectPage(Tfrm_Collected::PageNote, true);
-    QTextEdit *editor = dialog->WB;
+    QTextEdit *editor = dialog->Note->WB;
     ASSERT_EQ(QApplication::focusWidget(), editor);
     const auto typed = [&](Qt::Key key, const QString &word) {
         QTest::keyClick(editor, key, Qt::ControlModifier);
@@ -830,12 +861,12 @@ TEST_F(CollectDialog, NoteEditorFormatsByShortcutAndBar)
     typed(Qt::Key_B, u"strong"_s);
     typed(Qt::Key_I, u"slanted"_s);
     typed(Qt::Key_U, u"lined"_s);
-    dialog->btn_Colour->menu()->actions().at(1)->trigger(); // red
+    dialog->Note->btn_Colour->menu()->actions().at(1)->trigger(); // red
     QTest::keyClicks(editor, u"red"_s);
-    dialog->btn_Colour->menu()->actions().at(0)->trigger();
+    dialog->Note->btn_Colour->menu()->actions().at(0)->trigger();
     QTest::keyClicks(editor, u" plain"_s);
     QTest::keyClick(editor, Qt::Key_Return);
-    dialog->btn_List->click();
+    dialog->Note->btn_List->click();
     QTest::keyClicks(editor, u"item"_s);
 
     EXPECT_EQ(FormatOf(editor, u"strong"_s).fontWeight(), QFont::Bold);
@@ -846,7 +877,7 @@ TEST_F(CollectDialog, NoteEditorFormatsByShortcutAndBar)
     EXPECT_FALSE(plain.fontWeight() == QFont::Bold || plain.fontItalic() || plain.fontUnderline());
     EXPECT_NE(editor->document()->find(u"item"_s).currentList(), nullptr);
     EXPECT_EQ(editor->document()->find(u"plain"_s).currentList(), nullptr);
-    EXPECT_TRUE(dialog->btn_List->isChecked()) << "the bar shows where the cursor is";
+    EXPECT_TRUE(dialog->Note->btn_List->isChecked()) << "the bar shows where the cursor is";
 
     dialog->NoteSaveClick();
     const QString add = Queued().last();
@@ -881,7 +912,7 @@ TEST_F(CollectDialog, OpenersShowAMinimisedDialogNormal)
         for (const bool closedBetween : { false, true }) {
             SCOPED_TRACE(o.Opener);
             dialog->ShowSequence();
-            dialog->Label20->Click();
+            dialog->lbl_Minimise->Click();
             ASSERT_TRUE(dialog->isMinimized());
             if (closedBetween)
                 dialog->CloseDialog();
@@ -911,16 +942,16 @@ TEST_F(CollectDialog, AnExistingItemBringsBackTheTypedText)
         SCOPED_TRACE(c.Case);
         dialog->ShowSequence();
         dialog->SelectPage(c.Page, true);
-        QLineEdit *name = c.Page == Tfrm_Collected::PageUp ? dialog->Edt_Up_Name
-            : c.Page == Tfrm_Collected::PageWww            ? dialog->Www.Name
-                                                           : dialog->Brief.Name;
+        QLineEdit *name = c.Page == Tfrm_Collected::PageUp ? dialog->Recommend->Edt_Up_Name
+            : c.Page == Tfrm_Collected::PageWww            ? dialog->Www->Name
+                                                           : dialog->Brief->Name;
         name->setText(u"My tea 茶"_s);
         if (c.Page == Tfrm_Collected::PageUp) {
-            dialog->Mmo_Up_Comment->setPlainText(u"worth a look"_s);
+            dialog->Recommend->Mmo_Up_Comment->setPlainText(u"worth a look"_s);
         } else {
-            TBookmarkPage &p = c.Page == Tfrm_Collected::PageWww ? dialog->Www : dialog->Brief;
+            TBookmarkPage &p = c.Page == Tfrm_Collected::PageWww ? *dialog->Www : *dialog->Brief;
             p.Tag->setText(u"茶 绿茶"_s);
-            p.Share.SendTo->setText(u"bob@localhost;"_s);
+            p.Share->SendTo->setText(u"bob@localhost;"_s);
             p.Pri->setChecked(true);
         }
         dialog->GridCellClicked(Tfrm_Collected::Page(c.Page), 0, 0);
@@ -932,11 +963,11 @@ TEST_F(CollectDialog, AnExistingItemBringsBackTheTypedText)
         EXPECT_EQ(dialog->CurrentPage(), c.Page);
         EXPECT_EQ(name->text(), u"My tea 茶");
         if (c.Page == Tfrm_Collected::PageUp) {
-            EXPECT_EQ(dialog->Mmo_Up_Comment->toPlainText(), u"worth a look");
+            EXPECT_EQ(dialog->Recommend->Mmo_Up_Comment->toPlainText(), u"worth a look");
         } else {
-            TBookmarkPage &p = c.Page == Tfrm_Collected::PageWww ? dialog->Www : dialog->Brief;
+            TBookmarkPage &p = c.Page == Tfrm_Collected::PageWww ? *dialog->Www : *dialog->Brief;
             EXPECT_EQ(p.Tag->text(), u"茶 绿茶");
-            EXPECT_EQ(p.Share.SendTo->text(), u"bob@localhost;");
+            EXPECT_EQ(p.Share->SendTo->text(), u"bob@localhost;");
             EXPECT_TRUE(p.Pri->isChecked());
             EXPECT_EQ(dialog->focusWidget(), p.Name);
         }
@@ -950,12 +981,12 @@ TEST_F(CollectDialog, AnExistingItemBringsBackTheTypedText)
     Answer(u"jabber:iq:briefUser"_s, u"result"_s);
     EXPECT_FALSE(dialog->isVisible());
     dialog->ShowSequence();
-    dialog->Brief.Name->setText(u"First"_s);
+    dialog->Brief->Name->setText(u"First"_s);
     dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
     dialog->ShowSequence();
-    dialog->Brief.Name->setText(u"Second"_s);
+    dialog->Brief->Name->setText(u"Second"_s);
     Answer(u"jabber:iq:briefUser"_s, u"error"_s, u"<error>have exists.</error>"_s);
-    EXPECT_EQ(dialog->Brief.Name->text(), u"Second");
+    EXPECT_EQ(dialog->Brief->Name->text(), u"Second");
 }
 
 // Recipients typed with a Chinese input method reach them; entries that
@@ -963,7 +994,7 @@ TEST_F(CollectDialog, AnExistingItemBringsBackTheTypedText)
 TEST_F(CollectDialog, RecipientsAtFullWidthSeparatorsAndStrangersNamed)
 {
     dialog->ShowSequence();
-    dialog->Brief.Share.SendTo->setText(u"bob@localhost，carol@localhost"_s);
+    dialog->Brief->Share->SendTo->setText(u"bob@localhost，carol@localhost"_s);
     dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
     ASSERT_FALSE(dialog->isVisible());
     Answer(u"jabber:iq:briefUser"_s, u"result"_s);
@@ -982,16 +1013,16 @@ TEST_F(CollectDialog, RecipientsAtFullWidthSeparatorsAndStrangersNamed)
     } ways[] = {
         { "save into a group",
             [](Tfrm_Collected &d) { d.GridCellClicked(Tfrm_Collected::PageBrief, 0, 1); },
-            [](Tfrm_Collected &d) { return d.Brief.Share.SendTo; } },
+            [](Tfrm_Collected &d) { return d.Brief->Share->SendTo; } },
         { "copy only", [](Tfrm_Collected &d) { d.CopyOnlyClick(Tfrm_Collected::PageBrief); },
-            [](Tfrm_Collected &d) { return d.Brief.Share.SendTo; } },
+            [](Tfrm_Collected &d) { return d.Brief->Share->SendTo; } },
         { "note",
             [](Tfrm_Collected &d) {
                 d.SelectPage(Tfrm_Collected::PageNote, true);
-                d.WB->setPlainText(u"hi"_s);
+                d.Note->WB->setPlainText(u"hi"_s);
                 d.NoteSaveClick();
             },
-            [](Tfrm_Collected &d) { return d.NoteShare.SendTo; } },
+            [](Tfrm_Collected &d) { return d.Note->Share->SendTo; } },
     };
     for (const auto &w : ways) {
         SCOPED_TRACE(w.Way);
@@ -1029,10 +1060,10 @@ TEST_F(CollectDialog, FitsTheScreenAndKeepsItsPlace)
     dialog->ScreenArea = onArea;
     dialog->ShowSequence();
     const QSize opened = dialog->size();
-    dialog->Brief.Share.Toggle->click();
-    EXPECT_TRUE(dialog->Brief.Share.Panel->isVisible());
+    dialog->Brief->Share->Toggle->click();
+    EXPECT_TRUE(dialog->Brief->Share->Panel->isVisible());
     EXPECT_TRUE(area.contains(dialog->geometry())) << dialog->height();
-    dialog->Brief.Share.Toggle->click();
+    dialog->Brief->Share->Toggle->click();
 
     dialog->move(300, 90);
     dialog->CloseDialog();
@@ -1061,21 +1092,21 @@ TEST_F(CollectDialog, SmsStateIsNewAtEachSignInAndNumbersAreConfigured)
     dialog->StartSmsCheck();
     Answer(u"jabber:iq:smsRegister"_s, u"result"_s,
         u"<query xmlns='jabber:iq:smsRegister'><status>1</status></query>"_s);
-    ASSERT_TRUE(dialog->chk_WD_SortMessage->isEnabled()) << "bound";
-    dialog->chk_WD_SortMessage->setChecked(true);
+    ASSERT_TRUE(dialog->Reminder->chk_WD_SortMessage->isEnabled()) << "bound";
+    dialog->Reminder->chk_WD_SortMessage->setChecked(true);
 
     dialog->StartSmsCheck(); // the next sign-in, its query not answered yet
     dialog->ShowSequence();
     dialog->SelectPage(Tfrm_Collected::PageWaitDeal, true);
-    EXPECT_FALSE(dialog->chk_WD_SortMessage->isEnabled());
-    EXPECT_FALSE(dialog->chk_WD_SortMessage->isChecked());
-    EXPECT_FALSE(dialog->lbl_WD_Band->isEnabled());
+    EXPECT_FALSE(dialog->Reminder->chk_WD_SortMessage->isEnabled());
+    EXPECT_FALSE(dialog->Reminder->chk_WD_SortMessage->isChecked());
+    EXPECT_FALSE(dialog->Reminder->lbl_WD_Band->isEnabled());
     EXPECT_EQ(program->context.Session->Manage.SmsBindState, 0);
     Answer(u"jabber:iq:smsRegister"_s, u"result"_s,
         u"<query xmlns='jabber:iq:smsRegister'><status>0</status></query>"_s);
-    EXPECT_TRUE(dialog->lbl_WD_Band->isEnabled());
-    EXPECT_EQ(dialog->lbl_WD_Band->text(), u"[点击绑定]");
-    EXPECT_FALSE(dialog->chk_WD_SortMessage->isEnabled());
+    EXPECT_TRUE(dialog->Reminder->lbl_WD_Band->isEnabled());
+    EXPECT_EQ(dialog->Reminder->lbl_WD_Band->text(), u"[点击绑定]");
+    EXPECT_FALSE(dialog->Reminder->chk_WD_SortMessage->isEnabled());
 
     ServiceConfig config = Service();
     config.SmsShortNumber = u"5550100"_s;
@@ -1139,8 +1170,8 @@ TEST_F(CollectDialogInEnglish, SpeaksOneLanguage)
     dialog->ShowSequence();
     dialog->StartSmsCheck();
     EXPECT_EQ(ChineseCaptions(dialog), QStringList());
-    dialog->Brief.Share.Toggle->click();
-    const QTreeWidgetItem *friends = dialog->Brief.Share.Tree->topLevelItem(0);
+    dialog->Brief->Share->Toggle->click();
+    const QTreeWidgetItem *friends = dialog->Brief->Share->Tree->topLevelItem(0);
     ASSERT_NE(friends, nullptr);
     EXPECT_EQ(friends->child(0)->text(0), u"carol (online)");
     EXPECT_EQ(friends->child(1)->text(0), u"bob (offline)");
@@ -1153,7 +1184,7 @@ TEST_F(CollectDialogInEnglish, SpeaksOneLanguage)
 
     // The words a user reported, in the notices too.
     ui.notices.clear();
-    dialog->Brief.Name->clear();
+    dialog->Brief->Name->clear();
     dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 1);
     EXPECT_EQ(ui.notices.value(0), u"Name and address must not be empty!");
 }
@@ -1218,14 +1249,14 @@ TEST_F(CollectScreens, EveryPage)
     };
     dialog->ShowSequence();
     take(dialog, u"brief"_s);
-    dialog->Brief.Share.Toggle->click();
+    dialog->Brief->Share->Toggle->click();
     take(dialog, u"brief-friends"_s);
     const char *pages[] = { "brief", "www", "note", "recommend", "reminder", "picture" };
     for (int page = 1; page < 6; ++page) {
         if (page == Tfrm_Collected::PagePic) {
             QPixmap picture(300, 150);
             picture.fill(Qt::darkCyan);
-            dialog->Img_Pic_Preview->SetPicture(picture);
+            dialog->Picture->Img_Pic_Preview->SetPicture(picture);
             dialog->PageControl->setTabVisible(page, true);
         }
         dialog->PageControl->setCurrentIndex(page);
@@ -1285,9 +1316,9 @@ TEST_F(CollectDialog, OpeningWithManyGroupsAndFriends)
     QElapsedTimer timer;
     timer.start();
     dialog->ShowSequence();
-    dialog->Brief.Share.Toggle->click();
+    dialog->Brief->Share->Toggle->click();
     const qint64 ms = timer.elapsed();
     std::printf("show sequence with 2000 groups and the list of 1000 friends: %lld ms\n",
         static_cast<long long>(ms));
-    EXPECT_EQ(dialog->Brief.Grid->rowCount(), 502);
+    EXPECT_EQ(dialog->Brief->Grid->rowCount(), 502);
 }

@@ -89,8 +89,8 @@ TEST(SearchWindowTest, ArrowsChooseAndCtrlEnterHandsTheChosenPageToTheCollectDia
         auto *dialog = program.context.Hub.Create<Tfrm_Collected>(windows::CollectDialog);
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->Brief.Name->text(), chosen.Name);
-        EXPECT_EQ(dialog->Brief.Url->text(), chosen.Url);
+        EXPECT_EQ(dialog->Brief->Name->text(), chosen.Name);
+        EXPECT_EQ(dialog->Brief->Url->text(), chosen.Url);
         EXPECT_FALSE(window->isVisible());
         EXPECT_TRUE(ui.urls.isEmpty());
 
