@@ -6,7 +6,6 @@
 // friends. Created once, hidden; closing only hides it.
 
 #include "collect/CollectActions.h"
-#include "platform/WindowMessages.h"
 #include "session/SessionTexts.h"
 
 #include <QtCore/QVariantMap>
@@ -57,7 +56,7 @@ struct TBookmarkPage
     QTableWidget *Grid = nullptr;
 };
 
-class Tfrm_Collected : public QWidget, public MessageTarget
+class Tfrm_Collected : public QWidget
 {
     Q_OBJECT
 public:
@@ -177,7 +176,6 @@ public:
     TShareBlock *ShareOf(int page);
 
 protected:
-    void HandleMessage(const WindowMessage &) override { }
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

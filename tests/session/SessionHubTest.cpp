@@ -64,9 +64,9 @@ TEST_F(SessionHubTest, AReplyReachesTheRequestThatWasSentWhateverItsNamespace)
 TEST_F(SessionHubTest, RepliesForGoneWindowsAndLostConnectionsAreDropped)
 {
     int heard = 0;
-    auto window = std::make_unique<MessageCallback>([](const WindowMessage &) {});
+    auto window = std::make_unique<QObject>();
     hub.Send(MakeRequest(
-        u"<iq id=\"%s\" type=\"get\"/>"_s, [&](const TIqReply &) { ++heard; }, window->Handle()));
+        u"<iq id=\"%s\" type=\"get\"/>"_s, [&](const TIqReply &) { ++heard; }, window.get()));
     hub.Send(MakeRequest(u"<iq id=\"%s\" type=\"get\"/>"_s, [&](const TIqReply &) { ++heard; }));
     const QStringList ids = SendAll();
     window.reset();
