@@ -20,6 +20,8 @@ class TPopupWindow : public QWidget
 public:
     explicit TPopupWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
+    // Frees the popup once it closed (it follows Closed); null or gone: the
+    // popup frees itself.
     QPointer<QObject> Owner;
     int StackIndex = 0; // place in the stack of popups, 1 = lowest
 
