@@ -160,7 +160,8 @@ struct SignedInClient
 
     explicit SignedInClient(bool http)
     {
-        QObject::connect(&queue, &TPostDataList::IncomingQueued, &window, [this] { Drain(); },
+        QObject::connect(
+            &queue, &TPostDataList::IncomingQueued, &window, [this] { Drain(); },
             Qt::QueuedConnection);
         owned = std::make_unique<TCommunicateThread>(&queue);
         worker = owned.get();

@@ -66,14 +66,12 @@ QString TMSGBind::SendQuery(TRequestSender &sender, TReplyHandler onReply, QObje
     return FileRequest(sender, QueryStanza(), std::move(onReply), owner);
 }
 
-QString TMSGBind::SendUnbind(
-    TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
+QString TMSGBind::SendUnbind(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, UnbindStanza(), std::move(onReply), owner);
 }
 
-QString TMSGBind::SendConfirm(
-    TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
+QString TMSGBind::SendConfirm(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, ConfirmStanza(), std::move(onReply), owner);
 }

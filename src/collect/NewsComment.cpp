@@ -41,8 +41,7 @@ QString TNewsComment::SubscribeStanza() const
     return iq.Text();
 }
 
-QString TNewsComment::SendAdd(
-    TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
+QString TNewsComment::SendAdd(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, AddStanza(), std::move(onReply), owner);
 }

@@ -95,8 +95,7 @@ QString TPending::SendAdd(TRequestSender &sender, TReplyHandler onReply, QObject
     return FileRequest(sender, AddStanza(), std::move(onReply), owner);
 }
 
-QString TPending::SendComplete(
-    TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
+QString TPending::SendComplete(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, CompleteStanza(), std::move(onReply), owner);
 }

@@ -92,8 +92,7 @@ void TUploadSequence::SendItems()
 {
     for (const TUploadItem &item : Items.Items)
         m_sender.Send(MakeRequest(
-            ItemAddStanza(item), [this](const TIqReply &) { ItemReplied(); },
-            m_lifetime.get()));
+            ItemAddStanza(item), [this](const TIqReply &) { ItemReplied(); }, m_lifetime.get()));
 }
 
 void TUploadSequence::ItemReplied()

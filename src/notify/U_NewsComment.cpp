@@ -173,8 +173,7 @@ void Tfrm_NewsComment::btn_SendClick()
     // Escaped, so that markup and "%" reach the service as typed.
     request.Content = EscapeText(text.trimmed());
     request.SendAdd(
-        m_context.Hub, [this, text](const TIqReply &reply) { RequestReply(reply, text); },
-        this);
+        m_context.Hub, [this, text](const TIqReply &reply) { RequestReply(reply, text); }, this);
     close(); // hidden: the reply still finds the window
 }
 

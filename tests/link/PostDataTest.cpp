@@ -1,13 +1,13 @@
 #include "link/PostData.h"
 
+#include "TestApp.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QStringList>
 #include <QtCore/QThread>
 #include <atomic>
 #include <gtest/gtest.h>
-
-#include "TestApp.h"
 #include <memory>
 #include <vector>
 
@@ -178,9 +178,11 @@ TEST_F(PostDataTest, RepliesInAnyOrderReachTheirOwnWindows)
     Pump();
     EXPECT_EQ(queuedPosts, 1) << "one notice per received text";
     EXPECT_EQ(toFirst,
-        QStringList { uR"(<iq type="get" id="16"><a/></iq> -> <iq type="result" id="16"><a2/></iq>)"_s });
+        QStringList {
+            uR"(<iq type="get" id="16"><a/></iq> -> <iq type="result" id="16"><a2/></iq>)"_s });
     EXPECT_EQ(toSecond,
-        QStringList { uR"(<iq type="get" id="17"><b/></iq> -> <iq type='result' id='17'><b2/></iq>)"_s });
+        QStringList {
+            uR"(<iq type="get" id="17"><b/></iq> -> <iq type='result' id='17'><b2/></iq>)"_s });
     EXPECT_EQ(list.Count(), 0) << "delivered entries are purged";
 
     list.FileIncoming(QString());
@@ -312,8 +314,8 @@ TEST_F(PostDataTest, ProducersWorkerAndDispatcherShareTheQueue)
     for (int p = 0; p < producers; ++p) {
         threads.emplace_back(QThread::create([&list, &owners, p] {
             for (int i = 0; i < perProducer; ++i)
-                list.PostRequest(&owners[p],
-                    uR"(<iq type="get" id="%s"><q n="%1"/></iq>)"_s.arg(p * 1000 + i));
+                list.PostRequest(
+                    &owners[p], uR"(<iq type="get" id="%s"><q n="%1"/></iq>)"_s.arg(p * 1000 + i));
         }));
     }
     std::atomic<bool> stop { false };

@@ -34,15 +34,17 @@ public:
     explicit Dispatcher(TPostDataList &queue)
         : m_queue(queue)
     {
-        QObject::connect(&m_queue, &TPostDataList::IncomingQueued, &Window, [this] { Drain(); },
+        QObject::connect(
+            &m_queue, &TPostDataList::IncomingQueued, &Window, [this] { Drain(); },
             Qt::QueuedConnection);
     }
 
     void Follow(TCommunicateThread &worker)
     {
         Worker = &worker;
-        QObject::connect(&worker, &TCommunicateThread::SessionClosed, &Window,
-            [this] { ++SessionsClosed; }, Qt::QueuedConnection);
+        QObject::connect(
+            &worker, &TCommunicateThread::SessionClosed, &Window, [this] { ++SessionsClosed; },
+            Qt::QueuedConnection);
     }
 
     TCommunicateThread *Worker = nullptr;

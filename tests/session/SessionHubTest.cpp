@@ -98,13 +98,12 @@ TEST_F(SessionHubTest, AKeptSaveIsAnsweredToItsWindowOrToldWhenTheWindowHasGone)
         SCOPED_TRACE(c.name);
         int heard = 0;
         QList<bool> told;
-        const QMetaObject::Connection outcome = QObject::connect(&hub,
-            &TSessionHub::OutboxOutcome, [&](const QString &, bool delivered, const QString &) {
-                told << delivered;
-            });
+        const QMetaObject::Connection outcome = QObject::connect(&hub, &TSessionHub::OutboxOutcome,
+            [&](const QString &, bool delivered, const QString &) { told << delivered; });
         auto window = std::make_unique<QObject>();
         hub.Send(MakeRequest(
-            u"<iq id=\"%s\" type=\"add\"><query xmlns=\"jabber:iq:briefUser\"><item><name>Tea</name>"
+            u"<iq id=\"%s\" type=\"add\"><query "
+            u"xmlns=\"jabber:iq:briefUser\"><item><name>Tea</name>"
             u"</item></query></iq>"_s,
             [&](const TIqReply &) { ++heard; }, window.get()));
         const QStringList ids = SendAll();
