@@ -115,8 +115,9 @@ struct TUploadRig
 
     bool SignIn()
     {
-        queue.SetMainWindow(hub.Handle());
-        worker = std::make_unique<TCommunicateThread>(&queue, hub.Handle());
+        worker = std::make_unique<TCommunicateThread>(&queue);
+        QObject::connect(worker.get(), &TCommunicateThread::SessionClosed, &hub,
+            &TSessionHub::SessionClosed, Qt::QueuedConnection);
         link = LinkToWorker(*worker);
         SessionOptions options;
         options.AppDataFolder = data.filePath(u"client"_s);

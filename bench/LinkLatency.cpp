@@ -140,9 +140,9 @@ struct SignedInClient
     TPostDataList queue;
     std::atomic_bool signedIn { false };
     TCommunicateThread *worker = nullptr;
-    MessageCallback window { [this](const WindowMessage &message) {
-        if (message.Msg != WM_INCOMING_QUEUED)
-            return;
+    QObject window; // the requester of the measured requests
+    void Drain()
+    {
         queue.ResetDelivery();
         while (queue.NextDelivery()) {
             const TPostData entry = queue.TakeDelivery();
@@ -155,13 +155,15 @@ struct SignedInClient
             }
         }
         queue.PurgeDelivered();
-    } };
+    }
     std::unique_ptr<TCommunicateThread> owned;
 
     explicit SignedInClient(bool http)
     {
-        queue.SetMainWindow(window.Handle());
-        owned = std::make_unique<TCommunicateThread>(&queue, window.Handle());
+        QObject::connect(
+            &queue, &TPostDataList::IncomingQueued, &window, [this] { Drain(); },
+            Qt::QueuedConnection);
+        owned = std::make_unique<TCommunicateThread>(&queue);
         worker = owned.get();
         worker->UserName = QStringLiteral("alice");
         worker->Password = QStringLiteral("secret");
@@ -179,7 +181,7 @@ double LinkRoundTripUs(SignedInClient &client)
     client.queue.ClearAll();
     QElapsedTimer clock;
     clock.start();
-    client.queue.PostRequest(client.window.Handle(), Request);
+    client.queue.PostRequest(&client.window, Request);
     while (!(client.queue.Count() > 0 && client.queue.At(0).Answered))
         QThread::yieldCurrentThread();
     return double(clock.nsecsElapsed()) / 1000.0;

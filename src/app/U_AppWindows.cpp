@@ -37,7 +37,7 @@ void TDesktopUiServices::ShowNotice(
     const QString &text, const QString &updateUrl, const QString &updateVersion)
 {
     const TProxyInfo proxy = m_context.Worker->Proxy.Get();
-    ShowNoticeIn(Notices, Handle(), text, updateUrl,
+    ShowNoticeIn(Notices, this, text, updateUrl,
         DownloadProxy {
             proxy.ProxyType, proxy.Address, proxy.Port, proxy.User, proxy.PasswordText },
         updateVersion);
@@ -120,12 +120,6 @@ void TDesktopUiServices::Quit()
 void TDesktopUiServices::RestartIntoUpdate()
 {
     pintaro::RestartIntoUpdate();
-}
-
-void TDesktopUiServices::HandleMessage(const WindowMessage &message)
-{
-    if (message.Msg == WM_POPUP_CLOSED)
-        Notices.Remove(static_cast<WindowHandle>(message.WParam));
 }
 
 namespace {

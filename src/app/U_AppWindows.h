@@ -7,12 +7,15 @@
 #include "session/U_Popup.h"
 #include "session/UiServices.h"
 
+#include <QtCore/QObject>
+
 namespace pintaro {
 
 class TAppContext;
 class Tfrm_Main;
 
-class TDesktopUiServices : public UiServices, public MessageTarget
+// The object owns its notices: a notice that closes leaves the list.
+class TDesktopUiServices : public QObject, public UiServices
 {
 public:
     explicit TDesktopUiServices(TAppContext &context);
@@ -32,9 +35,6 @@ public:
     bool OpenUrl(const QString &url) override;
     void Quit() override;
     void RestartIntoUpdate() override;
-
-protected:
-    void HandleMessage(const WindowMessage &message) override;
 
 private:
     QString RunFileDialog(bool save, const QString &caption, const QString &folder,

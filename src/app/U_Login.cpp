@@ -77,7 +77,6 @@ namespace {
     constexpr TBiText PleaseInputPortText { u"请输入端口！", u"Please input port!" };
     constexpr TBiText TestSuccessfullyText { u"测试通过！", u"Test successfully" };
     constexpr TBiText TestWithFailureText { u"测试失败！", u"Test with failure" };
-    constexpr TBiText OfText { u"的", u" of " };
 
     constexpr int kBannerHeight = 70;
     constexpr int kAnimationDelayMs = 150;
@@ -551,7 +550,6 @@ void Tfrm_Login::StartLogin()
     worker_->UserName = user;
     worker_->Password = password;
     selfInfo_->Password = password;
-    worker_->LoginWindow = Handle();
     worker_->SetState(Start);
 }
 
@@ -612,7 +610,7 @@ void Tfrm_Login::closeEvent(QCloseEvent *event)
     // choices are saved and the main window learns of it.
     TLoginWindow::closeEvent(event);
     SaveSettings();
-    PostMessage(worker_->MainWindow, WindowMessage { WM_LOGIN_CLOSED });
+    emit Closed();
 }
 
 void Tfrm_Login::BannerClick()
@@ -705,17 +703,6 @@ void Tfrm_Login::btn_TestClick()
     btn_Test->setEnabled(true);
     QApplication::restoreOverrideCursor();
     Ui().InfoBox(caption, passed ? Caption(TestSuccessfullyText) : Caption(TestWithFailureText));
-}
-
-void Tfrm_Login::HandleMessage(const WindowMessage &message)
-{
-    if (message.Msg != WM_LOGIN_RESULT || !main_)
-        return;
-    main_->StopTrayAnimation();
-    if (message.WParam == 1) {
-        const QString name = SplitLoginName(cmbx_Name->currentText(), QString()).User;
-        main_->SetTrayHint(name + Caption(OfText) + Caption(TitleText));
-    }
 }
 
 void Tfrm_Login::resizeEvent(QResizeEvent *event)

@@ -298,7 +298,7 @@ void Tfrm_Message::DownloadFinished(bool ok)
     Timer_Close.start();
 }
 
-Tfrm_Message *ShowNoticeIn(TMessageFrmList &list, WindowHandle owner, const QString &text,
+Tfrm_Message *ShowNoticeIn(TMessageFrmList &list, QObject *owner, const QString &text,
     const QString &updateUrl, const DownloadProxy &proxy, const QString &updateVersion)
 {
     auto *notice = new Tfrm_Message;
@@ -307,6 +307,15 @@ Tfrm_Message *ShowNoticeIn(TMessageFrmList &list, WindowHandle owner, const QStr
     notice->UpdateVersion = updateVersion;
     notice->Proxy = proxy;
     notice->Owner = owner;
+    if (owner) {
+        QObject::connect(
+            notice, &TPopupWindow::Closed, owner,
+            [&list, popup = QPointer<TPopupWindow>(notice)] {
+                if (popup)
+                    list.Remove(popup);
+            },
+            Qt::QueuedConnection);
+    }
     notice->StackIndex = list.Add(notice);
     notice->ShowPopup();
     return notice;

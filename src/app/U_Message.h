@@ -79,9 +79,10 @@ private:
 void RestartIntoUpdate();
 
 // Creates a notice (or, with an address, the update offer), adds it to the
-// list under its lock, gives it its place in the stack and shows it. The
-// owner is told through WM_POPUP_CLOSED when it closes.
-Tfrm_Message *ShowNoticeIn(TMessageFrmList &list, WindowHandle owner, const QString &text,
+// list under its lock, gives it its place in the stack and shows it. When it
+// closes, it leaves the list on the owner's thread, a turn of the event loop
+// later; the list must live as long as the owner.
+Tfrm_Message *ShowNoticeIn(TMessageFrmList &list, QObject *owner, const QString &text,
     const QString &updateUrl = QString(), const DownloadProxy &proxy = {},
     const QString &updateVersion = QString());
 

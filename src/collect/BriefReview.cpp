@@ -22,7 +22,7 @@ QString TBriefReview::AnswerStanza(const QString &destJid, const QString &ownJid
 }
 
 QStringList TBriefReview::SendAnswer(
-    TRequestSender &sender, const QString &ownJid, TReplyHandler onReply, WindowHandle owner) const
+    TRequestSender &sender, const QString &ownJid, TReplyHandler onReply, QObject *owner) const
 {
     return { FileRequest(sender, AnswerStanza(DestJid, ownJid), onReply, owner),
         FileRequest(sender, AnswerStanza(ownJid, ownJid), onReply, owner) };
@@ -36,7 +36,7 @@ QString NicknameQueryStanza(const QString &jid)
 }
 
 QString SendNicknameQuery(
-    TRequestSender &sender, const QString &jid, TReplyHandler onReply, WindowHandle owner)
+    TRequestSender &sender, const QString &jid, TReplyHandler onReply, QObject *owner)
 {
     return FileRequest(sender, NicknameQueryStanza(jid), std::move(onReply), owner);
 }

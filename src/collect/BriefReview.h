@@ -23,14 +23,14 @@ public:
     // himself (his own copy of the conversation). Both replies reach
     // onReply. Returns the two stanzas as filed.
     QStringList SendAnswer(TRequestSender &sender, const QString &ownJid,
-        TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TReplyHandler onReply = {}, QObject *owner = nullptr) const;
 };
 
 // iq of id and type "get" only, no namespace or address: the manage service
 // answers with the person's nickName.
 QString NicknameQueryStanza(const QString &jid);
 QString SendNicknameQuery(
-    TRequestSender &sender, const QString &jid, TReplyHandler onReply, WindowHandle owner = 0);
+    TRequestSender &sender, const QString &jid, TReplyHandler onReply, QObject *owner = nullptr);
 // The nickname of a "result" reply (unescaped for display); empty otherwise.
 QString NicknameFromReply(const TIqReply &reply);
 

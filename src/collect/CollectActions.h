@@ -9,7 +9,6 @@
 #include "collect/CopyFor.h"
 #include "collect/Note.h"
 #include "collect/Pending.h"
-#include "platform/WindowMessages.h"
 #include "session/Request.h"
 #include "session/SavedItem.h"
 #include "session/SessionTexts.h"
@@ -62,8 +61,8 @@ public:
     // The service took an item or note as the account's own (saved now, or
     // there already): the local copies of the account's items follow.
     std::function<void(const TSavedItem &)> Confirmed;
-    // The window whose going away drops the replies; 0: always handled.
-    WindowHandle Owner = 0;
+    // The window whose going away drops the replies; null: always handled.
+    QObject *Owner = nullptr;
     // The friend the item being collected came from.
     QString SourceJid;
 

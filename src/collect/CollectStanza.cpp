@@ -5,7 +5,7 @@ namespace pintaro {
 using namespace Qt::StringLiterals;
 
 QString FileRequest(
-    TRequestSender &sender, const QString &stanza, TReplyHandler onReply, WindowHandle owner)
+    TRequestSender &sender, const QString &stanza, TReplyHandler onReply, QObject *owner)
 {
     auto request = MakeRequest(stanza, std::move(onReply), owner);
     request->AwaitsReply = true;

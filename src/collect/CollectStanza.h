@@ -15,7 +15,7 @@ namespace pintaro {
 // nobody waits for the outcome, as the services expect every request to be
 // answered on the connection it came from. Returns the stanza as filed.
 QString FileRequest(
-    TRequestSender &sender, const QString &stanza, TReplyHandler onReply, WindowHandle owner);
+    TRequestSender &sender, const QString &stanza, TReplyHandler onReply, QObject *owner);
 
 // Files a message that expects no reply; its "%s" id is filled in when it
 // is sent. Returns the stanza as filed.

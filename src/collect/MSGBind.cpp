@@ -56,24 +56,22 @@ QString TMSGBind::ConfirmStanza() const
     return iq.Text();
 }
 
-QString TMSGBind::SendBind(TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+QString TMSGBind::SendBind(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, BindStanza(), std::move(onReply), owner);
 }
 
-QString TMSGBind::SendQuery(TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+QString TMSGBind::SendQuery(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, QueryStanza(), std::move(onReply), owner);
 }
 
-QString TMSGBind::SendUnbind(
-    TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+QString TMSGBind::SendUnbind(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, UnbindStanza(), std::move(onReply), owner);
 }
 
-QString TMSGBind::SendConfirm(
-    TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+QString TMSGBind::SendConfirm(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, ConfirmStanza(), std::move(onReply), owner);
 }

@@ -29,13 +29,13 @@ public:
     QString ConfirmStanza() const; // "set": destJid, mobile, code
 
     QString SendBind(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
     QString SendQuery(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
     QString SendUnbind(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
     QString SendConfirm(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
 };
 
 // The state after the reply to SendQuery: an error with code "705" means

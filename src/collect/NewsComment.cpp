@@ -41,20 +41,19 @@ QString TNewsComment::SubscribeStanza() const
     return iq.Text();
 }
 
-QString TNewsComment::SendAdd(
-    TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+QString TNewsComment::SendAdd(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, AddStanza(), std::move(onReply), owner);
 }
 
 QString TNewsComment::SendCancel(
-    TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+    TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, CancelStanza(), std::move(onReply), owner);
 }
 
 QString TNewsComment::SendSubscribe(
-    TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+    TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, SubscribeStanza(), std::move(onReply), owner);
 }

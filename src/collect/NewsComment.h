@@ -27,11 +27,11 @@ public:
     QString SubscribeStanza() const; // "add" jabber:iq:newsUserView: destJid, url, name
 
     QString SendAdd(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
     QString SendCancel(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
     QString SendSubscribe(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
 };
 
 } // namespace pintaro

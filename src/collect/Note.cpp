@@ -45,7 +45,7 @@ QString TNote::AddStanza() const
     return iq.Text();
 }
 
-QString TNote::SendAdd(TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+QString TNote::SendAdd(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, AddStanza(), std::move(onReply), owner);
 }

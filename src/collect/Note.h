@@ -39,7 +39,7 @@ public:
     // Always carries noteId "0": the service hands out the id.
     QString AddStanza() const;
     QString SendAdd(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
 };
 
 } // namespace pintaro

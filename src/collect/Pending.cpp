@@ -90,13 +90,12 @@ QString TPending::CompleteStanza() const
     return iq.Text();
 }
 
-QString TPending::SendAdd(TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+QString TPending::SendAdd(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, AddStanza(), std::move(onReply), owner);
 }
 
-QString TPending::SendComplete(
-    TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+QString TPending::SendComplete(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileRequest(sender, CompleteStanza(), std::move(onReply), owner);
 }

@@ -45,9 +45,9 @@ public:
     // Sets the completion flag (IsCompleted) of the reminder EventId.
     QString CompleteStanza() const;
     QString SendAdd(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
     QString SendComplete(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
 };
 
 // "yyyy-MM-dd " of a day, as the reminder page forms its moments.

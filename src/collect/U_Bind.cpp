@@ -139,16 +139,16 @@ void Tfrm_Bind::btn_BindClick()
     const int state = m_context.Session ? m_context.Session->Manage.SmsBindState : SmsNotBound;
     const auto replied = [this](const TIqReply &reply) { Replied(reply); };
     if (state == SmsNotBound)
-        bind.SendBind(m_context.Hub, replied, Handle());
+        bind.SendBind(m_context.Hub, replied, this);
     else if (state == SmsCodePending)
-        bind.SendConfirm(m_context.Hub, replied, Handle());
+        bind.SendConfirm(m_context.Hub, replied, this);
 }
 
 void Tfrm_Bind::btn_CancelClick()
 {
     TMSGBind bind { m_context.Self.Jid, edt_OldNumber->text(), QString() };
     bind.SendUnbind(
-        m_context.Hub, [this](const TIqReply &reply) { Replied(reply); }, Handle());
+        m_context.Hub, [this](const TIqReply &reply) { Replied(reply); }, this);
     accept();
 }
 

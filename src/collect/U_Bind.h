@@ -4,7 +4,6 @@
 // four-letter code the user sends by SMS; or the bound number with the
 // button that cancels the binding.
 
-#include "platform/WindowMessages.h"
 #include "session/SessionTexts.h"
 
 #include <QtWidgets/QDialog>
@@ -19,7 +18,7 @@ namespace pintaro {
 class TAppContext;
 struct TIqReply;
 
-class Tfrm_Bind : public QDialog, public MessageTarget
+class Tfrm_Bind : public QDialog
 {
     Q_OBJECT
 public:
@@ -36,7 +35,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void HandleMessage(const WindowMessage &) override { }
 
 private:
     void Replied(const TIqReply &reply);

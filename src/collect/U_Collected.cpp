@@ -58,7 +58,7 @@ Tfrm_Collected::Tfrm_Collected(TAppContext &context, QWidget *parent)
     , Actions(context.Hub, context.Self, context.Language.Type)
 {
     setObjectName(u"Tfrm_Collected"_s);
-    Actions.Owner = Handle();
+    Actions.Owner = this;
     Actions.GroupsChanged = [this](int) { FillGrids(); };
     Actions.Confirmed
         = [&context](const TSavedItem &item) { IndexSavedItem(context.Hub, item); };

@@ -18,7 +18,6 @@
 #include "collect/U_RecommendPage.h"
 #include "collect/U_ReminderPage.h"
 #include "collect/U_ShareBlock.h"
-#include "platform/WindowMessages.h"
 #include "session/SessionTexts.h"
 
 #include <QtCore/QVariantMap>
@@ -33,7 +32,7 @@ namespace pintaro {
 
 class TAppContext;
 
-class Tfrm_Collected : public QWidget, public MessageTarget
+class Tfrm_Collected : public QWidget
 {
     Q_OBJECT
 public:
@@ -124,7 +123,6 @@ public:
     TShareBlock *ShareOf(int page);
 
 protected:
-    void HandleMessage(const WindowMessage &) override { }
     void mousePressEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -172,7 +172,7 @@ QString TUrl::SumStanza() const
 namespace {
 
     QString FileUnlessEmpty(
-        TRequestSender &sender, const QString &stanza, TReplyHandler onReply, WindowHandle owner)
+        TRequestSender &sender, const QString &stanza, TReplyHandler onReply, QObject *owner)
     {
         return stanza.isEmpty() ? QString()
                                 : FileRequest(sender, stanza, std::move(onReply), owner);
@@ -180,17 +180,17 @@ namespace {
 
 } // namespace
 
-QString TUrl::SendAdd(TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+QString TUrl::SendAdd(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileUnlessEmpty(sender, AddStanza(), std::move(onReply), owner);
 }
 
-QString TUrl::SendGetAll(TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+QString TUrl::SendGetAll(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileUnlessEmpty(sender, GetAllStanza(), std::move(onReply), owner);
 }
 
-QString TUrl::SendSum(TRequestSender &sender, TReplyHandler onReply, WindowHandle owner) const
+QString TUrl::SendSum(TRequestSender &sender, TReplyHandler onReply, QObject *owner) const
 {
     return FileUnlessEmpty(sender, SumStanza(), std::move(onReply), owner);
 }

@@ -50,11 +50,11 @@ public:
     // Values go into the stanza as they stand: callers escape user text
     // (EscapeText) before storing it.
     QString SendAdd(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
     QString SendGetAll(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
     QString SendSum(
-        TRequestSender &sender, TReplyHandler onReply = {}, WindowHandle owner = 0) const;
+        TRequestSender &sender, TReplyHandler onReply = {}, QObject *owner = nullptr) const;
 };
 
 // An ordered list that owns its items.

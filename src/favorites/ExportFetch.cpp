@@ -15,7 +15,7 @@ void TExportFetch::Start()
 {
     GroupsReady = ItemsReady = false;
     FetchOk = true;
-    m_fetching = std::make_unique<MessageCallback>([](const WindowMessage &) {});
+    m_fetching = std::make_unique<QObject>();
     const int kind = Groups.Kind;
     m_sender.Send(MakeRequest(
         GroupListStanza(kind),
@@ -30,7 +30,7 @@ void TExportFetch::Start()
             if (Done() && Finished)
                 Finished();
         },
-        m_fetching->Handle()));
+        m_fetching.get()));
     m_sender.Send(MakeRequest(
         ItemListStanza(kind),
         [this](const TIqReply &reply) {
@@ -43,7 +43,7 @@ void TExportFetch::Start()
             if (Done() && Finished)
                 Finished();
         },
-        m_fetching->Handle()));
+        m_fetching.get()));
 }
 
 void TExportFetch::Fail()

@@ -4,11 +4,12 @@
 // kind, asked for together. The window polls the flags while it animates.
 
 #include "favorites/ExportWriters.h"
-#include "platform/WindowMessages.h"
 #include "session/Group.h"
 #include "session/Request.h"
 
+#include <QtCore/QObject>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pintaro {
@@ -37,7 +38,8 @@ private:
     void Fail();
 
     TRequestSender &m_sender;
-    std::unique_ptr<MessageCallback> m_fetching;
+    // The owner of the current fetch's requests; a new one per Start.
+    std::unique_ptr<QObject> m_fetching;
 };
 
 } // namespace pintaro

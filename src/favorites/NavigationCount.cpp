@@ -18,11 +18,11 @@ void TNavigationCountQuery::Ask(const QString &ownBareJid, TDone done)
     m_done = std::move(done);
     // A new owner per question: the reply to an abandoned question finds
     // its owner gone and is dropped.
-    m_asking = std::make_unique<MessageCallback>([](const WindowMessage &) {});
+    m_asking = std::make_unique<QObject>();
     m_timer.start(TimeLimitMs);
     m_sender.Send(MakeRequest(
         NavigationCountStanza(ownBareJid),
-        [this](const TIqReply &reply) { Finish(NavigationCountOf(reply)); }, m_asking->Handle()));
+        [this](const TIqReply &reply) { Finish(NavigationCountOf(reply)); }, m_asking.get()));
 }
 
 void TNavigationCountQuery::Cancel()

@@ -5,11 +5,12 @@
 // the window goes on handling events in the program's own loop; a reply
 // that does not come within the time limit ends the wait with no count.
 
-#include "platform/WindowMessages.h"
 #include "session/Request.h"
 
+#include <QtCore/QObject>
 #include <QtCore/QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pintaro {
@@ -35,7 +36,7 @@ private:
     void Finish(std::optional<int> count);
 
     TRequestSender &m_sender;
-    std::unique_ptr<MessageCallback> m_asking; // the owner of the request in flight
+    std::unique_ptr<QObject> m_asking; // the owner of the request in flight
     QTimer m_timer;
     TDone m_done;
 };

@@ -25,7 +25,7 @@ void TUploadSequence::Start()
     Groups.GroupCursor = 0;
     if (m_expected == 0)
         return;
-    m_lifetime = std::make_unique<MessageCallback>([](const WindowMessage &) {});
+    m_lifetime = std::make_unique<QObject>();
     m_running = true;
     if (Groups.Count())
         SendGroup();
@@ -44,7 +44,7 @@ void TUploadSequence::SendGroup()
     const TGroup &group = *Groups.At(Groups.GroupCursor++);
     m_sender.Send(MakeRequest(
         GroupAddStanza(group), [this](const TIqReply &reply) { GroupReplied(reply); },
-        m_lifetime->Handle()));
+        m_lifetime.get()));
 }
 
 void TUploadSequence::GroupReplied(const TIqReply &reply)
@@ -92,8 +92,7 @@ void TUploadSequence::SendItems()
 {
     for (const TUploadItem &item : Items.Items)
         m_sender.Send(MakeRequest(
-            ItemAddStanza(item), [this](const TIqReply &) { ItemReplied(); },
-            m_lifetime->Handle()));
+            ItemAddStanza(item), [this](const TIqReply &) { ItemReplied(); }, m_lifetime.get()));
 }
 
 void TUploadSequence::ItemReplied()

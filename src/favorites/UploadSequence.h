@@ -9,10 +9,10 @@
 
 #include "favorites/UploadTree.h"
 #include "foundation/StanzaText.h"
-#include "platform/WindowMessages.h"
 #include "session/Group.h"
 #include "session/Request.h"
 
+#include <QtCore/QObject>
 #include <functional>
 #include <memory>
 
@@ -55,8 +55,9 @@ private:
     void Step();
 
     TRequestSender &m_sender;
-    // Replies reach the sequence only while it exists and has not given up.
-    std::unique_ptr<MessageCallback> m_lifetime;
+    // The owner of the upload's requests: replies reach the sequence only
+    // while it exists and has not given up.
+    std::unique_ptr<QObject> m_lifetime;
     TProgressAttemper m_progress;
     int m_expected = 0;
     bool m_running = false;

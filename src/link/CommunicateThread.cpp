@@ -179,16 +179,13 @@ QString ProbeStanza()
 
 // ------------------------------------------------------------------- worker
 
-TCommunicateThread::TCommunicateThread(TPostDataList *queue, WindowHandle mainWindow)
-    : MainWindow(mainWindow)
-    , WatchTimer(new QTimer)
+TCommunicateThread::TCommunicateThread(TPostDataList *queue)
+    : WatchTimer(new QTimer)
     , Heartbeat(this)
     , m_queue(queue)
 {
     WatchTimer->setInterval(LinkTimings().WatchTimerInterval);
     QObject::connect(WatchTimer, &QTimer::timeout, WatchTimer, [this] { WatchTimerTick(); });
-    if (m_queue->MainWindow() == 0)
-        m_queue->SetMainWindow(mainWindow);
     m_queue->SetWakeHook([this] { Wake(); });
     m_thread = std::thread([this] { Run(); });
 }
@@ -338,7 +335,7 @@ void TCommunicateThread::CloseSession(bool notify)
     } catch (...) {
     }
     if (notify)
-        PostMessage(MainWindow, WindowMessage { WM_SESSION_CLOSED });
+        emit SessionClosed();
 }
 
 void TCommunicateThread::LogOff()
@@ -370,12 +367,6 @@ QString TCommunicateThread::GetResource() const
 QString TCommunicateThread::TransportName() const
 {
     return TransportNameFor(UseHttp);
-}
-
-void TCommunicateThread::HandleMessage(const WindowMessage &message)
-{
-    if (message.Msg == WM_INJECT_INCOMING)
-        FileIncoming(message.RequestText);
 }
 
 // ------------------------------------------------------------ proxy set-up
@@ -497,7 +488,7 @@ void TCommunicateThread::RunState()
         m_queue->ClearAll();
         CloseSession(false);
         MoveState(TLinkState::LogOff, Idle);
-        PostMessage(MainWindow, WindowMessage { WM_SESSION_CLOSED });
+        emit SessionClosed();
         AuthWatchdog();
         break;
     case SendFailed:

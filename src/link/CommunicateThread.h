@@ -2,9 +2,9 @@
 
 #include "link/LinkHost.h"
 #include "link/ProxyInfo.h"
-#include "platform/WindowMessages.h"
 
 #include <QMutex>
+#include <QObject>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -88,12 +88,17 @@ private:
 // the transport, connects and signs in, sends the queued stanzas in order,
 // files what comes back, notices lost connections and reconnects, and
 // closes the session on log-out and exit.
-class TCommunicateThread : public TLinkHost, public MessageTarget
+//
+// The object lives on the user-interface thread, its work runs on its own
+// thread: SessionClosed is emitted there, so receivers connect to it
+// queued.
+class TCommunicateThread : public QObject, public TLinkHost
 {
+    Q_OBJECT
 public:
     // Starts the worker at once, paused. Create it on the user-interface
     // thread: the silence watchdog runs there.
-    TCommunicateThread(TPostDataList *queue, WindowHandle mainWindow);
+    explicit TCommunicateThread(TPostDataList *queue);
     ~TCommunicateThread() override;
 
     // Account and connection fields, set by the user-interface thread
@@ -111,8 +116,6 @@ public:
     // discovery never hold up the user-interface thread.
     std::atomic_bool DetectProxy { false };
     std::atomic_bool TryOther { false };
-    std::atomic<WindowHandle> LoginWindow { 0 };
-    WindowHandle MainWindow;
     TProxyRecord Proxy;
     std::atomic<quint8> State { Paused };
     std::atomic_bool NotOnline { true };
@@ -148,8 +151,10 @@ public:
     // a request is filed.
     void Wake();
 
-protected:
-    void HandleMessage(const WindowMessage &message) override;
+signals:
+    // The session was closed: at the end of a log-off, or at exit when
+    // CloseSession is asked to tell.
+    void SessionClosed();
 
 private:
     // What other threads may read of the session record (GetRandKey and

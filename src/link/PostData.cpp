@@ -6,20 +6,8 @@ namespace pintaro {
 
 TPostDataList::~TPostDataList() = default;
 
-void TPostDataList::SetMainWindow(WindowHandle mainWindow)
-{
-    QMutexLocker lock(&mutex_);
-    mainWindow_ = mainWindow;
-}
-
-WindowHandle TPostDataList::MainWindow() const
-{
-    QMutexLocker lock(&mutex_);
-    return mainWindow_;
-}
-
 void TPostDataList::PostRequest(
-    WindowHandle requester, const QString &text, bool awaitsReply, bool needsId, quint64 ticket)
+    const QObject *requester, const QString &text, bool awaitsReply, bool needsId, quint64 ticket)
 {
     auto entry = std::make_unique<TPostData>();
     entry->Requester = requester;
@@ -48,20 +36,13 @@ namespace {
 
 void TPostDataList::QueueText(const QString &text, const QString &id, bool awaitsReply)
 {
-    auto entry = WorkerEntry(text, id, awaitsReply);
-    {
-        QMutexLocker lock(&mutex_);
-        entry->Requester = mainWindow_;
-        entries_.push_back(std::move(entry));
-    }
-    NotifyWake();
+    Append(WorkerEntry(text, id, awaitsReply));
 }
 
 void TPostDataList::QueueFirst(const QString &text, const QString &id, bool awaitsReply)
 {
     auto entry = WorkerEntry(text, id, awaitsReply);
     QMutexLocker lock(&mutex_);
-    entry->Requester = mainWindow_;
     entries_.insert(entries_.begin(), std::move(entry));
     if (sendCursor_ >= 0)
         ++sendCursor_;
@@ -109,7 +90,7 @@ void TPostDataList::FileIncoming(const QString &text)
             break;
         FileStanza(stanza.trimmed());
     }
-    PostMessage(MainWindow(), WindowMessage { WM_INCOMING_QUEUED });
+    emit IncomingQueued();
 }
 
 void TPostDataList::FileStanza(const QString &stanza)
@@ -156,7 +137,6 @@ void TPostDataList::FileStanzaLocked(const QString &stanza)
     entry->ReplyText = stanza;
     entry->Answered = true;
     entry->Incoming = true;
-    entry->Requester = mainWindow_;
     entries_.push_back(std::move(entry));
 }
 

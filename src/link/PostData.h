@@ -15,11 +15,14 @@
 // pointer only while holding it (the dispatcher may purge the entry as soon
 // as the lock is free). CopyCurrent() and SetCurrentSent() do the same work
 // without a pointer.
-
-#include "platform/WindowMessages.h"
+//
+// The list itself lives on the user-interface thread; its IncomingQueued
+// signal is emitted on the worker's thread, so receivers connect to it
+// queued.
 
 #include <QtCore/QList>
 #include <QtCore/QMutex>
+#include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <functional>
@@ -37,38 +40,37 @@ public:
     bool Delivered = false;
     bool Answered = false;
     bool AwaitsReply = true; // false: dropped right after it has been sent
-    WindowHandle Requester = 0;
+    const QObject *Requester = nullptr; // who filed it (never dereferenced); null: the worker
     bool Incoming = false; // a received stanza no request asked for; never sent
     bool Sent = false;
     bool NeedsId = true; // the transport fills in the next stanza id when sending
     quint64 Ticket = 0; // the session hub's number of the request object waiting for the reply
 };
 
-class TPostDataList
+class TPostDataList : public QObject
 {
+    Q_OBJECT
 public:
     TPostDataList() = default;
-    ~TPostDataList();
+    ~TPostDataList() override;
     TPostDataList(const TPostDataList &) = delete;
     TPostDataList &operator=(const TPostDataList &) = delete;
 
     QMutex &Lock() { return mutex_; }
-    void SetMainWindow(WindowHandle mainWindow);
-    WindowHandle MainWindow() const;
 
-    // A window's request. The id is the `id` attribute of the text's iq
-    // element (the "%s" placeholder of a template) when needsId is set.
-    void PostRequest(WindowHandle requester, const QString &text, bool awaitsReply = true,
+    // A request filed by requester. The id is the `id` attribute of the
+    // text's iq element (the "%s" placeholder of a template) when needsId
+    // is set.
+    void PostRequest(const QObject *requester, const QString &text, bool awaitsReply = true,
         bool needsId = true, quint64 ticket = 0);
-    // The worker's own stanzas (authentication, keep-alives), sent for the
-    // main window.
+    // The worker's own stanzas (authentication, keep-alives).
     void QueueText(const QString &text, const QString &id, bool awaitsReply);
     // As QueueText, but before every other entry: the authentication stanza
     // of a new connection goes out before requests kept from the last one.
     void QueueFirst(const QString &text, const QString &id, bool awaitsReply);
 
     // Received text: cut into stanzas, each filed on its own, then one
-    // WM_INCOMING_QUEUED to the main window.
+    // IncomingQueued.
     void FileIncoming(const QString &text);
     void FileStanza(const QString &stanza);
 
@@ -111,6 +113,11 @@ public:
     // A copy of entry i (tests and diagnostics).
     TPostData At(int index) const;
 
+signals:
+    // FileIncoming filed what arrived; emitted on the caller's thread (the
+    // worker's), once per received text.
+    void IncomingQueued();
+
 private:
     void Append(std::unique_ptr<TPostData> entry);
     void FileStanzaLocked(const QString &stanza);
@@ -121,7 +128,6 @@ private:
     std::vector<std::unique_ptr<TPostData>> entries_;
     int deliverCursor_ = -1;
     int sendCursor_ = -1;
-    WindowHandle mainWindow_ = 0;
     std::function<void()> wakeHook_;
 };
 

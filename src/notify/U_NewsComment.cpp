@@ -173,8 +173,7 @@ void Tfrm_NewsComment::btn_SendClick()
     // Escaped, so that markup and "%" reach the service as typed.
     request.Content = EscapeText(text.trimmed());
     request.SendAdd(
-        m_context.Hub, [this, text](const TIqReply &reply) { RequestReply(reply, text); },
-        Handle());
+        m_context.Hub, [this, text](const TIqReply &reply) { RequestReply(reply, text); }, this);
     close(); // hidden: the reply still finds the window
 }
 
@@ -184,7 +183,7 @@ void Tfrm_NewsComment::bnt_CancelClick()
     request.DestJid = OwnJid(m_context);
     request.Url = m_log.NewsUrl;
     request.SendCancel(
-        m_context.Hub, [this](const TIqReply &reply) { RequestReply(reply, QString()); }, Handle());
+        m_context.Hub, [this](const TIqReply &reply) { RequestReply(reply, QString()); }, this);
     close();
 }
 

@@ -8,7 +8,6 @@
 // sign-ins.
 
 #include "notify/NewsCommentLog.h"
-#include "platform/WindowMessages.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -26,7 +25,7 @@ class TAppContext;
 class TFrame_NewsComment;
 class TRowLink;
 
-class Tfrm_NewsComment : public QWidget, public MessageTarget
+class Tfrm_NewsComment : public QWidget
 {
     Q_OBJECT
 public:
@@ -60,7 +59,6 @@ public:
     QTimer Timer;
 
 protected:
-    void HandleMessage(const WindowMessage &) override { }
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -7,7 +7,6 @@
 // received history as well.
 
 #include "notify/ReceivedRows.h"
-#include "platform/WindowMessages.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QTimer>

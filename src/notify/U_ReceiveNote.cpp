@@ -183,7 +183,7 @@ void Tfrm_ReceiveNote::AskNickname(const QString &jid)
             if (lbl_destJid == jid)
                 lbl_JId->setText(nickname + u":"_s);
         },
-        Handle());
+        this);
 }
 
 void Tfrm_ReceiveNote::ShowNext()

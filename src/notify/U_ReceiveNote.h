@@ -8,7 +8,6 @@
 
 #include "notify/ReceivedStanzas.h"
 #include "notify/WaitingList.h"
-#include "platform/WindowMessages.h"
 
 #include <QtCore/QHash>
 #include <QtWidgets/QWidget>
@@ -23,7 +22,7 @@ class TAppContext;
 class TRowLink;
 class TWaitingBar;
 
-class Tfrm_ReceiveNote : public QWidget, public MessageTarget
+class Tfrm_ReceiveNote : public QWidget
 {
     Q_OBJECT
 public:
@@ -57,7 +56,6 @@ public:
     TRowLink *Label2;
 
 protected:
-    void HandleMessage(const WindowMessage &) override { }
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

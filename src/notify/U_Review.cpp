@@ -143,7 +143,7 @@ void Tfrm_Review::AskNickname(const QString &jid)
             if (lbl_destJid == jid)
                 lbl_Id->setText(Heading(jid));
         },
-        Handle());
+        this);
 }
 
 void Tfrm_Review::ShowNext()

@@ -8,7 +8,6 @@
 
 #include "notify/ReceivedStanzas.h"
 #include "notify/WaitingList.h"
-#include "platform/WindowMessages.h"
 
 #include <QtCore/QHash>
 #include <QtWidgets/QWidget>
@@ -22,7 +21,7 @@ namespace pintaro {
 class TAppContext;
 class TWaitingBar;
 
-class Tfrm_Review : public QWidget, public MessageTarget
+class Tfrm_Review : public QWidget
 {
     Q_OBJECT
 public:
@@ -54,7 +53,6 @@ public:
     QString lbl_reviewId;
 
 protected:
-    void HandleMessage(const WindowMessage &) override { }
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

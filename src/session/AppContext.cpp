@@ -13,9 +13,11 @@ TAppContext::TAppContext(const QStringList &arguments, SessionOptions options)
     SweepRegistryLeftovers();
     // The language the user chose in the settings wins over the system's.
     Language.Choose(Settings.ReadText(settings::LanguageChoice));
-    // The worker's messages (stanzas waiting, session closed) go to the hub.
-    Queue.SetMainWindow(Hub.Handle());
-    Worker = std::make_unique<TCommunicateThread>(&Queue, Hub.Handle());
+    // The hub hears of received stanzas from the queue itself; the end of
+    // the session it hears from the worker, on the user-interface thread.
+    Worker = std::make_unique<TCommunicateThread>(&Queue);
+    QObject::connect(Worker.get(), &TCommunicateThread::SessionClosed, &Hub,
+        &TSessionHub::SessionClosed, Qt::QueuedConnection);
     Link = LinkToWorker(*Worker);
     Session = std::make_unique<TSessionCore>(Hub, *Link, Self, Language.Type, std::move(options));
 }

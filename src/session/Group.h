@@ -4,7 +4,6 @@
 // and news groups. Each tree is one TGroupList, cached between sessions and
 // kept up to date with the server by full and sync requests.
 
-#include "platform/WindowMessages.h"
 #include "session/MirvexList.h"
 #include "session/Request.h"
 

@@ -4,8 +4,6 @@
 // coming online or going offline, and notices that the roster groups, a
 // friend's profile or a group list changed on the server.
 
-#include "platform/WindowMessages.h"
-
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -5,8 +5,8 @@
 // The reply is matched to the object that sent it, so a request is always
 // answered in its own terms, whatever namespace the reply claims.
 
-#include "platform/WindowMessages.h"
-
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -46,11 +46,21 @@ public:
     // lost first.
     virtual void Reply(const TIqReply &reply) { Q_UNUSED(reply); }
 
-    // A request made for a window: its reply is dropped when that window
-    // has gone by the time the reply arrives. 0: always handled.
-    WindowHandle Owner = 0;
+    // A request made for a window (or any object standing for the asker):
+    // its reply is dropped when that object has gone by the time the reply
+    // arrives. Without an owner the reply is always handled.
+    void SetOwner(QObject *owner)
+    {
+        m_owner = owner;
+        m_hasOwner = owner != nullptr;
+    }
+    bool OwnerGone() const { return m_hasOwner && m_owner.isNull(); }
     // False: nothing is expected back; the queue drops the entry once sent.
     bool AwaitsReply = true;
+
+private:
+    QPointer<QObject> m_owner;
+    bool m_hasOwner = false;
 };
 
 using TReplyHandler = std::function<void(const TIqReply &)>;
@@ -77,10 +87,10 @@ private:
 };
 
 inline std::unique_ptr<TRequest> MakeRequest(QString stanza, TReplyHandler onReply = {},
-                                             WindowHandle owner = 0)
+                                             QObject *owner = nullptr)
 {
     auto request = std::make_unique<TStanzaRequest>(std::move(stanza), std::move(onReply));
-    request->Owner = owner;
+    request->SetOwner(owner);
     return request;
 }
 

@@ -3,7 +3,6 @@
 // The roster: the user's friends with their profiles, the roster groups
 // that file them, and the pacing of profile requests.
 
-#include "platform/WindowMessages.h"
 #include "session/MirvexList.h"
 #include "session/Presence.h"
 #include "session/Request.h"

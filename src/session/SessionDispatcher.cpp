@@ -45,7 +45,6 @@ namespace {
         QString GetRandKey() const override { return m_worker.GetRandKey(); }
         QString GetScrambledPassword() const override { return m_worker.GetScrambledPassword(); }
         QString GetResource() const override { return m_worker.GetResource(); }
-        WindowHandle LoginWindow() const override { return m_worker.LoginWindow.load(); }
 
     private:
         TCommunicateThread &m_worker;
@@ -231,10 +230,6 @@ void TSessionCore::SignInCompleted()
     const bool signedInByUser = !m_sessionActive;
     m_sessionActive = true;
     emit Hub.SignedIn(Link.UserName() + Text(TrayHintSuffix));
-    WindowMessage result;
-    result.Msg = WM_LOGIN_RESULT;
-    result.WParam = 1;
-    PostMessage(Link.LoginWindow(), result);
 
     if (signedInByUser)
         RunFirstSignInSteps();

@@ -9,7 +9,6 @@
 
 #include "foundation/ClientVersion.h"
 #include "session/AccountStore.h"
-#include "platform/WindowMessages.h"
 #include "session/Cache.h"
 #include "session/Commands.h"
 #include "session/ComponentServiceTable.h"
@@ -51,7 +50,6 @@ public:
     virtual QString GetRandKey() const = 0;
     virtual QString GetScrambledPassword() const = 0;
     virtual QString GetResource() const = 0;
-    virtual WindowHandle LoginWindow() const = 0;
 };
 
 // SessionLink over the real connection worker.
@@ -187,8 +185,8 @@ public:
     // closes the session. The main window then shows a new login window.
     void LogOff();
     // Exit: when signed in, saves the lists and asks the worker to log off;
-    // it posts WM_SESSION_CLOSED when done, and true is returned. False: end
-    // the program at once.
+    // the hub's SessionClosed follows when it is done, and true is
+    // returned. False: end the program at once.
     bool Exit();
 
 private:

@@ -103,6 +103,10 @@ const QStringList &MessageRouteOrder()
 TSessionHub::TSessionHub(TPostDataList &queue)
     : m_queue(queue)
 {
+    // The worker files what arrives on its own thread; the hub takes it
+    // here, on the user-interface thread, a turn of the event loop later.
+    connect(&m_queue, &TPostDataList::IncomingQueued, this, &TSessionHub::DrainQueue,
+        Qt::QueuedConnection);
 }
 
 TSessionHub::~TSessionHub() = default;
@@ -119,7 +123,7 @@ QString TSessionHub::Send(std::unique_ptr<TRequest> request)
     const quint64 ticket = awaitsReply ? ++m_nextTicket : 0;
     if (awaitsReply)
         m_pending.emplace(ticket, std::move(request));
-    m_queue.PostRequest(Handle(), stanza, awaitsReply, true, ticket);
+    m_queue.PostRequest(this, stanza, awaitsReply, true, ticket);
     return stanza;
 }
 
@@ -146,14 +150,14 @@ QString TSessionHub::SendKept(std::unique_ptr<TRequest> request, const QString &
 void TSessionHub::PostKept(quint64 ticket, const QString &stanza)
 {
     if (!TOutbox::IsMessage(stanza)) {
-        m_queue.PostRequest(Handle(), stanza, true, true, ticket);
+        m_queue.PostRequest(this, stanza, true, true, ticket);
         return;
     }
     // A message is never answered; the service handles a connection's
     // stanzas in order, so the answer to a ping sent right behind it says
     // the message arrived.
-    m_queue.PostRequest(Handle(), stanza, false, true, ticket);
-    m_queue.PostRequest(Handle(), ProbeStanza(), true, true, ticket);
+    m_queue.PostRequest(this, stanza, false, true, ticket);
+    m_queue.PostRequest(this, ProbeStanza(), true, true, ticket);
 }
 
 void TSessionHub::AttachOutbox(TAccountStore *store)
@@ -219,7 +223,7 @@ void TSessionHub::KeptAnswered(quint64 ticket, const TPostData &entry)
         return; // a share says nothing when it arrives, sent late or not
     // Whoever filed it has gone (an earlier run, a log-off, a closed
     // window): the user still hears the outcome, by the item's name.
-    if (!request || (request->Owner != 0 && !IsLiveHandle(request->Owner))) {
+    if (!request || request->OwnerGone()) {
         emit OutboxOutcome(done.Label, delivered,
             delivered ? QString() : ChildTextIn(reply, u"error").trimmed());
         return;
@@ -248,19 +252,13 @@ void TSessionHub::DeliverReply(const TPostData &entry)
             return;
         const std::unique_ptr<TRequest> request = std::move(found->second);
         m_pending.erase(found);
-        if (request->Owner != 0 && !IsLiveHandle(request->Owner))
+        if (request->OwnerGone())
             return;
         request->Reply({ entry.RequestText, reply, IqType(reply) });
         return;
     }
-    if (QueryNamespace(entry.RequestText) == u"jabber:iq:auth") {
-        if (OnSignInReply)
-            OnSignInReply(reply);
-        return;
-    }
-    // A window that filed its own text hears of the reply by message.
-    if (entry.Requester != 0 && entry.Requester != Handle())
-        SendMessage(entry.Requester, WindowMessage(WM_REPLY_READY, 0, 0, entry.RequestText, reply));
+    if (QueryNamespace(entry.RequestText) == u"jabber:iq:auth" && OnSignInReply)
+        OnSignInReply(reply);
 }
 
 // ---------------------------------------------------------------------------
@@ -381,26 +379,6 @@ bool TSessionHub::RunCommand(const QString &name) const
         return false;
     (*command)();
     return true;
-}
-
-// ---------------------------------------------------------------------------
-// Messages of the worker and the login window
-
-void TSessionHub::HandleMessage(const WindowMessage &message)
-{
-    switch (message.Msg) {
-    case WM_INCOMING_QUEUED:
-        DrainQueue();
-        break;
-    case WM_SESSION_CLOSED:
-        emit SessionClosed();
-        break;
-    case WM_LOGIN_CLOSED:
-        emit LoginClosed();
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace pintaro

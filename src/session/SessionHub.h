@@ -15,7 +15,6 @@
 // Each feature folder has one install function that registers its part
 // here; the program calls them all at start.
 
-#include "platform/WindowMessages.h"
 #include "session/Outbox.h"
 #include "session/Request.h"
 #include "session/SavedItem.h"
@@ -49,7 +48,7 @@ struct TPushSubscription
     std::function<void(const QString &stanza)> Handler;
 };
 
-class TSessionHub : public QObject, public MessageTarget, public TRequestSender
+class TSessionHub : public QObject, public TRequestSender
 {
     Q_OBJECT
 public:
@@ -88,8 +87,8 @@ public:
     // or "error") goes here.
     std::function<void(const QString &reply)> OnSignInReply;
 
-    // Hands every received stanza in the queue to where it belongs
-    // (WM_INCOMING_QUEUED).
+    // Hands every received stanza in the queue to where it belongs; runs
+    // by itself, queued, whenever the queue says something came in.
     void DrainQueue();
 
     // --- windows
@@ -121,9 +120,11 @@ signals:
     void LoggingOff();
     // The number of friends changed.
     void FriendsChanged();
-    // The worker closed the session at the end of the exit sequence.
+    // The worker closed the session at the end of the exit sequence (the
+    // program connects the worker's own SessionClosed here).
     void SessionClosed();
-    // The login window closed without signing in.
+    // The login window closed without signing in (the main window connects
+    // each login window's Closed here).
     void LoginClosed();
     // The module list of the sign-in arrived: its list timestamps
     // (TSessionCore::Manage) say which of the account's lists changed.
@@ -138,9 +139,6 @@ signals:
     // A request of the outbox whose window is gone (an earlier run, a
     // log-off) was answered: the user hears of it by its label.
     void OutboxOutcome(const QString &label, bool delivered, const QString &reason);
-
-protected:
-    void HandleMessage(const WindowMessage &message) override;
 
 private:
     void DeliverReply(const TPostData &entry);

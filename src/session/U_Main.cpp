@@ -931,6 +931,9 @@ void Tfrm_Main::ShowLoginWindow(bool firstOfRun)
     loginWindow_ = Context.Hub.Create<TLoginWindow>(LoginWindowName);
     if (!loginWindow_)
         return;
+    // Queued: the session hears of it after the close has run its course.
+    connect(loginWindow_, &TLoginWindow::Closed, &Context.Hub, &TSessionHub::LoginClosed,
+        Qt::QueuedConnection);
     loginWindow_->AutoLoginAllowed = firstOfRun;
     loginWindow_->show();
 }

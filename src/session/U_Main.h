@@ -4,11 +4,10 @@
 // four buttons, docking and skins, the tray icon with the menu that reaches
 // every command, the global hotkeys and the login windows. The session
 // objects it works with belong to the application context; the worker's
-// messages go to the session hub; the commands of other features are run by
-// name through the hub.
+// news reaches it through the session hub's signals; the commands of other
+// features are run by name through the hub.
 
 #include "platform/GlobalHotkeys.h"
-#include "platform/WindowMessages.h"
 #include "session/FloatingWindow.h"
 #include "session/SessionTexts.h"
 #include "session/U_SkinPictures.h"
@@ -34,7 +33,7 @@ class TAppContext;
 // What the main window needs of a login window; the login window itself
 // lives in the program layer above and registers its factory with the hub
 // under LoginWindowName.
-class TLoginWindow : public QWidget, public MessageTarget
+class TLoginWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -43,8 +42,9 @@ public:
     virtual void SaveSettings() = 0;
     virtual void ShowLoginPage() = 0; // back to the name and password after a refusal
 
-protected:
-    void HandleMessage(const WindowMessage &) override { }
+signals:
+    // The window was closed (its choices are saved by then).
+    void Closed();
 };
 
 inline const QString LoginWindowName = QStringLiteral("app.login");

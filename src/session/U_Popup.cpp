@@ -12,14 +12,13 @@ TPopupWindow::TPopupWindow(QWidget *parent, Qt::WindowFlags flags)
 void TPopupWindow::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    if (!event->isAccepted() || closedPosted_)
+    if (!event->isAccepted() || closedTold_)
         return;
-    closedPosted_ = true;
-    if (Owner != 0 && IsLiveHandle(Owner)) {
-        PostMessage(Owner, WindowMessage { WM_POPUP_CLOSED, static_cast<qint64>(Handle()) });
-    } else {
+    closedTold_ = true;
+    if (Owner)
+        emit Closed();
+    else
         deleteLater(); // nobody left to free it
-    }
 }
 
 TMessageFrmList::~TMessageFrmList()
@@ -34,13 +33,13 @@ int TMessageFrmList::Add(TPopupWindow *window)
     return static_cast<int>(windows_.size());
 }
 
-bool TMessageFrmList::Remove(WindowHandle handle)
+bool TMessageFrmList::Remove(const TPopupWindow *window)
 {
     TPopupWindow *found = nullptr;
     {
         QMutexLocker lock(&lock_);
         for (qsizetype i = windows_.size() - 1; i >= 0; --i) {
-            if (windows_.at(i)->Handle() == handle) {
+            if (windows_.at(i) == window) {
                 found = windows_.takeAt(i);
                 break;
             }

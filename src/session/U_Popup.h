@@ -3,37 +3,40 @@
 // Transient message windows of the main window (notices, received notes and
 // replies) and the list that owns them.
 //
-// Each popup knows the window to tell when it closes (its Owner, always the
-// main window) and posts WM_POPUP_CLOSED with its own handle there; the owner
-// then takes it out of the list and frees it. The list is changed under its
-// lock only.
-
-#include "platform/WindowMessages.h"
+// A popup with an owner (the object whose list holds it) says Closed when it
+// closes, and the owner takes it out of the list and frees it; a popup whose
+// owner has gone frees itself. The list is changed under its lock only.
 
 #include <QtCore/QList>
 #include <QtCore/QMutex>
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 namespace pintaro {
 
-class TPopupWindow : public QWidget, public MessageTarget
+class TPopupWindow : public QWidget
 {
     Q_OBJECT
 public:
     explicit TPopupWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
-    WindowHandle Owner = 0;
+    // Frees the popup once it closed (it follows Closed); null or gone: the
+    // popup frees itself.
+    QPointer<QObject> Owner;
     int StackIndex = 0; // place in the stack of popups, 1 = lowest
 
     // Shows the popup at its place; overridden by popups that lay out first.
     virtual void ShowPopup() { show(); }
 
+signals:
+    // The popup closed; emitted once, and only while its owner exists.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void HandleMessage(const WindowMessage &) override { }
 
 private:
-    bool closedPosted_ = false;
+    bool closedTold_ = false;
 };
 
 class TMessageFrmList
@@ -48,8 +51,9 @@ public:
 
     // Takes ownership; returns the number of windows now in the list.
     int Add(TPopupWindow *window);
-    // Looks the handle up from the end, frees that window and removes it.
-    bool Remove(WindowHandle handle);
+    // Looks the window up from the end, frees it and removes it; false
+    // when the list does not hold it.
+    bool Remove(const TPopupWindow *window);
     int Count();
     QList<TPopupWindow *> Windows();
     void Clear();

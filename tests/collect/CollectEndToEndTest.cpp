@@ -53,8 +53,9 @@ class Client
 public:
     explicit Client(const QString &appData)
     {
-        queue.SetMainWindow(hub.Handle());
-        worker = std::make_unique<TCommunicateThread>(&queue, hub.Handle());
+        worker = std::make_unique<TCommunicateThread>(&queue);
+        QObject::connect(worker.get(), &TCommunicateThread::SessionClosed, &hub,
+            &TSessionHub::SessionClosed, Qt::QueuedConnection);
         link = LinkToWorker(*worker);
         SessionOptions options;
         options.AppDataFolder = appData;

@@ -90,7 +90,7 @@ TEST_F(MainWindowTest, NoticesGoToTheListAndLeaveItWhenTheyClose)
     const QList<TPopupWindow *> windows = desktop.Notices.Windows();
     EXPECT_EQ(windows[0]->StackIndex, 1);
     EXPECT_EQ(windows[1]->StackIndex, 2);
-    EXPECT_EQ(windows[1]->Owner, desktop.Handle());
+    EXPECT_EQ(windows[1]->Owner.data(), &desktop);
     EXPECT_EQ(
         static_cast<Tfrm_Message *>(windows[1])->lbl_Caption->text(), QStringLiteral("second"));
     windows[0]->close();

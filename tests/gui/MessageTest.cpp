@@ -21,21 +21,19 @@ using namespace pintaro;
 
 namespace {
 
-// Plays the main window: frees a notice when it reports that it closed.
+// Plays the main window: its list frees a notice when it closes; the
+// texts of the closed ones are kept in the order they closed.
 struct NoticeOwner
 {
     TMessageFrmList list;
-    QList<WindowHandle> closed;
-    MessageCallback target { [this](const WindowMessage &message) {
-        if (message.Msg == WM_POPUP_CLOSED) {
-            closed << static_cast<WindowHandle>(message.WParam);
-            list.Remove(static_cast<WindowHandle>(message.WParam));
-        }
-    } };
+    QStringList closed;
+    QObject target;
     Tfrm_Message *Show(const QString &text, const QString &url = QString(),
         const QString &version = QStringLiteral("v1.1.3.0"))
     {
-        return ShowNoticeIn(list, target.Handle(), text, url, {}, version);
+        Tfrm_Message *notice = ShowNoticeIn(list, &target, text, url, {}, version);
+        QObject::connect(notice, &TPopupWindow::Closed, &target, [this, text] { closed << text; });
+        return notice;
     }
 };
 
@@ -108,10 +106,9 @@ TEST_F(NoticeTest, NoticesStackUpwardsAndKeepTheirPlaces)
     EXPECT_FALSE(first->cmd_Yes->isVisible());
 
     const QPoint secondAt = second->pos(), thirdAt = third->pos();
-    const WindowHandle lowest = first->Handle();
     first->close();
     ASSERT_TRUE(WaitFor([&] { return owner.list.Count() == 2; }));
-    EXPECT_EQ(owner.closed, QList<WindowHandle> { lowest });
+    EXPECT_EQ(owner.closed, QStringList { QStringLiteral("one") });
     EXPECT_EQ(second->pos(), secondAt);
     EXPECT_EQ(third->pos(), thirdAt);
 }
@@ -121,19 +118,17 @@ TEST_F(NoticeTest, ClosesByItselfUnlessTheMouseIsOverIt)
     Tfrm_Message::SetCloseDelays(300, 600);
     NoticeOwner owner;
     Tfrm_Message *hovered = owner.Show(QStringLiteral("held"));
-    const WindowHandle hoveredHandle = hovered->Handle();
-    Tfrm_Message *other = owner.Show(QStringLiteral("goes"));
-    const WindowHandle otherHandle = other->Handle();
+    owner.Show(QStringLiteral("goes"));
     QCursor::setPos(hovered->frameGeometry().center());
     ASSERT_EQ(QCursor::pos(), hovered->frameGeometry().center());
 
-    ASSERT_TRUE(WaitFor([&] { return owner.closed.contains(otherHandle); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return owner.closed.contains(QStringLiteral("goes")); }, 3000));
     // Well past its delay while the mouse stays on it.
     WaitFor([] { return false; }, 700);
-    EXPECT_FALSE(owner.closed.contains(hoveredHandle));
+    EXPECT_FALSE(owner.closed.contains(QStringLiteral("held")));
 
     QCursor::setPos(0, 0);
-    EXPECT_TRUE(WaitFor([&] { return owner.closed.contains(hoveredHandle); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return owner.closed.contains(QStringLiteral("held")); }, 3000));
     EXPECT_EQ(owner.list.Count(), 0);
 }
 

@@ -41,7 +41,7 @@ class Screenshots : public ScreenshotFixture
 TEST_F(Screenshots, LoginWindowBothPages)
 {
     TPostDataList queue;
-    TCommunicateThread worker(&queue, 0);
+    TCommunicateThread worker(&queue);
     TRegEdit regEdit;
     regEdit.WriteBool(QStringLiteral("Remember"), true);
     regEdit.WriteText(QStringLiteral("Name"), EncodeStoredCredential(QStringLiteral("alice")));
@@ -64,17 +64,14 @@ TEST_F(Screenshots, LoginWindowBothPages)
 TEST_F(Screenshots, NoticesAndUpdateOffer)
 {
     TMessageFrmList list;
-    MessageCallback owner([&](const WindowMessage &message) {
-        if (message.Msg == WM_POPUP_CLOSED)
-            list.Remove(static_cast<WindowHandle>(message.WParam));
-    });
+    QObject owner; // frees the notices that close
     const bool chinese = suffix == QStringLiteral("zh");
-    ShowNoticeIn(list, owner.Handle(),
+    ShowNoticeIn(list, &owner,
         chinese ? QStringLiteral("请输入用户名！") : QStringLiteral("Please enter the user name"));
-    ShowNoticeIn(list, owner.Handle(),
+    ShowNoticeIn(list, &owner,
         chinese ? QStringLiteral("用户名和密码不匹配！")
                 : QStringLiteral("The user name or password is not true"));
-    Tfrm_Message *offer = ShowNoticeIn(list, owner.Handle(),
+    Tfrm_Message *offer = ShowNoticeIn(list, &owner,
         chinese ? QStringLiteral("检测到新版本，是否更新？")
                 : QStringLiteral("Have new version, Update?"),
         QStringLiteral("http://127.0.0.1:9/update/Pintaro_update"));

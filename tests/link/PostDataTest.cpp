@@ -1,12 +1,13 @@
 #include "link/PostData.h"
 
+#include "TestApp.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QStringList>
 #include <QtCore/QThread>
 #include <atomic>
 #include <gtest/gtest.h>
-
-#include "TestApp.h"
 #include <memory>
 #include <vector>
 
@@ -57,11 +58,12 @@ protected:
 TEST_F(PostDataTest, RequestIdComesFromTheIqTemplate)
 {
     TPostDataList list;
-    list.PostRequest(7, uR"(<iq type="get" id="%s" to="x"><query/></iq>)"_s);
-    list.PostRequest(8, uR"(<iq type="set" id="%s"/>)"_s, false, false);
+    const QObject window;
+    list.PostRequest(&window, uR"(<iq type="get" id="%s" to="x"><query/></iq>)"_s);
+    list.PostRequest(nullptr, uR"(<iq type="set" id="%s"/>)"_s, false, false);
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.At(0).Id, u"%s"_s);
-    EXPECT_EQ(list.At(0).Requester, 7u);
+    EXPECT_EQ(list.At(0).Requester, &window);
     EXPECT_TRUE(list.At(0).AwaitsReply);
     EXPECT_TRUE(list.At(1).Id.isEmpty()) << "no id without NeedsId";
     EXPECT_FALSE(list.At(1).AwaitsReply);
@@ -144,22 +146,26 @@ TEST_F(PostDataTest, ReplyToAnAnsweredRequestIsFiledAsIncoming)
 TEST_F(PostDataTest, RepliesInAnyOrderReachTheirOwnWindows)
 {
     TPostDataList list;
-    QList<WindowMessage> toFirst, toSecond;
+    QStringList toFirst, toSecond;
     int queuedPosts = 0;
-    MessageCallback first([&](const WindowMessage &m) { toFirst.append(m); });
-    MessageCallback second([&](const WindowMessage &m) { toSecond.append(m); });
-    MessageCallback mainWindow([&](const WindowMessage &m) {
-        if (m.Msg != WM_INCOMING_QUEUED)
-            return;
-        ++queuedPosts;
-        for (const TPostData &entry : DeliverAll(list))
-            SendMessage(entry.Requester,
-                WindowMessage { WM_REPLY_READY, 0, 0, entry.RequestText, entry.ReplyText });
-    });
-    list.SetMainWindow(mainWindow.Handle());
+    const QObject first, second;
+    QObject dispatcher;
+    QObject::connect(
+        &list, &TPostDataList::IncomingQueued, &dispatcher,
+        [&] {
+            ++queuedPosts;
+            for (const TPostData &entry : DeliverAll(list)) {
+                const QString exchange = entry.RequestText + u" -> "_s + entry.ReplyText;
+                if (entry.Requester == &first)
+                    toFirst << exchange;
+                else if (entry.Requester == &second)
+                    toSecond << exchange;
+            }
+        },
+        Qt::QueuedConnection);
 
-    list.PostRequest(first.Handle(), uR"(<iq type="get" id="%s"><a/></iq>)"_s);
-    list.PostRequest(second.Handle(), uR"(<iq type="get" id="%s"><b/></iq>)"_s);
+    list.PostRequest(&first, uR"(<iq type="get" id="%s"><a/></iq>)"_s);
+    list.PostRequest(&second, uR"(<iq type="get" id="%s"><b/></iq>)"_s);
     EXPECT_EQ(SendNext(list, u"16"_s), uR"(<iq type="get" id="16"><a/></iq>)"_s);
     EXPECT_EQ(SendNext(list, u"17"_s), uR"(<iq type="get" id="17"><b/></iq>)"_s);
     EXPECT_FALSE(list.NextToSend());
@@ -171,11 +177,12 @@ TEST_F(PostDataTest, RepliesInAnyOrderReachTheirOwnWindows)
     EXPECT_EQ(list.Count(), 3);
     Pump();
     EXPECT_EQ(queuedPosts, 1) << "one notice per received text";
-    ASSERT_EQ(toFirst.size(), 1);
-    ASSERT_EQ(toSecond.size(), 1);
-    EXPECT_EQ(toFirst[0].RequestText, uR"(<iq type="get" id="16"><a/></iq>)"_s);
-    EXPECT_EQ(toFirst[0].ReplyText, uR"(<iq type="result" id="16"><a2/></iq>)"_s);
-    EXPECT_EQ(toSecond[0].ReplyText, u"<iq type='result' id='17'><b2/></iq>"_s);
+    EXPECT_EQ(toFirst,
+        QStringList {
+            uR"(<iq type="get" id="16"><a/></iq> -> <iq type="result" id="16"><a2/></iq>)"_s });
+    EXPECT_EQ(toSecond,
+        QStringList {
+            uR"(<iq type="get" id="17"><b/></iq> -> <iq type='result' id='17'><b2/></iq>)"_s });
     EXPECT_EQ(list.Count(), 0) << "delivered entries are purged";
 
     list.FileIncoming(QString());
@@ -186,9 +193,9 @@ TEST_F(PostDataTest, RepliesInAnyOrderReachTheirOwnWindows)
 TEST_F(PostDataTest, OnlyARequestSentOnThisConnectionIsAnswered)
 {
     TPostDataList list;
-    list.PostRequest(1, uR"(<iq type="get" id="%s"><old/></iq>)"_s);
+    list.PostRequest(nullptr, uR"(<iq type="get" id="%s"><old/></iq>)"_s);
     SendNext(list, u"5"_s);
-    list.PostRequest(1, uR"(<iq type="get" id="%s"><kept/></iq>)"_s);
+    list.PostRequest(nullptr, uR"(<iq type="get" id="%s"><kept/></iq>)"_s);
     list.DropForReconnect(); // the connection ends before the reply comes
 
     // Neither the late reply of the old connection nor a reply naming the
@@ -240,12 +247,12 @@ TEST_F(PostDataTest, ReconnectKeepsUnsentRequestsBehindTheNewAuthentication)
 {
     TPostDataList list;
     list.QueueText(u"<auth-old/>"_s, u"auth"_s, true);
-    list.PostRequest(1, uR"(<iq type="get" id="%s"><sent/></iq>)"_s);
+    list.PostRequest(nullptr, uR"(<iq type="get" id="%s"><sent/></iq>)"_s);
     SendNext(list, u"1"_s);
     SendNext(list, u"2"_s);
-    list.PostRequest(1, uR"(<iq type="set" id="%s"><bookmark1/></iq>)"_s);
+    list.PostRequest(nullptr, uR"(<iq type="set" id="%s"><bookmark1/></iq>)"_s);
     list.FileStanza(u"<message><body>x</body></message>"_s);
-    list.PostRequest(2, uR"(<iq type="set" id="%s"><bookmark2/></iq>)"_s);
+    list.PostRequest(nullptr, uR"(<iq type="set" id="%s"><bookmark2/></iq>)"_s);
 
     list.DropForReconnect();
     list.QueueFirst(u"<auth-new/>"_s, u"auth"_s, true);
@@ -267,12 +274,12 @@ TEST_F(PostDataTest, ReconnectKeepsUnsentRequestsBehindTheNewAuthentication)
 TEST_F(PostDataTest, AnsweredBeforeTheEndIsKeptAndUnansweredCanBeWithdrawn)
 {
     TPostDataList list;
-    list.PostRequest(1, uR"(<iq type="add" id="%s"><answered/></iq>)"_s, true, true, 7);
-    list.PostRequest(1, uR"(<iq type="add" id="%s"><lost/></iq>)"_s, true, true, 8);
-    list.PostRequest(1, uR"(<iq type="get" id="%s"><query/></iq>)"_s, true, true, 9);
+    list.PostRequest(nullptr, uR"(<iq type="add" id="%s"><answered/></iq>)"_s, true, true, 7);
+    list.PostRequest(nullptr, uR"(<iq type="add" id="%s"><lost/></iq>)"_s, true, true, 8);
+    list.PostRequest(nullptr, uR"(<iq type="get" id="%s"><query/></iq>)"_s, true, true, 9);
     SendNext(list, u"1"_s);
     SendNext(list, u"2"_s);
-    list.PostRequest(1, uR"(<iq type="add" id="%s"><unsent/></iq>)"_s, true, true, 10);
+    list.PostRequest(nullptr, uR"(<iq type="add" id="%s"><unsent/></iq>)"_s, true, true, 10);
     list.FileStanza(uR"(<iq type="result" id="1"/>)"_s);
 
     list.DropForReconnect();
@@ -291,12 +298,24 @@ TEST_F(PostDataTest, ProducersWorkerAndDispatcherShareTheQueue)
     constexpr int perProducer = 150;
     constexpr int total = producers * perProducer;
     TPostDataList list;
+    // The worker's notices cross to this thread, one per received text.
+    int notices = 0;
+    bool noticesOnThisThread = true;
+    QObject receiver;
+    QObject::connect(
+        &list, &TPostDataList::IncomingQueued, &receiver,
+        [&] {
+            ++notices;
+            noticesOnThisThread &= QThread::currentThread() == receiver.thread();
+        },
+        Qt::QueuedConnection);
+    const QObject owners[producers];
     std::vector<std::unique_ptr<QThread>> threads;
     for (int p = 0; p < producers; ++p) {
-        threads.emplace_back(QThread::create([&list, p] {
+        threads.emplace_back(QThread::create([&list, &owners, p] {
             for (int i = 0; i < perProducer; ++i)
-                list.PostRequest(WindowHandle(p + 1),
-                    uR"(<iq type="get" id="%s"><q n="%1"/></iq>)"_s.arg(p * 1000 + i));
+                list.PostRequest(
+                    &owners[p], uR"(<iq type="get" id="%s"><q n="%1"/></iq>)"_s.arg(p * 1000 + i));
         }));
     }
     std::atomic<bool> stop { false };
@@ -339,4 +358,6 @@ TEST_F(PostDataTest, ProducersWorkerAndDispatcherShareTheQueue)
     EXPECT_EQ(delivered, total);
     EXPECT_FALSE(mismatch);
     EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(notices, total);
+    EXPECT_TRUE(noticesOnThisThread);
 }

@@ -33,9 +33,18 @@ class Dispatcher
 public:
     explicit Dispatcher(TPostDataList &queue)
         : m_queue(queue)
-        , Window([this](const WindowMessage &message) { OnMessage(message); })
     {
-        m_queue.SetMainWindow(Window.Handle());
+        QObject::connect(
+            &m_queue, &TPostDataList::IncomingQueued, &Window, [this] { Drain(); },
+            Qt::QueuedConnection);
+    }
+
+    void Follow(TCommunicateThread &worker)
+    {
+        Worker = &worker;
+        QObject::connect(
+            &worker, &TCommunicateThread::SessionClosed, &Window, [this] { ++SessionsClosed; },
+            Qt::QueuedConnection);
     }
 
     TCommunicateThread *Worker = nullptr;
@@ -45,12 +54,8 @@ public:
     QStringList Pushed;
 
 private:
-    void OnMessage(const WindowMessage &message)
+    void Drain()
     {
-        if (message.Msg == WM_SESSION_CLOSED)
-            ++SessionsClosed;
-        if (message.Msg != WM_INCOMING_QUEUED)
-            return;
         m_queue.ResetDelivery();
         while (m_queue.NextDelivery()) {
             const TPostData entry = m_queue.TakeDelivery();
@@ -74,7 +79,7 @@ private:
     TPostDataList &m_queue;
 
 public:
-    MessageCallback Window;
+    QObject Window; // the requester of the test's own requests
 };
 
 // One client: queue, dispatcher and worker, signed in as the given user.
@@ -82,8 +87,8 @@ struct Client
 {
     Client(const QString &user, const QString &password, bool http = false)
     {
-        Worker = std::make_unique<TCommunicateThread>(&Queue, Events.Window.Handle());
-        Events.Worker = Worker.get();
+        Worker = std::make_unique<TCommunicateThread>(&Queue);
+        Events.Follow(*Worker);
         Worker->UserName = user;
         Worker->Password = password;
         Worker->ServerHost = QStringLiteral("127.0.0.1");
@@ -100,7 +105,7 @@ struct Client
             [&] { return Events.SignIns >= count && Worker->LinkStatus == SignedIn; }, timeoutMs);
     }
 
-    WindowHandle Requester() const { return Events.Window.Handle(); }
+    const QObject *Requester() const { return &Events.Window; }
 
     TPostDataList Queue;
     Dispatcher Events { Queue };
@@ -199,8 +204,7 @@ TEST_F(WorkerTest, ProxyDetectionKeepsTheStoredProxyCredentials)
     settings.WriteText(QStringLiteral("ProxyPassword"), QStringLiteral("proxy-pw"));
     settings.WriteText(QStringLiteral("ProxyDomain"), QStringLiteral("LAN"));
     TPostDataList queue;
-    MessageCallback mainWindow([](const WindowMessage &) {});
-    TCommunicateThread worker(&queue, mainWindow.Handle());
+    TCommunicateThread worker(&queue);
     worker.ProxyAutodetect();
     EXPECT_EQ(settings.ReadText(QStringLiteral("ProxyType")), QStringLiteral("2"));
     EXPECT_EQ(settings.ReadText(QStringLiteral("ProxyUserName")), QStringLiteral("ann"));

@@ -273,7 +273,7 @@ TEST_F(GroupTest, StanzasAreWrittenExactly)
         u"<iq xmlns=\"jabber:client\" type=\"get\" id=\"%s\" to=\"www.pintaro.test\">"
         u"<query xmlns=\"jabber:iq:wwwUserGroup\"><item></item></query></iq>");
     ASSERT_EQ(queue.Count(), 4);
-    EXPECT_EQ(queue.At(0).Requester, hub.Handle());
+    EXPECT_EQ(queue.At(0).Requester, &hub);
 }
 
 TEST_F(GroupTest, CacheRoundTripKeepsNamesOrderAndTimestamps)

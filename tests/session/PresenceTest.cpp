@@ -68,7 +68,7 @@ TEST_F(PresenceTest, EmptyStatusDoesNotMarkOnlineButNewerTimestampAsksForProfile
     EXPECT_EQ(roster.Timestamp, u"60");
     ASSERT_EQ(queue.Count(), 1);
     EXPECT_EQ(ChildTextIn(queue.At(0).RequestText, u"destJid"), u"bob@p");
-    EXPECT_EQ(queue.At(0).Requester, hub.Handle());
+    EXPECT_EQ(queue.At(0).Requester, &hub);
 
     // Not newer: nothing is asked.
     Handle(u"<presence from=\"bob@p/home\" timestamp=\"59\"><status>x</status></presence>"_s);

@@ -81,7 +81,7 @@ TEST_F(RosterTest, FullMergeReadsFriendsAndAsksForTheirProfiles)
 
     test::WaitFor([&] { return queue.Count() == 2; });
     EXPECT_EQ(ProfileRequestsFor(), (QStringList { u"bob@pintaro.test"_s, u"cy@pintaro.test"_s }));
-    EXPECT_EQ(queue.At(0).Requester, hub.Handle());
+    EXPECT_EQ(queue.At(0).Requester, &hub);
     EXPECT_EQ(queue.At(0).RequestText,
         u"<iq xmlns=\"jabber:client\" id=\"%s\" type=\"get\" to=\"\"><query "
         u"xmlns=\"jabber:iq:userInfo\"><item><destJid>bob@pintaro.test</destJid></item>"

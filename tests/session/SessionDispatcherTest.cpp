@@ -33,7 +33,6 @@ public:
     quint8 status = TLinkStatusValue::Connected;
     bool closeOnPause = false;
     int markedSignedIn = 0, offlinePresences = 0, logOffs = 0;
-    WindowHandle loginWindow = 0;
 
     quint8 State() const override { return state; }
     quint8 LinkStatus() const override { return status; }
@@ -53,7 +52,6 @@ public:
     QString GetRandKey() const override { return u"RK"_s; }
     QString GetScrambledPassword() const override { return u"SP"_s; }
     QString GetResource() const override { return u"res"_s; }
-    WindowHandle LoginWindow() const override { return loginWindow; }
 };
 
 // What the windows would see of the session: its notices and opened pages
@@ -249,7 +247,7 @@ QStringList Namespaces(const QStringList &requests)
 
 TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
 {
-    queue->PostRequest(55, u"<iq id=\"%s\" type=\"get\"><query xmlns=\"keep\"/></iq>"_s);
+    queue->PostRequest(nullptr, u"<iq id=\"%s\" type=\"get\"><query xmlns=\"keep\"/></iq>"_s);
     queue->QueueFirst(u"<iq type=\"set\" id=\"auth1\"><query xmlns=\"jabber:iq:auth\"></query>"
                       u"</iq>"_s,
         u"auth1"_s, true);
@@ -259,10 +257,6 @@ TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
         QMutexLocker lock(&queue->Lock());
         queue->CurrentToSend()->Sent = true;
     }
-    QList<WindowMessage> loginMessages;
-    MessageCallback loginWindow([&](const WindowMessage &m) { loginMessages << m; });
-    link.loginWindow = loginWindow.Handle();
-
     Receive({ u"<iq type=\"result\" id=\"auth1\"/>"_s,
         u"<message from=\"bob@pintaro.test\"><x type=\"accept\"/></message>"_s,
         u"<presence from=\"bob@pintaro.test/r\"><status>on</status></presence>"_s });
@@ -301,10 +295,6 @@ TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
         u"<query xmlns=\"pintaro:iq:uploadKey\"></query></iq>");
     EXPECT_TRUE(pending[5].contains(u"urn:xmpp:ping")) << "the service's clock";
     EXPECT_EQ(queue->Count(), 6);
-
-    ASSERT_TRUE(test::WaitFor([&] { return !loginMessages.isEmpty(); }));
-    EXPECT_EQ(loginMessages[0].Msg, WM_LOGIN_RESULT);
-    EXPECT_EQ(loginMessages[0].WParam, 1);
 }
 
 TEST_F(DispatcherTest, SignInFollowsTheSettings)
@@ -420,22 +410,6 @@ TEST_F(DispatcherTest, SynchronisationAsksOnlyForNewerLists)
     EXPECT_EQ(core->RosterGroups.Timestamp, u"500");
 }
 
-TEST_F(DispatcherTest, RepliesReachTheirRequesters)
-{
-    QStringList delivered;
-    MessageCallback other([&](const WindowMessage &m) {
-        EXPECT_EQ(m.Msg, WM_REPLY_READY);
-        delivered << m.RequestText + u" -> "_s + m.ReplyText;
-    });
-    queue->PostRequest(other.Handle(), u"<iq id=\"%s\" type=\"get\"/>"_s);
-    const QString id = SendAll().value(0);
-    Receive({ u"<iq type=\"result\" id=\""_s + id + u"\"/>"_s });
-    EXPECT_EQ(delivered,
-        QStringList { u"<iq id=\""_s + id + u"\" type=\"get\"/> -> <iq type=\"result\" id=\""_s + id
-            + u"\"/>"_s });
-    EXPECT_EQ(queue->Count(), 0);
-}
-
 TEST_F(DispatcherTest, PushedRosterChangesAndPresences)
 {
     Receive({ u"<iq type=\"get\" id=\"x\"><query xmlns=\"jabber:iq:roster\"><item "
@@ -450,7 +424,7 @@ TEST_F(DispatcherTest, PushedRosterChangesAndPresences)
     EXPECT_TRUE(core->Roster.OnLine.IsOnline(u"n@p"_s));
     // The profile request for the new friend went out through the hub.
     ASSERT_EQ(Pending().size(), 1);
-    EXPECT_EQ(queue->At(queue->Count() - 1).Requester, hub->Handle());
+    EXPECT_EQ(queue->At(queue->Count() - 1).Requester, hub.get());
 }
 
 TEST_F(DispatcherTest, ReceiptsAndRoutedMessages)

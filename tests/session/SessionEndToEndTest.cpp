@@ -93,8 +93,9 @@ public:
             QFile::remove(m_trafficLog);
             trafficlog::SetFile(m_trafficLog);
         }
-        queue.SetMainWindow(hub.Handle());
-        worker = std::make_unique<TCommunicateThread>(&queue, hub.Handle());
+        worker = std::make_unique<TCommunicateThread>(&queue);
+        QObject::connect(worker.get(), &TCommunicateThread::SessionClosed, &hub,
+            &TSessionHub::SessionClosed, Qt::QueuedConnection);
         link = LinkToWorker(*worker);
         SessionOptions options;
         options.AppDataFolder = appData;
@@ -170,7 +171,7 @@ public:
     }
 
     // Sends a stanza as is, expecting nothing back.
-    void Send(const QString &stanza) { queue.PostRequest(hub.Handle(), stanza, false, false); }
+    void Send(const QString &stanza) { queue.PostRequest(&hub, stanza, false, false); }
 
     TPostDataList queue;
     TSessionHub hub { queue };

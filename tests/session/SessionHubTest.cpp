@@ -64,9 +64,9 @@ TEST_F(SessionHubTest, AReplyReachesTheRequestThatWasSentWhateverItsNamespace)
 TEST_F(SessionHubTest, RepliesForGoneWindowsAndLostConnectionsAreDropped)
 {
     int heard = 0;
-    auto window = std::make_unique<MessageCallback>([](const WindowMessage &) {});
+    auto window = std::make_unique<QObject>();
     hub.Send(MakeRequest(
-        u"<iq id=\"%s\" type=\"get\"/>"_s, [&](const TIqReply &) { ++heard; }, window->Handle()));
+        u"<iq id=\"%s\" type=\"get\"/>"_s, [&](const TIqReply &) { ++heard; }, window.get()));
     hub.Send(MakeRequest(u"<iq id=\"%s\" type=\"get\"/>"_s, [&](const TIqReply &) { ++heard; }));
     const QStringList ids = SendAll();
     window.reset();
@@ -79,6 +79,43 @@ TEST_F(SessionHubTest, RepliesForGoneWindowsAndLostConnectionsAreDropped)
     hub.DrainQueue();
     EXPECT_EQ(hub.PendingRequests(), 0);
     EXPECT_EQ(heard, 0);
+}
+
+TEST_F(SessionHubTest, AKeptSaveIsAnsweredToItsWindowOrToldWhenTheWindowHasGone)
+{
+    struct Case
+    {
+        const char *name;
+        bool windowCloses;
+        int heard; // replies the window's handler took
+        int toldOutcomes; // outcomes told to the user instead
+    };
+    const Case cases[] = {
+        { "window still open", false, 1, 0 },
+        { "window closed before the answer", true, 0, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int heard = 0;
+        QList<bool> told;
+        const QMetaObject::Connection outcome = QObject::connect(&hub, &TSessionHub::OutboxOutcome,
+            [&](const QString &, bool delivered, const QString &) { told << delivered; });
+        auto window = std::make_unique<QObject>();
+        hub.Send(MakeRequest(
+            u"<iq id=\"%s\" type=\"add\"><query "
+            u"xmlns=\"jabber:iq:briefUser\"><item><name>Tea</name>"
+            u"</item></query></iq>"_s,
+            [&](const TIqReply &) { ++heard; }, window.get()));
+        const QStringList ids = SendAll();
+        ASSERT_EQ(ids.size(), 1);
+        if (c.windowCloses)
+            window.reset();
+        Receive(u"<iq type=\"result\" id=\""_s + ids[0] + u"\"/>"_s);
+        QObject::disconnect(outcome);
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(told, QList<bool>(c.toldOutcomes, true));
+        EXPECT_EQ(hub.OutboxCount(), 0);
+    }
 }
 
 TEST_F(SessionHubTest, PushedStanzasFollowTheRoutingTable)
