@@ -129,7 +129,8 @@ TEST_F(NoticeTest, ClosesByItselfUnlessTheMouseIsOverIt)
 
     QCursor::setPos(0, 0);
     EXPECT_TRUE(WaitFor([&] { return owner.closed.contains(QStringLiteral("held")); }, 3000));
-    EXPECT_EQ(owner.list.Count(), 0);
+    // The list hears of the close by a queued signal.
+    EXPECT_TRUE(WaitFor([&] { return owner.list.Count() == 0; }, 3000));
 }
 
 TEST_F(NoticeTest, UpdateOfferShowsItsButtonsAndNoClosesIt)
