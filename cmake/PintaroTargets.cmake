@@ -11,6 +11,13 @@ if(PINTARO_ASAN)
   target_compile_options(pintaro_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(pintaro_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(PINTARO_FUZZ)
+  # The layers the fuzz targets link carry libFuzzer's coverage hooks and the
+  # sanitizers; only the targets themselves take libFuzzer's main().
+  target_compile_options(pintaro_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(pintaro_options INTERFACE -fsanitize=address,undefined)
+endif()
 if(PINTARO_TSAN)
   target_compile_options(pintaro_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(pintaro_options INTERFACE -fsanitize=thread)
