@@ -1,5 +1,7 @@
 #include "app/UpdateHandoff.h"
 
+#include "TestApp.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -33,17 +35,7 @@ void WriteFakeProgram(const QString &path, const QString &version, const QString
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-bool WaitForFile(const QString &path, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFileInfo::exists(path)) {
-        if (timer.elapsed() > ms)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
+using testsupport::WaitForFile;
 
 // A process that waits to be ended, as the earlier program of a hand-off does.
 struct Sleeper

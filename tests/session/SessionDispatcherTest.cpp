@@ -93,7 +93,7 @@ class DispatcherTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        test::EnsureApp();
+        testsupport::EnsureCoreApp();
         test::UseTestService();
         SetPintaroHome(home.path());
         ServiceClock().Reset();
@@ -302,7 +302,7 @@ TEST_F(DispatcherTest, SignInDiscardsTheRestOfTheBatchAndStartsTheSession)
     EXPECT_TRUE(pending[5].contains(u"urn:xmpp:ping")) << "the service's clock";
     EXPECT_EQ(queue->Count(), 6);
 
-    ASSERT_TRUE(test::WaitFor([&] { return !loginMessages.isEmpty(); }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !loginMessages.isEmpty(); }));
     EXPECT_EQ(loginMessages[0].Msg, WM_LOGIN_RESULT);
     EXPECT_EQ(loginMessages[0].WParam, 1);
 }
