@@ -10,6 +10,9 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabWidget>
 #include <gtest/gtest.h>
 
 using namespace pintaro;
