@@ -4,7 +4,7 @@
 // aim is well under 150 ms. Offscreen unless a display is chosen.
 
 #include "TestProgram.h"
-#include "WidgetApp.h"
+#include "TestApp.h"
 #include "collect/SiteInfo.h"
 #include "collect/U_Collected.h"
 #include "platform/Folders.h"

@@ -1,7 +1,7 @@
 // The received-items window with many rows: showing 500 items a friend sent,
 // and the 200 ms counter tick over them.
 
-#include "WidgetApp.h"
+#include "TestApp.h"
 #include "notify/U_ReceiveMsg.h"
 #include "session/AppContext.h"
 

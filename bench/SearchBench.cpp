@@ -4,7 +4,7 @@
 // until its list is painted, and the database's size per 10,000 items.
 
 #include "TestProgram.h"
-#include "WidgetApp.h"
+#include "TestApp.h"
 #include "search/SearchIndex.h"
 #include "search/U_Search.h"
 #include "session/AccountStore.h"

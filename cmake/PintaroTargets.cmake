@@ -8,7 +8,16 @@ target_compile_definitions(pintaro_options INTERFACE
   PINTARO_VERSION_TEXT="v${PROJECT_VERSION}")
 target_include_directories(pintaro_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 if(PINTARO_ASAN)
-  target_compile_options(pintaro_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the program, as a memory fault does.
+  target_compile_options(pintaro_options INTERFACE -fsanitize=address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(pintaro_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(PINTARO_FUZZ)
+  # The layers the fuzz targets link carry libFuzzer's coverage hooks and the
+  # sanitizers; only the targets themselves take libFuzzer's main().
+  target_compile_options(pintaro_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(pintaro_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(PINTARO_TSAN)

@@ -176,7 +176,7 @@ bool Server::applyCommandLineData(QString &error)
             error = u"--friend "_s + a + u':' + b + u" needs two different existing users"_s;
             return false;
         }
-        const bool stored = store_->write([&] {
+        const bool stored = store_->write([&, &a = a, &b = b] {
             store_->addFriend(a, b);
             store_->addFriend(b, a);
             return true;

@@ -3,7 +3,9 @@
 // whose other sheet the spreadsheet export keeps, and the replies of the
 // favorites windows (created group, navigation count, item list). The first
 // byte picks the reader. Every read must end; a link node must point into
-// the URL list; what the workbook reader returns must be writable again.
+// the URL list; a workbook the reader takes either takes the exported sheet
+// and stays readable, or is refused with a reason and left as it was (a
+// package may lack the parts a new sheet goes into).
 
 #include "favorites/FavoritesRequests.h"
 #include "favorites/StoreReaders.h"
@@ -67,9 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             TFavNode *item = top.Add(TFavNodeKind::Link, u"x"_s, 1);
             item->Record.Kind = RrdKindLink;
             top.SetChecked(true);
-            Check(WriteWorkbook(top, file, 2));
-            const auto again = ReadWorkbook(file);
-            Check(again.has_value());
+            QString error;
+            if (WriteWorkbook(top, file, 2, &error)) {
+                Check(ReadWorkbook(file).has_value());
+            } else {
+                Check(!error.isEmpty());
+                QFile kept(file);
+                Check(kept.open(QIODevice::ReadOnly) && kept.readAll() == bytes);
+            }
         }
         break;
     }

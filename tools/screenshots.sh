@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Pictures of the login window (both pages), notices, the update offer, the tray menu and
-# the favorites windows, in Chinese and in English, taken on a virtual display into
-# screenshots/.
+# Pictures of the login window (both pages), notices, the update offer, the tray menu,
+# the favorites, search and settings windows, the collect dialog's pages and the
+# notification windows, in Chinese and in English, taken on a virtual display into
+# screenshots/ by build/tools/pintaro_screenshots.
 #   tools/screenshots.sh <build-dir>
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 OUT=$ROOT/screenshots
-TESTS=$BUILD/tests/gui_tests
-[ -x "$TESTS" ] || { echo "screenshots: $TESTS is missing; run ./run build" >&2; exit 1; }
+SHOTS=$BUILD/tools/pintaro_screenshots
+[ -x "$SHOTS" ] || { echo "screenshots: $SHOTS is missing; run ./run build" >&2; exit 1; }
 command -v Xvfb >/dev/null && command -v import >/dev/null || { echo "screenshots: needs xvfb and imagemagick (./run deps)" >&2; exit 1; }
 mkdir -p "$OUT"
 
@@ -35,12 +36,12 @@ fi
 for lang in zh_CN.UTF-8 en_US.UTF-8; do
   echo "screenshots: $lang"
   LANG=$lang LC_ALL=$lang QT_QPA_PLATFORM=xcb PINTARO_SCREENSHOT_DIR=$OUT HOME=$WORK \
-    "$TESTS" --gtest_filter="${SHOTS_FILTER:-*Screenshots.*}" >"$WORK/run-$lang.log" 2>&1 || { cat "$WORK/run-$lang.log" >&2; exit 1; }
+    "$SHOTS" --gtest_filter="${SHOTS_FILTER:--NotifyScreenshots.*}" >"$WORK/run-$lang.log" 2>&1 || { cat "$WORK/run-$lang.log" >&2; exit 1; }
 done
 # The notification windows, both languages in one run.
 if [ -z "${SHOTS_FILTER:-}" ]; then
   echo "screenshots: notification windows"
   QT_QPA_PLATFORM=xcb PINTARO_SHOTS=$OUT HOME=$WORK \
-    "$TESTS" --gtest_filter="NotifyWindows.Screenshots" >"$WORK/run-notify.log" 2>&1 || { cat "$WORK/run-notify.log" >&2; exit 1; }
+    "$SHOTS" --gtest_filter="NotifyScreenshots.*" >"$WORK/run-notify.log" 2>&1 || { cat "$WORK/run-notify.log" >&2; exit 1; }
 fi
 ls -1 "$OUT"/*.png

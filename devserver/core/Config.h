@@ -31,7 +31,7 @@ struct ServerConfig
     int idleTimeoutSeconds = 90;
     QString publicUrl; // base of the addresses the service hands out; empty = from bind and port
     bool admin = true;
-    qint64 maxPictureBytes = 10 * 1024 * 1024; // largest picture upload taken
+    qint64 maxPictureBytes = qint64(10) * 1024 * 1024; // largest picture upload taken
 };
 
 // Parses the command line into `config`. Returns false and fills `message`

@@ -183,7 +183,7 @@ Dispatcher::~Dispatcher()
 
 void Dispatcher::registerHandler(const QString &ns, IqHandler handler)
 {
-    handlers_.insert(ns, std::move(handler));
+    handlers_[ns] = std::move(handler);
 }
 
 bool Dispatcher::handle(ClientSession &session, const Element &stanza)

@@ -33,7 +33,7 @@ public:
     // a few megabytes at a time, so a long backlog does not look like a
     // client that stopped reading.
     void deliverKept(ClientSession *session);
-    static constexpr qint64 KeptBytesAtOnce = 4 * 1024 * 1024;
+    static constexpr qint64 KeptBytesAtOnce = qint64(4) * 1024 * 1024;
     // The session got the kept message to its client.
     void keptTaken(ClientSession *session, qint64 id);
     // A connection ended before the kept message reached its client: it

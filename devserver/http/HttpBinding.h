@@ -81,7 +81,7 @@ public:
     HttpBinding(Services &services, HttpServer &server);
     ~HttpBinding() override;
 
-    int sessionCount() const { return sessions_.size(); }
+    int sessionCount() const { return int(sessions_.size()); }
     void forget(HttpSession *session);
 
     static QByteArray terminateBody(const QString &condition = {});

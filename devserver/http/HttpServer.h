@@ -56,8 +56,8 @@ class HttpServer : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr qsizetype MaxHeaderBytes = 64 * 1024;
-    static constexpr qsizetype MaxBodyBytes = 2 * 1024 * 1024;
+    static constexpr qsizetype MaxHeaderBytes = qsizetype(64) * 1024;
+    static constexpr qsizetype MaxBodyBytes = qsizetype(2) * 1024 * 1024;
     static constexpr int ReadTimeoutMs = 30000;
 
     explicit HttpServer(QObject *parent = nullptr);

@@ -51,7 +51,7 @@ public:
         QString detail; // Error: for the log
     };
 
-    static constexpr qint64 DefaultStanzaLimit = 1024 * 1024;
+    static constexpr qint64 DefaultStanzaLimit = qint64(1024) * 1024;
     static constexpr int MaxDepth = 128;
 
     explicit StreamParser(qint64 stanzaLimit = DefaultStanzaLimit);

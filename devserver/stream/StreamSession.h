@@ -22,7 +22,7 @@ public:
     void fail(const QString &condition, const QString &detail) override;
 
     // More unsent output than this means the client stopped reading.
-    static constexpr qint64 MaxBacklog = 16 * 1024 * 1024;
+    static constexpr qint64 MaxBacklog = qint64(16) * 1024 * 1024;
 
 private:
     void readAvailable();

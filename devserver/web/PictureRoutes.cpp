@@ -23,7 +23,7 @@ namespace {
 
     const QString UploadPath = u"/tmpImg/uploadTmpImage.php"_s;
     const QString PicturePrefix = u"/tmpImg/"_s;
-    constexpr qint64 MultipartOverhead = 64 * 1024;
+    constexpr qint64 MultipartOverhead = qint64(64) * 1024;
 
     HttpResponse refuse(int status, const QByteArray &why)
     {

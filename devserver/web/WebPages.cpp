@@ -22,7 +22,7 @@ namespace devserver {
 namespace {
 
     const QByteArray CookieName = "pintaro_session";
-    constexpr qint64 SessionIdleSeconds = 12 * 3600;
+    constexpr qint64 SessionIdleSeconds = qint64(12) * 3600;
     constexpr int MaxWebSessions = 10000;
 
     QString cookieOf(const HttpRequest &request)
@@ -218,7 +218,7 @@ namespace {
     QString WebSite::checkPageKey(
         const QString &jid, const QString &randKey, const QString &key) const
     {
-        const QString user = userOfJid(services_, jid);
+        QString user = userOfJid(services_, jid);
         if (user.isEmpty() || randKey.isEmpty())
             return {};
         for (ClientSession *session : services_.router.sessionsOf(user))
@@ -230,7 +230,7 @@ namespace {
 
     QString WebSite::takeWebToken(const QString &jid, const QString &token) const
     {
-        const QString user = userOfJid(services_, jid);
+        QString user = userOfJid(services_, jid);
         if (user.isEmpty() || token.isEmpty())
             return {};
         const qint64 now = Store::nowSeconds();
@@ -520,7 +520,7 @@ void addWebPages(HttpServer &server, Services &services)
         site->answer(request, respond);
     };
     // Form posts are small; the path decides what a request is.
-    constexpr qint64 MaxFormBytes = 64 * 1024;
+    constexpr qint64 MaxFormBytes = qint64(64) * 1024;
     server.addRoute("GET", u"/"_s, route);
     server.addRoute("POST", u"/"_s, route, MaxFormBytes);
 }

@@ -203,7 +203,7 @@ QString bookmarksBody(const PageContext &page, const QString &title, const QList
 
     QString out = u"<h1>"_s + escape(title) + u"</h1>"_s;
     for (const auto &[group, depth] : ordered) {
-        const QString heading = QString(depth * 2, QChar(0x3000)) + group->name;
+        const QString heading = QString(qsizetype(depth) * 2, QChar(0x3000)) + group->name;
         out += section(heading, rows(byGroup.value(QString::number(group->id)), page));
     }
     if (byGroup.contains(QString()) || ordered.isEmpty())

@@ -95,7 +95,7 @@ namespace {
         for (qsizetype i = 1; i < arguments.size(); ++i) {
             const QString &argument = arguments[i];
             if (argument.startsWith(u'-')) {
-                const QString bare = argument.section(u'=', 0, 0);
+                QString bare = argument.section(u'=', 0, 0);
                 qsizetype dashes = 0;
                 while (dashes < bare.size() && bare[dashes] == u'-')
                     ++dashes;

@@ -22,7 +22,8 @@ QString TBriefReview::AnswerStanza(const QString &destJid, const QString &ownJid
 }
 
 QStringList TBriefReview::SendAnswer(
-    TRequestSender &sender, const QString &ownJid, TReplyHandler onReply, QObject *owner) const
+    TRequestSender &sender, const QString &ownJid, const TReplyHandler &onReply,
+    QObject *owner) const
 {
     return { FileRequest(sender, AnswerStanza(DestJid, ownJid), onReply, owner),
         FileRequest(sender, AnswerStanza(ownJid, ownJid), onReply, owner) };

@@ -23,7 +23,7 @@ public:
     // himself (his own copy of the conversation). Both replies reach
     // onReply. Returns the two stanzas as filed.
     QStringList SendAnswer(TRequestSender &sender, const QString &ownJid,
-        TReplyHandler onReply = {}, QObject *owner = nullptr) const;
+        const TReplyHandler &onReply = {}, QObject *owner = nullptr) const;
 };
 
 // iq of id and type "get" only, no namespace or address: the manage service

@@ -185,7 +185,7 @@ namespace {
                   .value(u"profile")
                   .toObject();
         QStringList names;
-        for (const QJsonValue &name : profile.value(u"last_active_profiles").toArray())
+        for (const auto &name : profile.value(u"last_active_profiles").toArray())
             names.append(name.toString());
         names.append(profile.value(u"last_used").toString());
         names.append(QStringLiteral("Default"));

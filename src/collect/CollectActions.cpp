@@ -267,7 +267,7 @@ void TCollectActions::AddGroups(int kind, const QString &text, TGroupList &list)
 }
 
 void TCollectActions::CheckSmsBinding(
-    TManage &manage, const QString &isSms, std::function<void(int)> changed)
+    TManage &manage, const QString &isSms, const std::function<void(int)> &changed)
 {
     if (isSms == u"1") {
         manage.SmsBindState = SmsBound;

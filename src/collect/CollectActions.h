@@ -88,7 +88,8 @@ public:
     void AddGroups(int kind, const QString &text, TGroupList &list);
     // Asks for the binding state unless the user data says a number is
     // bound; changed runs with the state once it is known.
-    void CheckSmsBinding(TManage &manage, const QString &isSms, std::function<void(int)> changed);
+    void CheckSmsBinding(
+        TManage &manage, const QString &isSms, const std::function<void(int)> &changed);
 
 private:
     QString Text(const TBiText &text) const { return text.For(m_language); }

@@ -111,7 +111,7 @@ QString DisplayAddress(const QString &address)
         i += 2;
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString shown = utf8.decode(bytes);
+    QString shown = utf8.decode(bytes);
     if (utf8.hasError() || EncodeShown(shown) != address)
         return address;
     return shown;

@@ -42,7 +42,7 @@ namespace {
 } // namespace
 
 void UploadPicture(const QString &fileName, const QString &bareJid, const TUploadSettings &settings,
-    QObject *owner, std::function<void(bool ok, const QString &address)> done)
+    QObject *owner, const std::function<void(bool ok, const QString &address)> &done)
 {
     QPointer<QObject> guard(owner);
     auto finish = [guard, done](bool ok, const QString &address) {

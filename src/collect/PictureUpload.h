@@ -17,7 +17,7 @@ struct TUploadSettings
     QString SessionKey; // the sign-in's upload key; sent when the service handed one out
     QNetworkProxy Proxy = QNetworkProxy(QNetworkProxy::NoProxy);
     int TimeoutMs = 60000; // a store that never answers fails the upload
-    qint64 AnswerLimit = 64 * 1024; // an address is short: a longer answer fails
+    qint64 AnswerLimit = qint64(64) * 1024; // an address is short: a longer answer fails
 };
 
 // The connection's proxy (type 1 SOCKS5, 2 HTTP, else none) for the upload;
@@ -33,6 +33,6 @@ bool IsUploadAnswer(const QByteArray &answer);
 // with the outcome and the address (empty on failure). Nothing runs when
 // owner goes away first. A file that cannot be read fails at once.
 void UploadPicture(const QString &fileName, const QString &bareJid, const TUploadSettings &settings,
-    QObject *owner, std::function<void(bool ok, const QString &address)> done);
+    QObject *owner, const std::function<void(bool ok, const QString &address)> &done);
 
 } // namespace pintaro

@@ -65,7 +65,7 @@ QPixmap DesktopPicture(const TScreenPicture &outcome, QString *why)
     } else if (outcome.Width > 0 && outcome.Height > 0
         && outcome.Pixels.size() == qsizetype(outcome.Width) * outcome.Height * 4) {
         image = QImage(reinterpret_cast<const uchar *>(outcome.Pixels.constData()), outcome.Width,
-            outcome.Height, outcome.Width * 4, QImage::Format_RGB32)
+            outcome.Height, qsizetype(outcome.Width) * 4, QImage::Format_RGB32)
                     .copy();
     } else {
         *why = u"an empty picture"_s;

@@ -99,7 +99,7 @@ namespace {
     QByteArray ShortcutUrlBytes(const QString &url)
     {
         QStringEncoder ansi("GBK");
-        const QByteArray bytes = ansi.encode(url);
+        QByteArray bytes = ansi.encode(url);
         if (!ansi.hasError())
             return bytes;
         QByteArray escaped;

@@ -77,7 +77,7 @@ namespace {
                 continue;
             // Install sections name relative profiles by their relative path.
             for (const bool relative : { true, false }) {
-                const QString folder = ProfileFolder(base, path, relative);
+                QString folder = ProfileFolder(base, path, relative);
                 if (QFileInfo(folder).isDir())
                     return folder;
             }
@@ -86,7 +86,7 @@ namespace {
             if (!group.startsWith(u"Profile"_s, Qt::CaseInsensitive)
                 || ini.value(group + u"/Default"_s).toString() != u"1"_s)
                 continue;
-            const QString folder = ProfileFolder(base, ini.value(group + u"/Path"_s).toString(),
+            QString folder = ProfileFolder(base, ini.value(group + u"/Path"_s).toString(),
                 ini.value(group + u"/IsRelative"_s).toString() == u"1"_s);
             if (QFileInfo(folder).isDir())
                 return folder;
@@ -391,7 +391,7 @@ QString FirefoxProfileFolder(const QString &homeFolder)
     const std::vector<TFirefoxBase> bases = FirefoxBases(homeFolder);
     for (const TFirefoxBase &base : bases) {
         for (const QString &ini : { u"/installs.ini"_s, u"/profiles.ini"_s }) {
-            const QString folder = DefaultIn(base, base.Folder + ini);
+            QString folder = DefaultIn(base, base.Folder + ini);
             if (!folder.isEmpty())
                 return folder;
         }
@@ -402,7 +402,7 @@ QString FirefoxProfileFolder(const QString &homeFolder)
         if (!QFileInfo(ini).isFile())
             continue;
         for (const TProfileEntry &profile : ReadProfileList(DecodeUtf8OrAnsi(ReadWholeFile(ini)))) {
-            const QString folder = ProfileFolder(base, profile.Path, profile.IsRelative);
+            QString folder = ProfileFolder(base, profile.Path, profile.IsRelative);
             if (QFileInfo(folder).isDir())
                 return folder;
         }

@@ -15,7 +15,7 @@ QString FavoritesListing(const TFavNode &top, const QStringList &urls)
         int depth = 0;
         for (const TFavNode *up = node.Parent(); up && up != &top; up = up->Parent())
             ++depth;
-        text += QString(depth * 2, u' ');
+        text += QString(qsizetype(depth) * 2, u' ');
         switch (node.NodeKind) {
         case TFavNodeKind::Profile:
             text += u'[' + node.Caption + u']';

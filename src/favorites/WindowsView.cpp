@@ -114,7 +114,7 @@ QString ResolveCaseless(const QString &path)
 
 QString DefaultWinePrefix()
 {
-    const QString prefix = qEnvironmentVariable("WINEPREFIX");
+    QString prefix = qEnvironmentVariable("WINEPREFIX");
     if (!prefix.isEmpty())
         return prefix;
     return QDir::homePath() + u"/.wine"_s;

@@ -36,7 +36,7 @@ namespace {
         zip_stat_t stat;
         const QByteArray path = name.toUtf8();
         if (zip_stat(zip, path.constData(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
-            || stat.size > 256u * 1024 * 1024)
+            || stat.size > zip_uint64_t(256) * 1024 * 1024)
             return std::nullopt;
         zip_file_t *file = zip_fopen(zip, path.constData(), 0);
         if (!file)

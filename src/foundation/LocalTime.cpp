@@ -34,7 +34,7 @@ QString ServerTimeToLocalText(const QString &seconds)
 
 QString LocalTextToServerTime(const QString &dateTime)
 {
-    const QString inServiceZone = TextToServerTime(dateTime);
+    QString inServiceZone = TextToServerTime(dateTime);
     bool ok = false;
     const qint64 seconds = inServiceZone.toLongLong(&ok);
     if (dateTime.isEmpty() || !ok || inServiceZone == u"0")

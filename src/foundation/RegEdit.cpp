@@ -65,7 +65,7 @@ bool TRegEdit::DeleteValue(const QString &name)
 
 QString TRegEdit::ReadSetting(const QString &name) const
 {
-    const QString text = ReadText(name);
+    QString text = ReadText(name);
     if (!text.isEmpty() || !IsPintaroKey(KeyPath))
         return text;
     return settings::SettingDefault(name);

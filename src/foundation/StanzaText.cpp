@@ -106,7 +106,7 @@ const QString &DefaultTimeText()
     return text;
 }
 
-constexpr qint64 ServerZoneOffsetSecs = 8 * 3600;
+constexpr qint64 ServerZoneOffsetSecs = qint64(8) * 3600;
 // Years 1 to 9999, the range a date-time text can show.
 constexpr double MinServerSecs = -62135596800.0;
 constexpr double MaxServerSecs = 253402271999.0;

@@ -98,7 +98,7 @@ TOutgoing ClaimCurrent(TPostDataList &queue, TBase &session)
         none.Skip = true;
         return none;
     }
-    const TOutgoing claim = Claim(*entry, session);
+    TOutgoing claim = Claim(*entry, session);
     if (!claim.Skip) {
         entry->Id = claim.Id;
         entry->RequestText = claim.Text;
@@ -119,7 +119,7 @@ void ReleaseCurrent(TPostDataList &queue, const TOutgoing &claim)
 
 TOutgoing ClaimEntry(TPostData &entry, TBase &session)
 {
-    const TOutgoing claim = Claim(entry, session);
+    TOutgoing claim = Claim(entry, session);
     if (!claim.Skip) {
         entry.Id = claim.Id;
         entry.RequestText = claim.Text;

@@ -201,7 +201,8 @@ void TPostDataList::ResetDelivery()
 bool TPostDataList::NextDelivery()
 {
     QMutexLocker lock(&mutex_);
-    for (size_t i = size_t(deliverCursor_ + 1); i < entries_.size(); ++i) {
+    const int first = deliverCursor_ + 1;
+    for (size_t i = size_t(first); i < entries_.size(); ++i) {
         const TPostData &entry = *entries_[i];
         if (entry.Answered && !entry.Delivered) {
             deliverCursor_ = int(i);

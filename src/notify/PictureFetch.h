@@ -19,7 +19,7 @@ class TPictureFetch : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr qint64 MaxBytes = 4 * 1024 * 1024;
+    static constexpr qint64 MaxBytes = qint64(4) * 1024 * 1024;
     static constexpr int TimeoutMs = 20000;
 
     // Starts at once; the object deletes itself after Finished.

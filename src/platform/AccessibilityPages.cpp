@@ -50,7 +50,7 @@ namespace {
 
     QString TakeText(gchar *text)
     {
-        const QString result = text ? QString::fromUtf8(text) : QString();
+        QString result = text ? QString::fromUtf8(text) : QString();
         g_free(text);
         return result;
     }
@@ -78,7 +78,7 @@ namespace {
         if (!iface)
             return {};
         for (const char *attribute : { "DocURL", "URI" }) {
-            const QString url = TakeText(atspi_document_get_document_attribute_value(
+            QString url = TakeText(atspi_document_get_document_attribute_value(
                 iface.get(), const_cast<gchar *>(attribute), nullptr));
             if (!url.isEmpty())
                 return url;

@@ -38,7 +38,7 @@ namespace {
             = opencc_convert_utf8(converter.handle, utf8.constData(), size_t(utf8.size()));
         if (converted == nullptr)
             return text;
-        const QString result = QString::fromUtf8(converted);
+        QString result = QString::fromUtf8(converted);
         opencc_convert_utf8_free(converted);
         return result;
     }

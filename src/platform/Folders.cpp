@@ -60,7 +60,7 @@ QString DesktopFolder()
 
 QString FavoritesFolder()
 {
-    const QString folder = Under(DataHomeFolder(), QStringLiteral("Pintaro/Favorites"));
+    QString folder = Under(DataHomeFolder(), QStringLiteral("Pintaro/Favorites"));
     QDir().mkpath(folder);
     return folder;
 }

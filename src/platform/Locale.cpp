@@ -61,7 +61,7 @@ LocaleInfo LocaleInfoFor(const QString &localeName)
 QString SystemLocaleName()
 {
     for (const char *variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-        const QString value = qEnvironmentVariable(variable);
+        QString value = qEnvironmentVariable(variable);
         if (!value.isEmpty())
             return value;
     }

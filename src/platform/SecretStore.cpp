@@ -148,7 +148,7 @@ namespace {
         job->setKey(name);
         if (!RunJob(job, kJobTimeoutMs))
             return {};
-        const QString value = job->error() == QKeychain::NoError ? job->textData() : QString();
+        QString value = job->error() == QKeychain::NoError ? job->textData() : QString();
         delete job;
         return value;
     }

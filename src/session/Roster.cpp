@@ -205,7 +205,7 @@ void TRosterList::DeleteByJid(const QString &jid)
 QString TRosterList::DisplayName(const QString &jid) const
 {
     const qsizetype at = jid.indexOf(u'@');
-    const QString user = at < 0 ? QString() : jid.left(at);
+    QString user = at < 0 ? QString() : jid.left(at);
     const TRoster *entry = FindByJid(jid);
     if (!entry)
         return user;

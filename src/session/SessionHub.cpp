@@ -116,7 +116,7 @@ TSessionHub::~TSessionHub() = default;
 
 QString TSessionHub::Send(std::unique_ptr<TRequest> request)
 {
-    const QString stanza = request->Stanza();
+    QString stanza = request->Stanza();
     if (TOutbox::Keeps(stanza))
         return SendKept(std::move(request), stanza);
     const bool awaitsReply = request->AwaitsReply;
@@ -358,7 +358,7 @@ void TSessionHub::RouteMessage(const QString &message, const QString &ownJid,
 
 void TSessionHub::RegisterWindow(const QString &name, WindowFactory factory)
 {
-    m_windows.insert(name, std::move(factory));
+    m_windows[name] = std::move(factory);
 }
 
 QObject *TSessionHub::CreateWindow(const QString &name) const
@@ -369,7 +369,7 @@ QObject *TSessionHub::CreateWindow(const QString &name) const
 
 void TSessionHub::RegisterCommand(const QString &name, std::function<void()> command)
 {
-    m_commands.insert(name, std::move(command));
+    m_commands[name] = std::move(command);
 }
 
 bool TSessionHub::RunCommand(const QString &name) const

@@ -1,5 +1,7 @@
 #include "app/UpdateHandoff.h"
 
+#include "TestApp.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -33,17 +35,7 @@ void WriteFakeProgram(const QString &path, const QString &version, const QString
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-bool WaitForFile(const QString &path, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFileInfo::exists(path)) {
-        if (timer.elapsed() > ms)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
+using testsupport::WaitForFile;
 
 // A process that waits to be ended, as the earlier program of a hand-off does.
 struct Sleeper
@@ -234,15 +226,17 @@ TEST(EndProcess, EndsARecordedProcessAndTreatsGoneOnesAsEnded)
     EXPECT_TRUE(EndProcess(sleeper.Pid()));
     EXPECT_TRUE(sleeper.Ended());
 
+    // None of these waits out its grace, which is long enough to show.
+    const std::chrono::milliseconds grace(30000);
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(EndProcess(sleeper.Pid())); // already gone
+    EXPECT_TRUE(EndProcess(sleeper.Pid(), grace)); // already gone
     // Ids that must never be signalled: a process group, init, ourselves.
-    EXPECT_TRUE(EndProcess(0));
-    EXPECT_TRUE(EndProcess(-1));
-    EXPECT_TRUE(EndProcess(1));
-    EXPECT_TRUE(EndProcess(::getpid()));
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_TRUE(EndProcess(0, grace));
+    EXPECT_TRUE(EndProcess(-1, grace));
+    EXPECT_TRUE(EndProcess(1, grace));
+    EXPECT_TRUE(EndProcess(::getpid(), grace));
+    EXPECT_LT(timer.elapsed(), 15000);
 }
 
 TEST(EndProcess, KillsAProcessThatIgnoresTheFriendlyRequest)

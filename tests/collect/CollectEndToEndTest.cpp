@@ -34,17 +34,7 @@ namespace {
 
 const QString ScrambleKey = u"testscrambl"_s;
 
-template <typename Condition> bool WaitFor(Condition condition, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 // One signed-in client: queue, hub, worker and session, as the program has
 // them; requests go through the hub.
@@ -78,7 +68,8 @@ public:
         self.FullName = user;
         worker->SetState(Start);
         return WaitFor(
-            [&] { return core->SignedIn() && !core->Manage.Value(u"iq-roster"_s).isEmpty(); });
+            [&] { return core->SignedIn() && !core->Manage.Value(u"iq-roster"_s).isEmpty(); },
+            10000);
     }
 
     TPostDataList queue;
@@ -143,7 +134,7 @@ TEST_F(CollectEndToEnd, ASharedBriefReachesTheFriendsDispatcherAsItsXMessage)
     copyFor.SetRecipients(u"bob@localhost"_s);
     copyFor.SendCopies(alice.sender);
 
-    ASSERT_TRUE(WaitFor([&] { return received.size() == 2; }))
+    ASSERT_TRUE(WaitFor([&] { return received.size() == 2; }, 10000))
         << received.join(u'\n').toStdString();
     const QString brief = received[0];
     EXPECT_EQ(AttributeIn(brief, u"message", u"from").section(u'/', 0, 0), u"alice@localhost");

@@ -60,17 +60,7 @@ using e2e::Await;
 
 bool SignIn(testsupport::TestProgram &program, const QString &user, const QString &password)
 {
-    TCommunicateThread &worker = *program.context.Worker;
-    worker.UserName = user;
-    worker.Password = password;
-    worker.Jid = user + u"@localhost"_s;
-    worker.ServerHost = u"127.0.0.1"_s;
-    program.context.Self.Jid = worker.Jid;
-    program.context.Self.FullName = user;
-    worker.SetState(Start);
-    return Await([&] {
-        return program.context.Session->SignedIn() && program.context.Session->Services.BriefReady;
-    });
+    return program.SignIn(user, password);
 }
 
 class CollectDialogEndToEnd : public e2e::TwoFriendsTest

@@ -5,7 +5,7 @@
 // this machine.
 
 #include "DevserverProcess.h"
-#include "WidgetApp.h"
+#include "TestApp.h"
 #include "foundation/ServiceConfig.h"
 #include "platform/Folders.h"
 #include "platform/SecretStore.h"

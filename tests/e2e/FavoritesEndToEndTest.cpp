@@ -99,21 +99,12 @@ protected:
     }
     void TearDown() override { SetPintaroHome(QString()); }
 
+    // Signed in with the favorites service there.
     bool SignIn()
     {
-        TCommunicateThread &worker = *program.context.Worker;
-        worker.UserName = u"alice"_s;
-        worker.Password = u"secret"_s;
-        worker.Jid = u"alice@localhost"_s;
-        worker.ServerHost = u"127.0.0.1"_s;
-        program.context.Self.Jid = worker.Jid;
-        program.context.Self.FullName = u"alice"_s;
-        program.context.Language.Type = LanguageChinese;
-        worker.SetState(Start);
-        return Await([&] {
-            return program.context.Session->SignedIn()
-                && program.context.Session->Services.WwwReady;
-        });
+        return program.SignIn(u"alice"_s, u"secret"_s,
+            { .Chinese = true,
+                .Ready = [](const TSessionCore &session) { return session.Services.WwwReady; } });
     }
 
     QString Admin(const QString &command, const QList<std::pair<QString, QString>> &parameters)

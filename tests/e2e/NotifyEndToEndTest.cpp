@@ -69,21 +69,15 @@ using e2e::Await;
 
 using Program = testsupport::TestProgram;
 
+// Signed in with the friends' list there.
 bool SignIn(Program &program, const QString &user, const QString &password)
 {
-    TCommunicateThread &worker = *program.context.Worker;
-    worker.UserName = user;
-    worker.Password = password;
-    worker.Jid = user + u"@localhost"_s;
-    worker.ServerHost = u"localhost"_s; // as the login window gives it
-    program.context.Self.Jid = worker.Jid;
-    program.context.Self.FullName = user;
-    program.context.Language.Type = LanguageChinese;
-    worker.SetState(Start);
-    return Await([&] {
-        return program.context.Session->SignedIn() && program.context.Session->Services.BriefReady
-            && program.context.Session->Roster.Count() > 0;
-    });
+    return program.SignIn(user, password,
+        { .Host = u"localhost"_s, // as the login window gives it
+            .Chinese = true,
+            .Ready = [](const TSessionCore &session) {
+                return session.Services.BriefReady && session.Roster.Count() > 0;
+            } });
 }
 
 template <typename T> QList<T *> Shown()

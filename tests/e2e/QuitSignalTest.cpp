@@ -3,6 +3,7 @@
 // sequence, so the account's cache is on disk and the stream is closed.
 
 #include "DevserverProcess.h"
+#include "TestApp.h"
 #include "foundation/RegEdit.h"
 #include "foundation/Scramble.h"
 #include "platform/Folders.h"
@@ -24,17 +25,7 @@ using namespace pintaro;
 
 namespace {
 
-bool WaitFor(const std::function<bool()> &condition, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 QString ClientProgram()
 {

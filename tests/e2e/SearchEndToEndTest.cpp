@@ -31,14 +31,7 @@ using e2e::Await;
 
 bool SignInAlice(testsupport::TestProgram &program)
 {
-    TCommunicateThread &worker = *program.context.Worker;
-    worker.UserName = u"alice"_s;
-    worker.Password = u"secret"_s;
-    worker.Jid = u"alice@localhost"_s;
-    worker.ServerHost = u"127.0.0.1"_s;
-    program.context.Self.Jid = worker.Jid;
-    worker.SetState(Start);
-    return Await([&] { return program.SignedIn() && program.context.Session->Services.BriefReady; });
+    return program.SignIn(u"alice"_s, u"secret"_s);
 }
 
 // The window's hits for what is typed, asked again until some come (the

@@ -269,7 +269,7 @@ TEST_F(FavoritesWindows, TheNavigationCountWaitEndsAtItsTimeLimitWithANotice)
     QElapsedTimer clicked;
     clicked.start();
     window->btn_Import->click();
-    EXPECT_LT(clicked.elapsed(), 250); // no waiting inside the click
+    EXPECT_TRUE(ui.notices.isEmpty()) << "the click waited for the time limit";
     EXPECT_FALSE(window->btn_Import->isEnabled());
     EXPECT_EQ(program.context.Hub.PendingRequests(), 1);
     ASSERT_TRUE(WaitFor([&] { return !ui.notices.isEmpty(); }, 3000));

@@ -2,7 +2,7 @@
 
 // One QApplication for the widget tests (offscreen unless a display is set).
 
-#include "WidgetApp.h"
+#include "TestApp.h"
 
 #include <QtGui/QImage>
 
@@ -11,11 +11,7 @@ inline QApplication &GuiApp()
     return testsupport::EnsureWidgetApp("gui_tests");
 }
 
-// Processes events until the condition holds or the time is up.
-inline bool WaitFor(const std::function<bool()> &condition, int ms = 5000)
-{
-    return testsupport::WaitFor(condition, ms);
-}
+using testsupport::WaitFor;
 
 // A picture large enough to show in the size of whatever loads it: a label
 // or a document that stays small did not read it.

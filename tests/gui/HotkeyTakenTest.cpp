@@ -2,7 +2,7 @@
 // with the way to another key, and the settings show which key is held.
 
 #include "GuiApp.h"
-#include "ScreenshotFixture.h"
+#include "TakenHotkeys.h"
 #include "TestUiServices.h"
 #include "platform/Folders.h"
 #include "session/AppContext.h"
@@ -17,48 +17,9 @@
 #include <gtest/gtest.h>
 
 using namespace pintaro;
+using namespace pintaro::testgui;
 
 namespace {
-
-// Refuses the keys another program is said to hold, as the X11 grab does.
-class TakenKeys : public GlobalHotkeys
-{
-public:
-    explicit TakenKeys(QList<THotkey> taken)
-        : m_taken(std::move(taken))
-    {
-    }
-    bool Register(int id, const THotkey &hotkey) override
-    {
-        if (m_taken.contains(hotkey)) {
-            if (Refused)
-                Refused(id);
-            return false;
-        }
-        m_held.insert(id);
-        return true;
-    }
-    void Unregister(int id) override { m_held.remove(id); }
-    bool IsRegistered(int id) const override { return m_held.contains(id); }
-
-private:
-    QList<THotkey> m_taken;
-    QSet<int> m_held;
-};
-
-struct Launch
-{
-    explicit Launch(QList<THotkey> taken)
-        : main(context, std::make_unique<TakenKeys>(std::move(taken)))
-    {
-        main.InstanceCount = 1; // other test processes may run beside this one
-        context.Hub.RegisterCommand(commands::OpenSettings, [this] { ++settingsOpened; });
-        QCoreApplication::processEvents();
-    }
-    TAppContext context { QStringList { QStringLiteral("pintaro") } };
-    Tfrm_Main main;
-    int settingsOpened = 0;
-};
 
 class HotkeyTaken : public ::testing::Test
 {
@@ -130,17 +91,3 @@ TEST_F(HotkeyTaken, NoHotkeysOnTheDesktopIsNotATakenKey)
     EXPECT_EQ(main.HotkeyState(CollectHotkeyId), Tfrm_Main::THotkeyState::None);
 }
 
-// For the guide: the settings as the user meets them after the notice.
-class HotkeyScreenshots : public ScreenshotFixture
-{
-};
-
-TEST_F(HotkeyScreenshots, SettingsShowTheTakenKey)
-{
-    testsupport::TestUiServices ui;
-    Launch run({ DefaultCollectHotkey });
-    Tfrm_Set dialog(run.main);
-    dialog.move(200, 150);
-    dialog.show();
-    Take(QStringLiteral("settings-hotkey-taken"));
-}

@@ -1,5 +1,7 @@
 #include "LinkTestSupport.h"
 
+#include "TestApp.h"
+
 #include "foundation/ServiceConfig.h"
 #include "link/TrafficLog.h"
 
@@ -15,25 +17,15 @@ namespace linktest {
 void EnsureApp()
 {
     if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "link_tests";
-        static char *argv[] = { name, nullptr };
         static QTemporaryDir home;
         qputenv("PINTARO_HOME", home.path().toUtf8());
-        new QCoreApplication(argc, argv);
+        testsupport::EnsureCoreApp("link_tests");
     }
 }
 
 bool PumpUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
+    return testsupport::WaitFor(done, timeoutMs);
 }
 
 void Pump(int ms)

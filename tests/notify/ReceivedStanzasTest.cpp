@@ -308,16 +308,20 @@ TEST(ReceivedRows, TheOldestGoPastTheBoundReadOnesFirst)
     EXPECT_TRUE(rows.DropOldest(5).isEmpty());
 }
 
-TEST(ReceivedRows, TickStaysCheapWithFiveHundredRows)
+// Ticking over many rows changes nothing; how long a tick takes is
+// BM_ReceivedItemsTick's figure.
+TEST(ReceivedRows, TicksOverFiveHundredRowsChangeNothing)
 {
     TReceivedRows rows;
     for (int i = 0; i < 500; ++i)
         rows.Add({ u"a@x"_s, u"a@x"_s, u"t"_s, u"u"_s, u"now"_s });
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < 1000; ++i)
-        rows.RunTick();
-    EXPECT_LT(timer.nsecsElapsed() / 1000, 1000'000); // 1000 ticks in under 1 s
+    const TReceivedRows::Tick first = rows.RunTick();
+    for (int i = 0; i < 1000; ++i) {
+        const TReceivedRows::Tick tick = rows.RunTick();
+        ASSERT_EQ(tick.Unread, first.Unread);
+        ASSERT_EQ(tick.Empty, first.Empty);
+    }
+    EXPECT_EQ(rows.Rows().size(), 500u);
 }
 
 TEST(ReceivedNote, SenderTimeAndContent)

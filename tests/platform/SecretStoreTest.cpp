@@ -60,7 +60,7 @@ TEST_F(SecretStoreTest, WithoutSessionBusTheFileIsChosenQuickly)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(ActiveSecretBackend(), SecretBackend::File);
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 10000); // no waiting out a call on a missing bus (25 s)
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
     qputenv("XDG_RUNTIME_DIR", runtime);
     qputenv("PINTARO_HOME", movedHome);

@@ -15,7 +15,7 @@ namespace {
 class AccountStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { test::EnsureApp(); }
+    void SetUp() override { testsupport::EnsureCoreApp(); }
     QTemporaryDir dir;
     QString Folder(const char *account) const { return dir.filePath(QString::fromLatin1(account)); }
 

@@ -93,7 +93,7 @@ namespace {
 
 TEST(OpenUrlTest, TheBrowserGetsAPrivatePageNeverTheSignIn)
 {
-    test::EnsureApp();
+    testsupport::EnsureCoreApp();
     QTemporaryDir home, runtime;
     QFile::setPermissions(
         runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

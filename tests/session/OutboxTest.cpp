@@ -51,7 +51,7 @@ TEST(Outbox, KeepsWhatChangesTheAccountAndNamesIt)
 
 TEST(Outbox, EntriesOutliveTheRunInFilingOrderUntilRemoved)
 {
-    test::EnsureApp();
+    testsupport::EnsureCoreApp();
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"ann"_s);
     const QStringList stanzas { u"<iq type=\"add\" id=\"%s\"><a/></iq>"_s,

@@ -18,7 +18,7 @@ class PresenceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        test::EnsureApp();
+        testsupport::EnsureCoreApp();
         test::UseTestService();
         roster.Pacer = &pacer;
         roster.SetTimestamp(u"50"_s);

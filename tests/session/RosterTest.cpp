@@ -35,7 +35,7 @@ class RosterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        test::EnsureApp();
+        testsupport::EnsureCoreApp();
         test::UseTestService();
         roster.Pacer = &pacer;
     }
@@ -79,7 +79,7 @@ TEST_F(RosterTest, FullMergeReadsFriendsAndAsksForTheirProfiles)
     EXPECT_EQ(bob->age, u"30");
     EXPECT_EQ(roster.Timestamp, u"60");
 
-    test::WaitFor([&] { return queue.Count() == 2; });
+    testsupport::WaitFor([&] { return queue.Count() == 2; });
     EXPECT_EQ(ProfileRequestsFor(), (QStringList { u"bob@pintaro.test"_s, u"cy@pintaro.test"_s }));
     EXPECT_EQ(queue.At(0).Requester, &hub);
     EXPECT_EQ(queue.At(0).RequestText,
@@ -109,7 +109,7 @@ TEST_F(RosterTest, SyncMergeAppliesAddDelSet)
     EXPECT_EQ(roster.At(1)->Jid, u"c@p");
     // "del" raises to the reply's timestamp.
     EXPECT_EQ(roster.Timestamp, u"30");
-    test::WaitFor([&] { return queue.Count() == 2; });
+    testsupport::WaitFor([&] { return queue.Count() == 2; });
     EXPECT_EQ(ProfileRequestsFor(), (QStringList { u"a@p"_s, u"c@p"_s }));
 }
 
@@ -177,7 +177,7 @@ TEST_F(RosterTest, RosterPushAddsAndRemoves)
     ASSERT_EQ(roster.Count(), 2);
     EXPECT_EQ(roster.At(1)->Name, u"N & N");
     EXPECT_EQ(roster.At(1)->NickName, u"nn");
-    test::WaitFor([&] { return queue.Count() == 1; });
+    testsupport::WaitFor([&] { return queue.Count() == 1; });
     EXPECT_EQ(ProfileRequestsFor(), QStringList { u"n@p"_s });
 
     // A removal sets the push's timestamp even when it is older.
@@ -244,7 +244,7 @@ TEST_F(RosterTest, CacheRoundTripKeepsEveryField)
 
 TEST(UserInfoPacerTest, SendsOneRequestPerInterval)
 {
-    test::EnsureApp();
+    testsupport::EnsureCoreApp();
     TPostDataList queue;
     TSessionHub hub { queue };
     TUserInfoPacer pacer(hub, 30);
@@ -253,7 +253,7 @@ TEST(UserInfoPacerTest, SendsOneRequestPerInterval)
     for (const char *jid : { "a@p", "b@p", "c@p" })
         pacer.Request(QString::fromLatin1(jid));
     EXPECT_EQ(queue.Count(), 1); // the first goes out at once
-    ASSERT_TRUE(test::WaitFor([&] { return queue.Count() == 3; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return queue.Count() == 3; }));
     EXPECT_GE(clock.elapsed(), 2 * 30 - 5);
     EXPECT_EQ(pacer.Pending(), 0);
     EXPECT_EQ(ChildTextIn(queue.At(2).RequestText, u"destJid"), u"c@p");

@@ -91,7 +91,7 @@ class DispatcherTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        test::EnsureApp();
+        testsupport::EnsureCoreApp();
         test::UseTestService();
         SetPintaroHome(home.path());
         ServiceClock().Reset();

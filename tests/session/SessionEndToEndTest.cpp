@@ -66,7 +66,7 @@ public:
             QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
         request.setRawHeader("X-Admin-Token", m_process.AdminToken());
         QNetworkReply *reply = m_network.post(request, query.toString(QUrl::FullyEncoded).toUtf8());
-        test::WaitFor([&] { return reply->isFinished(); }, 10000);
+        testsupport::WaitFor([&] { return reply->isFinished(); }, 10000);
         const QString answer = QString::fromUtf8(reply->readAll());
         reply->deleteLater();
         return answer;
@@ -124,7 +124,7 @@ public:
         worker->ServerHost = u"127.0.0.1"_s;
         self.Jid = worker->Jid;
         worker->SetState(Start);
-        return test::WaitFor([&] { return core->SignedIn() && Settled(); }, 20000);
+        return testsupport::WaitFor([&] { return core->SignedIn() && Settled(); }, 20000);
     }
 
     // Signed in and every list request answered.
@@ -149,7 +149,7 @@ public:
     {
         if (!core->Exit())
             return false;
-        return test::WaitFor([&] { return m_sessionClosed; }, 10000);
+        return testsupport::WaitFor([&] { return m_sessionClosed; }, 10000);
     }
 
     // "type namespace" of every list request this client made.
@@ -191,7 +191,7 @@ class SessionEndToEndTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        test::EnsureApp();
+        testsupport::EnsureCoreApp();
         SetPintaroHome(home.path());
         ASSERT_TRUE(server.Start({ u"--user"_s, u"alice:secret"_s, u"--user"_s, u"bob:hunter2"_s,
             u"--user"_s, u"carol:pw"_s, u"--friend"_s, u"alice:bob"_s }));
@@ -316,25 +316,25 @@ TEST_F(SessionEndToEndTest, FriendsSeeEachOtherAndTheirReceiptsAndRosterPushes)
     {
         Client bob(AppData("b"), false);
         ASSERT_TRUE(bob.SignIn(u"bob"_s, u"hunter2"_s));
-        EXPECT_TRUE(test::WaitFor(
+        EXPECT_TRUE(testsupport::WaitFor(
             [&] { return alice.core->Roster.OnLine.IsOnline(u"bob@localhost"_s); }, 10000));
-        EXPECT_TRUE(test::WaitFor(
+        EXPECT_TRUE(testsupport::WaitFor(
             [&] { return bob.core->Roster.OnLine.IsOnline(u"alice@localhost"_s); }, 10000));
 
         bob.Send(u"<message type=\"headline\" to=\"alice@localhost\"><x type=\"accept\" "
                  u"xmlns=\"jabber:x:briefUser\"></x></message>"_s);
-        EXPECT_TRUE(test::WaitFor([&] { return !ui.notices.isEmpty(); }, 10000));
+        EXPECT_TRUE(testsupport::WaitFor([&] { return !ui.notices.isEmpty(); }, 10000));
         EXPECT_EQ(ui.notices.value(0), u"bob收到了您的发送！");
 
         ASSERT_TRUE(bob.ExitProgram());
     }
-    EXPECT_TRUE(test::WaitFor(
+    EXPECT_TRUE(testsupport::WaitFor(
         [&] { return !alice.core->Roster.OnLine.IsOnline(u"bob@localhost"_s); }, 10000));
 
     const int refreshes = alice.friendListRefreshes;
     ASSERT_TRUE(server.Admin(u"friend"_s, { { u"a"_s, u"alice"_s }, { u"b"_s, u"carol"_s } })
                     .startsWith(u"ok"));
-    EXPECT_TRUE(test::WaitFor(
+    EXPECT_TRUE(testsupport::WaitFor(
         [&] { return alice.core->Roster.FindByJid(u"carol@localhost"_s) != nullptr; }, 10000));
     EXPECT_GT(alice.friendListRefreshes, refreshes);
     ASSERT_TRUE(alice.ExitProgram());

@@ -15,7 +15,7 @@ namespace {
 class SessionHubTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { test::EnsureApp(); }
+    void SetUp() override { testsupport::EnsureCoreApp(); }
 
     // Sends what waits with ids 1, 2, 3 ... as the transport would.
     QStringList SendAll()

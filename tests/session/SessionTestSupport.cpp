@@ -1,13 +1,6 @@
 #include "SessionTestSupport.h"
 
-#include "TestApp.h"
-
 namespace pintaro::test {
-
-void EnsureApp()
-{
-    testsupport::EnsureCoreApp();
-}
 
 void UseTestService()
 {

@@ -4,7 +4,8 @@
 // context, the main window and the program layer's windows registered with
 // the hub. For GUI and end-to-end tests.
 
-#include "WidgetApp.h"
+#include "SignedInClient.h"
+#include "TestApp.h"
 #include "app/U_AppWindows.h"
 #include "link/CommunicateThread.h"
 #include "session/AppContext.h"
@@ -22,21 +23,11 @@ struct TestProgram
 
     bool SignedIn() const { return context.StartOutcome() == pintaro::TStartOutcome::SignedIn; }
 
-    // Signs in to the service on 127.0.0.1 without the login window; true
-    // once the group lists are there.
-    bool SignIn(const QString &user, const QString &password, int timeoutMs = 15000)
+    // Signs in to the service on this machine without the login window
+    // (SignedInClient.h); by default true once the group lists are there.
+    bool SignIn(const QString &user, const QString &password, SignInOptions options = {})
     {
-        pintaro::TCommunicateThread &worker = *context.Worker;
-        worker.UserName = user;
-        worker.Password = password;
-        worker.Jid = user + QStringLiteral("@localhost");
-        worker.ServerHost = QStringLiteral("127.0.0.1");
-        context.Self.Jid = worker.Jid;
-        context.Self.FullName = user;
-        worker.SetState(pintaro::Start);
-        return WaitFor(
-            [this] { return context.Session->SignedIn() && context.Session->Services.BriefReady; },
-            timeoutMs);
+        return testsupport::SignIn(context, user, password, options);
     }
 
     // Without a service: the user signed in as alice, then the connection
