@@ -69,8 +69,8 @@ void BM_ReceivedItemsShown(benchmark::State &state)
 }
 BENCHMARK(BM_ReceivedItemsShown)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A row changing among many: one read (the counter follows), then one
-// collected (it leaves the column) and a new one arriving in its place.
+// A row changing among many: one collected (it leaves the column and the
+// counter follows) and a new one arriving in its place.
 void BM_ReceivedItemsRowChange(benchmark::State &state)
 {
     Window w;
@@ -80,9 +80,7 @@ void BM_ReceivedItemsRowChange(benchmark::State &state)
     QApplication::processEvents();
     for (auto _ : state) {
         const QString name = w.window->Rows().Rows().front().Name;
-        TFrameUrl *frame = w.window->Frame(name);
-        emit frame->lbl_Title->clicked();
-        emit frame->lbl_Collect->clicked();
+        emit w.window->Frame(name)->lbl_Collect->clicked();
         w.window->Receive(Share(next++));
         QApplication::processEvents();
     }

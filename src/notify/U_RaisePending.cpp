@@ -24,22 +24,24 @@ TFrame_RaisePending::TFrame_RaisePending(
 {
     setObjectName(name);
     setAutoFillBackground(true);
-    CheckBox = new QCheckBox;
-    Memo = new QLabel(ShownPart(body, MaxLabelShown));
-    Memo->setWordWrap(true);
-    Memo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont memoFont = Memo->font();
+    chk_Done = new QCheckBox;
+    chk_Done->setObjectName(u"CheckBox"_s);
+    lbl_Body = new QLabel(ShownPart(body, MaxLabelShown));
+    lbl_Body->setObjectName(u"Memo"_s);
+    lbl_Body->setWordWrap(true);
+    lbl_Body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont memoFont = lbl_Body->font();
     memoFont.setPixelSize(15);
-    Memo->setFont(memoFont);
+    lbl_Body->setFont(memoFont);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 10, 8, 4);
-    layout->addWidget(CheckBox, 0, Qt::AlignVCenter);
-    layout->addWidget(Memo, 1);
+    layout->addWidget(chk_Done, 0, Qt::AlignVCenter);
+    layout->addWidget(lbl_Body, 1);
 }
 
 bool TFrame_RaisePending::Selected() const
 {
-    return CheckBox->isChecked();
+    return chk_Done->isChecked();
 }
 
 Tfrm_RaisePending::Tfrm_RaisePending(TAppContext &context)

@@ -23,8 +23,8 @@ public:
 
     bool Selected() const;
     QString EventId;
-    QCheckBox *CheckBox;
-    QLabel *Memo;
+    QCheckBox *chk_Done; // checked: complete it
+    QLabel *lbl_Body; // what the reminder says
 };
 
 class Tfrm_RaisePending : public TNotifyListWindow

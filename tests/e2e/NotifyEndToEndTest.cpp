@@ -337,8 +337,8 @@ TEST_F(NotifyEndToEnd, NotesAreAnsweredAndReminderAcceptedOrCompleted)
     ASSERT_TRUE(Admin(u"clock"_s, { { u"advance"_s, u"3700"_s } }).startsWith(u"ok"_s));
     auto *due = bob.context.Hub.Create<Tfrm_RaisePending>(windows::DueReminders);
     ASSERT_TRUE(Await([&] { return due->isVisible() && due->Rows().size() == 1; }));
-    EXPECT_EQ(due->Rows()[0]->Memo->text(), u"浇花 water the plants"_s);
-    due->Rows()[0]->CheckBox->setChecked(true);
+    EXPECT_EQ(due->Rows()[0]->lbl_Body->text(), u"浇花 water the plants"_s);
+    due->Rows()[0]->chk_Done->setChecked(true);
     due->btn_OK->click();
     EXPECT_FALSE(due->isVisible());
 

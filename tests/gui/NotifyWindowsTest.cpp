@@ -313,7 +313,7 @@ TEST_F(NotifyWindows, ReviewCancelOnlyClosesAndOwnReviewCloses)
     EXPECT_EQ(reviews[0]->lbl_reviewId, u"17"_s);
     const int before = program->context.Queue.Count();
     reviews[0]->Mmo_SendContent->setPlainText(u"typed"_s);
-    reviews[0]->Button1->click();
+    reviews[0]->btn_Cancel->click();
     EXPECT_EQ(program->context.Queue.Count(), before);
     EXPECT_TRUE(Open<Tfrm_Review>().isEmpty());
     EXPECT_TRUE(Reviews()->Reviews().IsEmpty()); // read, then closed: gone
@@ -355,6 +355,48 @@ TEST_F(NotifyWindows, AcceptingAReceivedReminderFillsTheReminderPage)
     EXPECT_FALSE(window->isVisible()); // the last row accepted: hidden
 }
 
+// Window roles and scripts find the controls by their designer names,
+// whatever the code calls them; each name stands for one control of its
+// window.
+TEST_F(NotifyWindows, ControlsKeepTheirDesignerNames)
+{
+    Push(Share(u"jabber:x:briefUser"_s, u"Item"_s));
+    Push(Due(u"Tea at five"_s));
+    Push(Note(u"a note"_s));
+    Push(Review(u"carol@localhost"_s, u"hi"_s));
+    auto *due = program->context.Hub.Create<Tfrm_RaisePending>(windows::DueReminders);
+    ASSERT_EQ(due->Rows().size(), 1);
+    TnewsCommentHistroyFile history;
+    Tfrm_NewsComment comments(program->context, history, u"http://n.example/"_s);
+    const struct
+    {
+        QWidget *Window;
+        const char *Name;
+        QWidget *Control;
+    } cases[] = {
+        { Received(), "Label2", Received()->Frame(u"Frame1"_s)->lbl_From },
+        { Received(), "Panel1", Received()->lbl_Mark->parentWidget() },
+        { due, "CheckBox", due->Rows()[0]->chk_Done },
+        { due, "Memo", due->Rows()[0]->lbl_Body },
+        { Notes(), "Label1", Notes()->lbl_AnswerCaption },
+        { Notes(), "Label2", Notes()->lbl_AnswerButton },
+        { Reviews(), "Label1", Reviews()->lbl_AnswerCaption },
+        { Reviews(), "Button1", Reviews()->btn_Cancel },
+        { &comments, "Memo", comments.CommentBox },
+        { &comments, "Panel1", comments.lbl_Mark->parentWidget() },
+        { &comments, "Panel3", comments.btn_Send->parentWidget() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(c.Control);
+        const QList<QWidget *> found
+            = c.Window->findChildren<QWidget *>(QString::fromLatin1(c.Name));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found.first(), c.Control);
+    }
+    EXPECT_EQ(comments.FlashTimer.objectName(), u"Timer"_s);
+}
+
 TEST_F(NotifyWindows, DueRemindersCompleteTheCheckedOnesAndKeepRowsWhenClosed)
 {
     Push(Due(u"  "_s, u"5"_s)); // a blank body: dropped by the routing
@@ -371,7 +413,7 @@ TEST_F(NotifyWindows, DueRemindersCompleteTheCheckedOnesAndKeepRowsWhenClosed)
     const int before = program->context.Queue.Count();
     window->btn_OK->click();
     EXPECT_EQ(ui.notices, QStringList { u"Select item,Please!"_s });
-    window->findChild<TFrame_RaisePending *>(u"Frame_RaisePending2"_s)->CheckBox->setChecked(true);
+    window->findChild<TFrame_RaisePending *>(u"Frame_RaisePending2"_s)->chk_Done->setChecked(true);
     window->btn_OK->click();
     EXPECT_EQ(program->context.Queue.Count(), before + 1);
     ASSERT_EQ(window->Rows().size(), 1);
