@@ -4,6 +4,7 @@
 // arrival and an accept link that opens the collect dialog's reminder page
 // filled from it. Closing only hides the window; its rows stay.
 
+#include "foundation/Stanza.h"
 #include "notify/ReceivedStanzas.h"
 
 #include <QtCore/QTimer>
@@ -42,7 +43,7 @@ class Tfrm_Pending : public QWidget
 public:
     explicit Tfrm_Pending(TAppContext &context);
 
-    void Receive(const QString &stanza);
+    void Receive(const TStanza &stanza);
     void AcceptRow(const QString &name);
     int RowCount() const { return m_rowCount; }
     void RunTick() { TimerDataCountTimer(); }

@@ -29,10 +29,10 @@ namespace {
     struct MessageRoute
     {
         const char16_t *Namespace;
-        bool (*Accepts)(const QString &message, const QString &ownJid);
+        bool (*Accepts)(const TStanza &message, const QString &ownJid);
     };
 
-    bool Always(const QString &, const QString &)
+    bool Always(const TStanza &, const QString &)
     {
         return true;
     }
@@ -41,32 +41,32 @@ namespace {
     // every message a person sends, so that address is the one thing a
     // friend cannot write. Everything inside (a <from> child naming the
     // author, an event id) is only as good as the sender.
-    bool SentBy(const QString &message, const QString &service)
+    bool SentBy(const TStanza &message, const QString &service)
     {
-        return !service.isEmpty() && AttributeIn(message, u"message", u"from") == service;
+        return !service.isEmpty() && message.AttributeOf(u"message", u"from") == service;
     }
 
     // A message left on the service for the user, not his own copy.
-    bool LeftMessage(const QString &message, const QString &ownJid)
+    bool LeftMessage(const TStanza &message, const QString &ownJid)
     {
-        return SentBy(message, Service().BriefService) && ChildTextIn(message, u"from") != ownJid;
+        return SentBy(message, Service().BriefService) && message.ChildText(u"from") != ownJid;
     }
 
-    bool SourceNotSelf(const QString &message, const QString &ownJid)
+    bool SourceNotSelf(const TStanza &message, const QString &ownJid)
     {
-        return ChildTextIn(message, u"srcJid") != ownJid;
+        return message.ChildText(u"srcJid") != ownJid;
     }
 
-    bool DueReminder(const QString &message, const QString &)
+    bool DueReminder(const TStanza &message, const QString &)
     {
         return SentBy(message, Service().EventService)
-            && !ChildTextIn(message, u"body").trimmed().isEmpty()
-            && !ChildTextIn(message, u"eventId").trimmed().isEmpty();
+            && !message.ChildText(u"body").trimmed().isEmpty()
+            && !message.ChildText(u"eventId").trimmed().isEmpty();
     }
 
-    bool FromCommentGateway(const QString &message, const QString &)
+    bool FromCommentGateway(const TStanza &message, const QString &)
     {
-        return AttributeIn(message, u"message", u"type") == u"headline"
+        return message.AttributeOf(u"message", u"type") == u"headline"
             && SentBy(message, Service().NewsCommentGateway);
     }
 
@@ -82,7 +82,7 @@ namespace {
     };
 
     bool Accepted(
-        const TPushSubscription &subscription, const QString &stanza, const QString &ownJid)
+        const TPushSubscription &subscription, const TStanza &stanza, const QString &ownJid)
     {
         return !subscription.Accepts || subscription.Accepts(stanza, ownJid);
     }
@@ -224,8 +224,8 @@ void TSessionHub::KeptAnswered(quint64 ticket, const TPostData &entry)
     // Whoever filed it has gone (an earlier run, a log-off, a closed
     // window): the user still hears the outcome, by the item's name.
     if (!request || request->OwnerGone()) {
-        emit OutboxOutcome(done.Label, delivered,
-            delivered ? QString() : ChildTextIn(reply, u"error").trimmed());
+        emit OutboxOutcome(
+            done.Label, delivered, delivered ? QString() : ChildTextIn(reply, u"error").trimmed());
         return;
     }
     request->Reply({ entry.RequestText, reply, type });
@@ -274,8 +274,9 @@ void TSessionHub::DrainQueue()
     m_queue.ResetDelivery();
     while (m_queue.NextDelivery()) {
         const TPostData entry = m_queue.TakeDelivery();
+        // Parsed once here; every check and handler reads the same tree.
         if (entry.Incoming)
-            RoutePushed(entry.ReplyText);
+            RoutePushed(TStanza(entry.ReplyText));
         else
             DeliverReply(entry);
     }
@@ -283,12 +284,12 @@ void TSessionHub::DrainQueue()
     PrunePending();
 }
 
-void TSessionHub::RoutePushed(const QString &stanza)
+void TSessionHub::RoutePushed(const TStanza &stanza)
 {
     const QString ownJid = OwnJid ? OwnJid() : QString();
     // A handler may open a window that subscribes in turn: walk a copy.
     const std::vector<TPushSubscription> subscriptions = m_subscriptions;
-    switch (StanzaKind(stanza)) {
+    switch (stanza.Kind()) {
     case StanzaMessage:
         RouteMessage(stanza, ownJid, subscriptions);
         return;
@@ -298,7 +299,7 @@ void TSessionHub::RoutePushed(const QString &stanza)
                 subscription.Handler(stanza);
         return;
     case StanzaIq: {
-        const QString ns = QueryNamespace(stanza);
+        const QString ns = stanza.QueryNamespace();
         for (const TPushSubscription &subscription : subscriptions)
             if (subscription.Kind == PushKind::Iq && subscription.Namespace == ns
                 && Accepted(subscription, stanza, ownJid))
@@ -310,7 +311,7 @@ void TSessionHub::RoutePushed(const QString &stanza)
     }
 }
 
-void TSessionHub::RouteMessage(const QString &message, const QString &ownJid,
+void TSessionHub::RouteMessage(const TStanza &message, const QString &ownJid,
     const std::vector<TPushSubscription> &subscriptions)
 {
     // Subscriptions that look at a message as a whole go first.
@@ -322,11 +323,7 @@ void TSessionHub::RouteMessage(const QString &message, const QString &ownJid,
         }
     }
 
-    TInterface reader;
-    reader.Load(QString(), message);
-    const auto carries = [&](const QString &ns) {
-        return reader.HasElementWithAttribute(u"x"_s, u"xmlns"_s, true, ns);
-    };
+    const auto carries = [&](const QString &ns) { return message.Carries(ns); };
     const auto deliver = [&](const QString &ns) {
         for (const TPushSubscription &subscription : subscriptions)
             if (subscription.Kind == PushKind::Message && subscription.Namespace == ns

@@ -15,6 +15,7 @@
 // Each feature folder has one install function that registers its part
 // here; the program calls them all at start.
 
+#include "foundation/Stanza.h"
 #include "session/Outbox.h"
 #include "session/Request.h"
 #include "session/SavedItem.h"
@@ -43,9 +44,10 @@ struct TPushSubscription
     QString Namespace;
     // Whether this stanza is for the handler; empty: always. For a message
     // of a routed namespace a refusal ends the routing (the message is
-    // dropped, not offered to the next namespace).
-    std::function<bool(const QString &stanza, const QString &ownJid)> Accepts;
-    std::function<void(const QString &stanza)> Handler;
+    // dropped, not offered to the next namespace). Both get the stanza as
+    // the hub parsed it; its text is stanza.Text().
+    std::function<bool(const TStanza &stanza, const QString &ownJid)> Accepts;
+    std::function<void(const TStanza &stanza)> Handler;
 };
 
 class TSessionHub : public QObject, public TRequestSender
@@ -142,8 +144,8 @@ signals:
 
 private:
     void DeliverReply(const TPostData &entry);
-    void RoutePushed(const QString &stanza);
-    void RouteMessage(const QString &message, const QString &ownJid,
+    void RoutePushed(const TStanza &stanza);
+    void RouteMessage(const TStanza &message, const QString &ownJid,
         const std::vector<TPushSubscription> &subscriptions);
     void PrunePending();
     QString SendKept(std::unique_ptr<TRequest> request, const QString &stanza);
