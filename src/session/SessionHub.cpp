@@ -1,6 +1,5 @@
 #include "session/SessionHub.h"
 
-#include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "link/CommunicateThread.h"
 #include "link/PostData.h"
@@ -23,64 +22,6 @@ namespace {
         return AttributeIn(stanza, u"query", u"xmlns");
     }
 
-    // The routing table of pushed messages: the namespaces in the order they
-    // are tried, each with the check every message of it must pass before any
-    // window sees it (a refusal drops the message).
-    struct MessageRoute
-    {
-        const char16_t *Namespace;
-        bool (*Accepts)(const TStanza &message, const QString &ownJid);
-    };
-
-    bool Always(const TStanza &, const QString &)
-    {
-        return true;
-    }
-
-    // Pushes only a service sends: the service stamps the from address of
-    // every message a person sends, so that address is the one thing a
-    // friend cannot write. Everything inside (a <from> child naming the
-    // author, an event id) is only as good as the sender.
-    bool SentBy(const TStanza &message, const QString &service)
-    {
-        return !service.isEmpty() && message.AttributeOf(u"message", u"from") == service;
-    }
-
-    // A message left on the service for the user, not his own copy.
-    bool LeftMessage(const TStanza &message, const QString &ownJid)
-    {
-        return SentBy(message, Service().BriefService) && message.ChildText(u"from") != ownJid;
-    }
-
-    bool SourceNotSelf(const TStanza &message, const QString &ownJid)
-    {
-        return message.ChildText(u"srcJid") != ownJid;
-    }
-
-    bool DueReminder(const TStanza &message, const QString &)
-    {
-        return SentBy(message, Service().EventService)
-            && !message.ChildText(u"body").trimmed().isEmpty()
-            && !message.ChildText(u"eventId").trimmed().isEmpty();
-    }
-
-    bool FromCommentGateway(const TStanza &message, const QString &)
-    {
-        return message.AttributeOf(u"message", u"type") == u"headline"
-            && SentBy(message, Service().NewsCommentGateway);
-    }
-
-    constexpr MessageRoute MessageRoutes[] = {
-        { u"jabber:x:note", Always },
-        { u"jabber:x:briefReview", LeftMessage },
-        { u"jabber:x:wwwUser", SourceNotSelf },
-        { u"jabber:x:briefUser", SourceNotSelf },
-        { u"jabber:x:img", Always },
-        { u"jabber:x:event", SourceNotSelf },
-        { u"jabber:x:eventNotify", DueReminder },
-        { u"jabber:x:newsComment", FromCommentGateway },
-    };
-
     bool Accepted(
         const TPushSubscription &subscription, const TStanza &stanza, const QString &ownJid)
     {
@@ -89,15 +30,14 @@ namespace {
 
 } // namespace
 
-const QStringList &MessageRouteOrder()
+bool SentBy(const TStanza &message, const QString &service)
 {
-    static const QStringList order = [] {
-        QStringList names;
-        for (const MessageRoute &route : MessageRoutes)
-            names << QString::fromUtf16(route.Namespace);
-        return names;
-    }();
-    return order;
+    return !service.isEmpty() && message.AttributeOf(u"message", u"from") == service;
+}
+
+bool SourceNotSelf(const TStanza &message, const QString &ownJid)
+{
+    return message.ChildText(u"srcJid") != ownJid;
 }
 
 TSessionHub::TSessionHub(TPostDataList &queue)
@@ -323,31 +263,20 @@ void TSessionHub::RouteMessage(const TStanza &message, const QString &ownJid,
         }
     }
 
-    const auto carries = [&](const QString &ns) { return message.Carries(ns); };
-    const auto deliver = [&](const QString &ns) {
-        for (const TPushSubscription &subscription : subscriptions)
-            if (subscription.Kind == PushKind::Message && subscription.Namespace == ns
-                && Accepted(subscription, message, ownJid))
-                subscription.Handler(message);
-    };
-
-    for (const MessageRoute &route : MessageRoutes) {
-        const QString ns = QString::fromUtf16(route.Namespace);
-        if (!carries(ns))
-            continue;
-        if (route.Accepts(message, ownJid))
-            deliver(ns);
+    // Of the namespaces the message carries, the one first in the order.
+    const TPushSubscription *first = nullptr;
+    for (const TPushSubscription &subscription : subscriptions)
+        if (subscription.Kind == PushKind::Message && !subscription.Namespace.isEmpty()
+            && (!first || subscription.Order < first->Order)
+            && message.Carries(subscription.Namespace))
+            first = &subscription;
+    if (!first)
         return;
-    }
-    // Namespaces outside the table, in the order they were subscribed.
-    for (const TPushSubscription &subscription : subscriptions) {
-        if (subscription.Kind != PushKind::Message || subscription.Namespace.isEmpty()
-            || MessageRouteOrder().contains(subscription.Namespace)
-            || !carries(subscription.Namespace))
-            continue;
-        deliver(subscription.Namespace);
-        return;
-    }
+    const QString ns = first->Namespace;
+    for (const TPushSubscription &subscription : subscriptions)
+        if (subscription.Kind == PushKind::Message && subscription.Namespace == ns
+            && Accepted(subscription, message, ownJid))
+            subscription.Handler(message);
 }
 
 // ---------------------------------------------------------------------------
