@@ -8,7 +8,6 @@
 #include "platform/ScreenshotPortal.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
-#include "session/FloatingWindow.h"
 #include "session/UiServices.h"
 
 #include <QtCore/QPointer>
@@ -112,15 +111,8 @@ void InstallCollect(TAppContext &context)
         commands::CollectRecommend, [dialog] { dialog().OpenOnPage(Tfrm_Collected::PageUp); });
     context.Hub.RegisterCommand(
         commands::CollectReminder, [dialog] { dialog().OpenForReminder(); });
-    TMenuEntry capture;
-    capture.ObjectName = QStringLiteral("N_CaptureScreen");
-    capture.Caption = CaptureCaption;
-    capture.Icon = 8;
-    capture.Section = menusection::Pages;
-    capture.Order = 70;
     context.Hub.RegisterCommand(
-        commands::Capture, [&context, dialog] { RunCapture(context, dialog()); },
-        std::move(capture));
+        commands::Capture, [&context, dialog] { RunCapture(context, dialog()); });
 
     QObject::connect(&context.Hub, &TSessionHub::SessionStarted, &context.Hub,
         [dialog] { dialog().StartSmsCheck(); });

@@ -4,7 +4,6 @@
 #include "search/U_Search.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
-#include "session/FloatingWindow.h"
 
 #include <QtCore/QPointer>
 
@@ -74,18 +73,10 @@ void InstallSearch(TAppContext &context)
     });
     context.Hub.RegisterWindow(
         SearchWindowName, [&context]() -> QObject * { return SearchWindow(context); });
-    TMenuEntry entry;
-    entry.ObjectName = QStringLiteral("N_Search");
-    entry.Caption = SearchCaption;
-    entry.Section = menusection::Collect;
-    entry.Order = 30;
-    context.Hub.RegisterCommand(
-        commands::OpenSearch,
-        [&context] {
-            if (TSearchWindow *window = SearchWindow(context))
-                window->Present();
-        },
-        std::move(entry));
+    context.Hub.RegisterCommand(commands::OpenSearch, [&context] {
+        if (TSearchWindow *window = SearchWindow(context))
+            window->Present();
+    });
 }
 
 } // namespace pintaro
