@@ -6,7 +6,6 @@
 // Closing the window hides it: the unread rows stay, and every row is in the
 // received history as well.
 
-#include "foundation/Stanza.h"
 #include "notify/ReceivedRows.h"
 #include "notify/U_NotifyListWindow.h"
 
@@ -58,9 +57,9 @@ public:
 
     // A pushed brief or www share; a new row. False when the stanza gave
     // none.
-    bool Receive(const TStanza &stanza);
+    bool Receive(const QString &stanza);
     // A pushed picture: a row with its thumbnail, fetched from the service.
-    bool ReceivePicture(const TStanza &stanza);
+    bool ReceivePicture(const QString &stanza);
     int LastKind = 1; // 1: the last item was a brief, 0: a www item
 
     const TReceivedRows &Rows() const { return m_rows; }

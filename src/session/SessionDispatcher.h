@@ -8,7 +8,6 @@
 // must show goes out as the hub's signals and through the UI services.
 
 #include "foundation/ClientVersion.h"
-#include "foundation/Stanza.h"
 #include "session/AccountStore.h"
 #include "session/Cache.h"
 #include "session/Commands.h"
@@ -194,9 +193,9 @@ private:
     void Subscribe();
     void SignInCompleted();
     void SignInRefused();
-    void Receipt(const TStanza &message);
-    void Presence(const TStanza &presence);
-    void RosterPush(const TStanza &stanza);
+    void Receipt(const QString &message);
+    void Presence(const QString &presence);
+    void RosterPush(const QString &stanza);
     void Synchronise(const QString &reply);
     void CheckVersion(const QString &reply);
     QString ListStanza(TSessionList list, bool sync) const;
