@@ -1,8 +1,7 @@
 // The received-items window with many rows: showing 500 items a friend sent,
-// and one row changing among them.
+// and the 200 ms counter tick over them.
 
 #include "TestApp.h"
-#include "notify/U_NotifyCommon.h"
 #include "notify/U_ReceiveMsg.h"
 #include "session/AppContext.h"
 
@@ -69,24 +68,16 @@ void BM_ReceivedItemsShown(benchmark::State &state)
 }
 BENCHMARK(BM_ReceivedItemsShown)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A row changing among many: one collected (it leaves the column and the
-// counter follows) and a new one arriving in its place.
-void BM_ReceivedItemsRowChange(benchmark::State &state)
+// The 200 ms tick: the unread counter over every row.
+void BM_ReceivedItemsTick(benchmark::State &state)
 {
     Window w;
-    int next = 0;
-    for (; next < state.range(0); ++next)
-        w.window->Receive(Share(next));
+    for (int i = 0; i < state.range(0); ++i)
+        w.window->Receive(Share(i));
     QApplication::processEvents();
-    for (auto _ : state) {
-        const QString name = w.window->Rows().Rows().front().Name;
-        emit w.window->Frame(name)->lbl_Collect->clicked();
-        w.window->Receive(Share(next++));
-        QApplication::processEvents();
-    }
-    if (w.window->Rows().Count() != Tfrm_ReceiveMsg::MaxRows)
-        state.SkipWithError("the rows did not follow");
+    for (auto _ : state)
+        w.window->RunTick();
 }
-BENCHMARK(BM_ReceivedItemsRowChange)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReceivedItemsTick)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -27,40 +27,59 @@ const TReceivedRows::Row *TReceivedRows::Find(const QString &name) const
     return const_cast<TReceivedRows *>(this)->FindRow(name);
 }
 
-bool TReceivedRows::MarkRead(const QString &name)
+void TReceivedRows::MarkRead(const QString &name)
 {
     Row *row = FindRow(name);
-    if (!row || row->Read)
+    if (row && !row->Read) {
+        row->Read = true;
+        --m_unread;
+    }
+}
+
+bool TReceivedRows::Collect(const QString &name)
+{
+    Row *row = FindRow(name);
+    if (!row || row->Collected)
         return false;
-    row->Read = true;
-    --m_unread;
+    row->Collected = true;
+    ++m_collected;
     return true;
 }
 
-std::optional<TReceivedRows::Row> TReceivedRows::Collect(const QString &name)
+TReceivedRows::Tick TReceivedRows::RunTick()
 {
-    const auto found = std::find_if(
-        m_rows.begin(), m_rows.end(), [&](const Row &row) { return row.Name == name; });
-    if (found == m_rows.end())
-        return std::nullopt;
-    Row row = std::move(*found);
-    m_rows.erase(found);
-    if (!row.Read)
-        --m_unread;
-    return row;
+    // Kept as running counts: the tick runs five times a second whatever
+    // the number of rows, and walks them only when one was collected.
+    Tick tick;
+    tick.Unread = m_unread;
+    if (m_collected > 0) {
+        std::erase_if(m_rows, [&](const Row &row) {
+            if (!row.Collected)
+                return false;
+            tick.Removed << row.Name;
+            if (!row.Read)
+                --m_unread;
+            return true;
+        });
+        m_collected = 0;
+    }
+    tick.Empty = m_rows.empty();
+    return tick;
 }
 
 QStringList TReceivedRows::DropOldest(int keep)
 {
     QStringList dropped;
     while (int(m_rows.size()) > keep) {
-        auto oldest
-            = std::find_if(m_rows.begin(), m_rows.end(), [](const Row &row) { return row.Read; });
+        auto oldest = std::find_if(m_rows.begin(), m_rows.end(),
+            [](const Row &row) { return row.Read || row.Collected; });
         if (oldest == m_rows.end())
             oldest = m_rows.begin();
         dropped << oldest->Name;
         if (!oldest->Read)
             --m_unread;
+        if (oldest->Collected)
+            --m_collected;
         m_rows.erase(oldest);
     }
     return dropped;
@@ -70,11 +89,14 @@ QStringList TReceivedRows::DropRead()
 {
     QStringList dropped;
     std::erase_if(m_rows, [&](const Row &row) {
-        if (!row.Read)
+        if (!row.Read && !row.Collected)
             return false;
         dropped << row.Name;
+        if (!row.Read)
+            --m_unread;
         return true;
     });
+    m_collected = 0;
     return dropped;
 }
 

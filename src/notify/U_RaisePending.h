@@ -4,11 +4,13 @@
 // one row per announcement with a check box; "完成" completes the checked
 // ones on the service, "取消" discards every row. Closing only hides.
 
-#include "notify/U_NotifyListWindow.h"
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace pintaro {
 
@@ -23,11 +25,11 @@ public:
 
     bool Selected() const;
     QString EventId;
-    QCheckBox *chk_Done; // checked: complete it
-    QLabel *lbl_Body; // what the reminder says
+    QCheckBox *CheckBox;
+    QLabel *Memo;
 };
 
-class Tfrm_RaisePending : public TNotifyListWindow
+class Tfrm_RaisePending : public QWidget
 {
     Q_OBJECT
 public:
@@ -37,15 +39,21 @@ public:
     void btn_OKClick();
     void btn_CancelClick();
     QList<TFrame_RaisePending *> Rows() const;
-    int RowTotal() const override { return int(Rows().size()); }
+    void RunTick() { TimerDataCountTimer(); }
 
+    QLabel *lbl_Mark;
     QPushButton *btn_OK;
     QPushButton *btn_Cancel;
+    QTimer TimerDataCount;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void TimerDataCountTimer();
+
+    TAppContext &m_context;
+    QVBoxLayout *m_rowLayout;
     int m_counter = 0;
 };
 

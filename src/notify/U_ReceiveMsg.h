@@ -2,18 +2,19 @@
 
 // The received-items window: one row per brief or www item or picture a
 // friend sent, in order of arrival, with the unread counter; collecting a
-// row opens the collect dialog for it and the row goes at once.
+// row opens the collect dialog for it and the row goes at the next tick.
 // Closing the window hides it: the unread rows stay, and every row is in the
 // received history as well.
 
 #include "notify/ReceivedRows.h"
-#include "notify/U_NotifyListWindow.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 class QLabel;
 class QNetworkAccessManager;
+class QVBoxLayout;
 
 namespace pintaro {
 
@@ -28,7 +29,7 @@ public:
         QWidget *parent = nullptr);
 
     TRowLink *lbl_Title;
-    QLabel *lbl_From; // "from" before the friend's name
+    QLabel *Label2;
     TRowLink *lbl_JId;
     QLabel *lbl_TimeStamp;
     TRowLink *lbl_Collect;
@@ -45,7 +46,7 @@ signals:
     void CollectClicked(const QString &name);
 };
 
-class Tfrm_ReceiveMsg : public TNotifyListWindow
+class Tfrm_ReceiveMsg : public QWidget
 {
     Q_OBJECT
 public:
@@ -62,10 +63,12 @@ public:
     bool ReceivePicture(const QString &stanza);
     int LastKind = 1; // 1: the last item was a brief, 0: a www item
 
+    QLabel *lbl_Mark;
+    QTimer TimerDataCount;
+
     const TReceivedRows &Rows() const { return m_rows; }
     TFrameUrl *Frame(const QString &name) const { return m_frames.value(name); }
-    int RowTotal() const override { return m_rows.Count(); }
-    int UnreadRows() const override { return m_rows.Unread(); }
+    void RunTick() { TimerDataCountTimer(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -73,6 +76,7 @@ protected:
 
 private:
     void AssignTexts();
+    void TimerDataCountTimer();
     void TitleClick(const QString &name);
     void FriendClick(const QString &name);
     void CollectClick(const QString &name);
@@ -81,10 +85,11 @@ private:
     void BeginBatch();
     void EndBatch();
 
-    void RemoveFrame(const QString &name);
-
+    TAppContext &m_context;
     TReceivedRows m_rows;
     QHash<QString, TFrameUrl *> m_frames;
+    QVBoxLayout *m_rowLayout;
+    QWidget *m_rowsWidget;
     bool m_batching = false;
     QNetworkAccessManager *m_network = nullptr;
 };

@@ -51,9 +51,9 @@ public:
     QTextEdit *RichEdit_Content;
     QString lbl_destJid;
     TWaitingBar *Waiting;
-    QLabel *lbl_AnswerCaption;
+    QLabel *Label1;
     QPlainTextEdit *mmo_Message;
-    TRowLink *lbl_AnswerButton;
+    TRowLink *Label2;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

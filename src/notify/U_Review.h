@@ -45,10 +45,10 @@ public:
     QLabel *lbl_Answers; // the beginning of what the message answers
     QPlainTextEdit *Mmo_Content;
     TWaitingBar *Waiting;
-    QLabel *lbl_AnswerCaption;
+    QLabel *Label1;
     QPlainTextEdit *Mmo_SendContent;
     QPushButton *btn_SendContent;
-    QPushButton *btn_Cancel;
+    QPushButton *Button1;
     QString lbl_destJid;
     QString lbl_reviewId;
 
