@@ -1,5 +1,7 @@
 #include "app/U_AppWindows.h"
 
+#include "platform/MemoryRelease.h"
+
 #include "app/U_Login.h"
 #include "app/U_Message.h"
 #include "app/UpdateHandoff.h"
@@ -7,6 +9,7 @@
 #include "favorites/U_FavoritesFeature.h"
 #include "link/CommunicateThread.h"
 #include "notify/U_NotifyFeature.h"
+#include "platform/MemoryRelease.h"
 #include "search/U_SearchFeature.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
@@ -129,10 +132,15 @@ namespace {
     protected:
         bool eventFilter(QObject *watched, QEvent *event) override
         {
-            if (event->type() != QEvent::Show || !watched->isWidgetType())
+            const QEvent::Type type = event->type();
+            if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWidgetType())
                 return false;
             auto *widget = static_cast<QWidget *>(watched);
-            if (widget->isWindow() && widget->windowRole().isEmpty())
+            if (!widget->isWindow())
+                return false;
+            if (type == QEvent::Hide)
+                ScheduleMemoryRelease(); // what the window held goes back
+            else if (widget->windowRole().isEmpty())
                 widget->setWindowRole(WindowRoleOf(*widget));
             return false;
         }

@@ -1,7 +1,6 @@
 #include "platform/MemoryRelease.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QEvent>
 #include <QtCore/QTimer>
 
 #if defined(__GLIBC__)
@@ -17,42 +16,20 @@ void ReleaseFreedMemory()
 #endif
 }
 
-namespace {
-
-    // Closing a window deletes its rows later (deferred deletes), so the
-    // release waits a little and runs once for a burst of closes.
-    class TReleaseOnClose : public QObject
-    {
-    public:
-        TReleaseOnClose()
-        {
-            m_delay.setSingleShot(true);
-            m_delay.setInterval(2000);
-            connect(&m_delay, &QTimer::timeout, this, [] { ReleaseFreedMemory(); });
-        }
-
-    protected:
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Close && watched->isWidgetType())
-                m_delay.start();
-            return false;
-        }
-
-    private:
-        QTimer m_delay;
-    };
-
-} // namespace
-
-void InstallMemoryReleaseOnClose()
+void ScheduleMemoryRelease()
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    auto *watcher = new TReleaseOnClose;
-    watcher->setParent(app);
-    app->installEventFilter(watcher);
+    static QTimer *delay = nullptr;
+    if (!delay) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        delay = new QTimer(app);
+        delay->setSingleShot(true);
+        delay->setInterval(2000);
+        QObject::connect(delay, &QTimer::timeout, [] { ReleaseFreedMemory(); });
+        QObject::connect(app, &QObject::destroyed, [] { delay = nullptr; });
+    }
+    delay->start();
 }
 
 } // namespace pintaro

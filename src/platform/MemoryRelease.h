@@ -12,9 +12,9 @@ namespace pintaro {
 // Returns the free memory the allocator holds to the system.
 void ReleaseFreedMemory();
 
-// Watches the application: a moment after the last of a run of window
-// closes, the freed memory goes back. Install once, after the application
-// object exists.
-void InstallMemoryReleaseOnClose();
+// Asks for a release a moment from now: windows that close delete their
+// rows later (deferred deletes), and a run of closes releases once. Call on
+// the thread of the application object.
+void ScheduleMemoryRelease();
 
 } // namespace pintaro

@@ -6,7 +6,6 @@
 #include "app/UpdateHandoff.h"
 #include "collect/PageDetect.h"
 #include "favorites/ListFavorites.h"
-#include "platform/MemoryRelease.h"
 #include "platform/QuitSignals.h"
 #include "session/AppContext.h"
 #include "session/U_Main.h"
@@ -56,7 +55,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Pintaro书签"));
     QApplication::setQuitOnLastWindowClosed(false);
     pintaro::InstallWindowRoles();
-    pintaro::InstallMemoryReleaseOnClose();
     pintaro::InstallPlainTextLabels();
 
     const QString program = QCoreApplication::applicationFilePath();
