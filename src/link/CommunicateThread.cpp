@@ -225,6 +225,14 @@ void TCommunicateThread::Wake()
     m_wakeCondition.notify_all();
 }
 
+void TCommunicateThread::StopWorking()
+{
+    m_stop = true;
+    Wake();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 void TCommunicateThread::WaitForWork(int maxMs)
 {
     std::unique_lock lock(m_wakeLock);

@@ -151,6 +151,11 @@ public:
     // a request is filed.
     void Wake();
 
+    // Ends the worker's thread for good: from here on nothing but the
+    // caller changes State and LinkStatus, and nothing filed is sent. For
+    // tests that play a connection by setting the two themselves.
+    void StopWorking();
+
 signals:
     // The session was closed: at the end of a log-off, or at exit when
     // CloseSession is asked to tell.

@@ -45,9 +45,12 @@ protected:
     }
     void TearDown() override { SetPintaroHome(QString()); }
 
-    // Signed in by the user (a session) and online, or logged off.
+    // Signed in by the user (a session) and online, or logged off. There is
+    // no service: the worker stops for good first, or the first request
+    // filed would have it find no connection and report it lost.
     static void SetSignedIn(testsupport::TestProgram &program, bool signedIn)
     {
+        program.context.Worker->StopWorking();
         TSessionCore &session = *program.context.Session;
         if (signedIn && !session.SessionActive())
             program.SignedInThenDisconnected();
