@@ -1,7 +1,8 @@
 // The received-items window with many rows: showing 500 items a friend sent,
-// and the 200 ms counter tick over them.
+// and one row changing among them.
 
 #include "TestApp.h"
+#include "notify/U_NotifyCommon.h"
 #include "notify/U_ReceiveMsg.h"
 #include "session/AppContext.h"
 
@@ -68,16 +69,24 @@ void BM_ReceivedItemsShown(benchmark::State &state)
 }
 BENCHMARK(BM_ReceivedItemsShown)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The 200 ms tick: the unread counter over every row.
-void BM_ReceivedItemsTick(benchmark::State &state)
+// A row changing among many: one collected (it leaves the column and the
+// counter follows) and a new one arriving in its place.
+void BM_ReceivedItemsRowChange(benchmark::State &state)
 {
     Window w;
-    for (int i = 0; i < state.range(0); ++i)
-        w.window->Receive(Share(i));
+    int next = 0;
+    for (; next < state.range(0); ++next)
+        w.window->Receive(Share(next));
     QApplication::processEvents();
-    for (auto _ : state)
-        w.window->RunTick();
+    for (auto _ : state) {
+        const QString name = w.window->Rows().Rows().front().Name;
+        emit w.window->Frame(name)->lbl_Collect->clicked();
+        w.window->Receive(Share(next++));
+        QApplication::processEvents();
+    }
+    if (w.window->Rows().Count() != Tfrm_ReceiveMsg::MaxRows)
+        state.SkipWithError("the rows did not follow");
 }
-BENCHMARK(BM_ReceivedItemsTick)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReceivedItemsRowChange)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -27,59 +27,40 @@ const TReceivedRows::Row *TReceivedRows::Find(const QString &name) const
     return const_cast<TReceivedRows *>(this)->FindRow(name);
 }
 
-void TReceivedRows::MarkRead(const QString &name)
+bool TReceivedRows::MarkRead(const QString &name)
 {
     Row *row = FindRow(name);
-    if (row && !row->Read) {
-        row->Read = true;
-        --m_unread;
-    }
-}
-
-bool TReceivedRows::Collect(const QString &name)
-{
-    Row *row = FindRow(name);
-    if (!row || row->Collected)
+    if (!row || row->Read)
         return false;
-    row->Collected = true;
-    ++m_collected;
+    row->Read = true;
+    --m_unread;
     return true;
 }
 
-TReceivedRows::Tick TReceivedRows::RunTick()
+std::optional<TReceivedRows::Row> TReceivedRows::Collect(const QString &name)
 {
-    // Kept as running counts: the tick runs five times a second whatever
-    // the number of rows, and walks them only when one was collected.
-    Tick tick;
-    tick.Unread = m_unread;
-    if (m_collected > 0) {
-        std::erase_if(m_rows, [&](const Row &row) {
-            if (!row.Collected)
-                return false;
-            tick.Removed << row.Name;
-            if (!row.Read)
-                --m_unread;
-            return true;
-        });
-        m_collected = 0;
-    }
-    tick.Empty = m_rows.empty();
-    return tick;
+    const auto found = std::find_if(
+        m_rows.begin(), m_rows.end(), [&](const Row &row) { return row.Name == name; });
+    if (found == m_rows.end())
+        return std::nullopt;
+    Row row = std::move(*found);
+    m_rows.erase(found);
+    if (!row.Read)
+        --m_unread;
+    return row;
 }
 
 QStringList TReceivedRows::DropOldest(int keep)
 {
     QStringList dropped;
     while (int(m_rows.size()) > keep) {
-        auto oldest = std::find_if(m_rows.begin(), m_rows.end(),
-            [](const Row &row) { return row.Read || row.Collected; });
+        auto oldest
+            = std::find_if(m_rows.begin(), m_rows.end(), [](const Row &row) { return row.Read; });
         if (oldest == m_rows.end())
             oldest = m_rows.begin();
         dropped << oldest->Name;
         if (!oldest->Read)
             --m_unread;
-        if (oldest->Collected)
-            --m_collected;
         m_rows.erase(oldest);
     }
     return dropped;
@@ -89,14 +70,11 @@ QStringList TReceivedRows::DropRead()
 {
     QStringList dropped;
     std::erase_if(m_rows, [&](const Row &row) {
-        if (!row.Read && !row.Collected)
+        if (!row.Read)
             return false;
         dropped << row.Name;
-        if (!row.Read)
-            --m_unread;
         return true;
     });
-    m_collected = 0;
     return dropped;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
 // The rows of the received-items window without their widgets: names in
-// order of arrival, the read and collected flags, and the 200 ms tick that
-// counts the unread rows and removes the collected ones.
+// order of arrival, the read flags and the unread count. A collected row
+// leaves at once.
 
 #include "notify/ReceivedStanzas.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace pintaro {
@@ -20,7 +21,6 @@ public:
         QString Name; // "Frame" + counter
         TUrlInfo Info;
         bool Read = false;
-        bool Collected = false;
         qint64 HistoryId = 0; // its record in the received history, 0: none
     };
 
@@ -28,18 +28,11 @@ public:
     // names stay unique for the run.
     QString Add(TUrlInfo info, qint64 historyId = 0);
     const Row *Find(const QString &name) const;
-    void MarkRead(const QString &name);
-    // The collect click: true the first time (the row goes to the collect
-    // dialog), false when it was collected already.
-    bool Collect(const QString &name);
-
-    struct Tick
-    {
-        int Unread = 0;
-        QStringList Removed; // the collected rows, gone now
-        bool Empty = false; // close the window
-    };
-    Tick RunTick();
+    // False when the row was read already (or is gone).
+    bool MarkRead(const QString &name);
+    // The collect click: the row leaves the list and is returned, for the
+    // collect dialog; none when it was collected already.
+    std::optional<Row> Collect(const QString &name);
     // Closing the window: the rows already read go, the unread ones stay
     // for the next time it shows. The names of the rows gone.
     QStringList DropRead();
@@ -50,7 +43,7 @@ public:
     void Clear()
     {
         m_rows.clear();
-        m_unread = m_collected = 0;
+        m_unread = 0;
     }
     int Count() const { return int(m_rows.size()); }
     int Unread() const { return m_unread; }
@@ -62,7 +55,6 @@ private:
     std::vector<Row> m_rows;
     int m_counter = 0;
     int m_unread = 0;
-    int m_collected = 0;
 };
 
 // The counter of a notification window: the number, then the suffix.

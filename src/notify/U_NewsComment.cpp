@@ -38,44 +38,69 @@ namespace {
         return button;
     }
 
+    // The item's name on the title strip, underlined as a link.
+    TRowLink *NewsNameLink()
+    {
+        auto *link = new TRowLink(QString(), { u"#336699"_s, u"#336699"_s, {}, false, true });
+        link->SetColour(u"#336699"_s, false, true);
+        link->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        return link;
+    }
+
 } // namespace
 
 Tfrm_NewsComment::Tfrm_NewsComment(
     TAppContext &context, TnewsCommentHistroyFile &history, const QString &newsUrl)
-    : m_context(context)
+    : TNotifyListWindow(context,
+        { u"frm_NewsComment"_s, { 539, 345 }, false, 29, NewsNameLink(), nullptr, WhenEmpty::Stay })
     , m_history(history)
     , m_log(newsUrl)
 {
-    setObjectName(u"frm_NewsComment"_s);
-    MakePopup(this, false);
-    resize(539, 345);
-
-    lbl_Mark = new TRowLink(QString(), { u"#336699"_s, u"#336699"_s, {}, false, true });
-    lbl_Mark->SetColour(u"#336699"_s, false, true);
-    lbl_Mark->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    Panel1 = TitleStrip(lbl_Mark, 29);
-    Panel1->layout()->setAlignment(lbl_Mark, Qt::AlignLeft | Qt::AlignVCenter);
-
-    auto *rows = new QWidget;
-    rows->setObjectName(u"Frame_Null"_s);
-    m_scroll = RowStack(rows, m_rowLayout);
+    TitleStripWidget()->layout()->setAlignment(lbl_Mark, Qt::AlignLeft | Qt::AlignVCenter);
+    RowsWidget()->setObjectName(u"Frame_Null"_s);
     // New comments come at the bottom: keep them in sight.
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
-        if (m_followNewest)
-            m_scroll->verticalScrollBar()->setValue(max);
-    });
+    connect(
+        RowScroll()->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+            if (m_followNewest)
+                RowScroll()->verticalScrollBar()->setValue(max);
+        });
+    WindowLayout()->addWidget(MakeInputPanel());
 
-    Memo = new QPlainTextEdit;
-    Memo->setObjectName(u"Memo"_s);
-    Memo->setStyleSheet(u"#Memo{border:1px solid #A5C3E6;}"_s);
+    connect(btn_Send, &QPushButton::clicked, this, &Tfrm_NewsComment::btn_SendClick);
+    connect(bnt_Cancel, &QPushButton::clicked, this, &Tfrm_NewsComment::bnt_CancelClick);
+    connect(
+        lbl_ViewAllComment, &TRowLink::clicked, this, &Tfrm_NewsComment::lbl_ViewAllCommentClick);
+    connect(NewsLink(), &TRowLink::clicked, this, &Tfrm_NewsComment::lbl_MarkClick);
+    // The mouse moved over any of these: the user has seen the window. A
+    // window that pops up under a resting mouse has not been seen yet.
+    for (QWidget *w : std::initializer_list<QWidget *> { CommentBox->viewport(), TitleStripWidget(),
+             m_buttonBar, lbl_ViewAllComment, bnt_Cancel, btn_Send }) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+
+    FlashTimer.setObjectName(u"Timer"_s);
+    FlashTimer.setInterval(FlashIntervalMs);
+    connect(&FlashTimer, &QTimer::timeout, this, &Tfrm_NewsComment::Flash);
+    AssignTexts();
+}
+
+// The box to write in, and under it the link to every comment and the
+// buttons.
+QWidget *Tfrm_NewsComment::MakeInputPanel()
+{
+    CommentBox = new QPlainTextEdit;
+    CommentBox->setObjectName(u"Memo"_s);
+    CommentBox->setStyleSheet(u"#Memo{border:1px solid #A5C3E6;}"_s);
     lbl_ViewAllComment = new TRowLink(QString(), { u"#336699"_s, u"#336699"_s, {}, false, true });
     lbl_ViewAllComment->SetColour(u"#336699"_s, false, true);
     bnt_Cancel = Button(109, 25);
     btn_Send = Button(75, 25);
 
-    Panel3 = new QWidget;
-    Panel3->setFixedHeight(ButtonBarHeight);
-    auto *bar = new QHBoxLayout(Panel3);
+    m_buttonBar = new QWidget;
+    m_buttonBar->setObjectName(u"Panel3"_s);
+    m_buttonBar->setFixedHeight(ButtonBarHeight);
+    auto *bar = new QHBoxLayout(m_buttonBar);
     bar->setContentsMargins(InputFrame, 0, InputFrame, 0);
     bar->addWidget(lbl_ViewAllComment);
     bar->addStretch(1);
@@ -86,32 +111,14 @@ Tfrm_NewsComment::Tfrm_NewsComment(
     auto *inputLayout = new QVBoxLayout(input);
     inputLayout->setContentsMargins(InputFrame, InputFrame, InputFrame, 0);
     inputLayout->setSpacing(0);
-    inputLayout->addWidget(Memo, 1);
-    inputLayout->addWidget(Panel3);
+    inputLayout->addWidget(CommentBox, 1);
+    inputLayout->addWidget(m_buttonBar);
+    return input;
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Panel1);
-    layout->addWidget(m_scroll, 1);
-    layout->addWidget(input);
-
-    connect(btn_Send, &QPushButton::clicked, this, &Tfrm_NewsComment::btn_SendClick);
-    connect(bnt_Cancel, &QPushButton::clicked, this, &Tfrm_NewsComment::bnt_CancelClick);
-    connect(
-        lbl_ViewAllComment, &TRowLink::clicked, this, &Tfrm_NewsComment::lbl_ViewAllCommentClick);
-    connect(lbl_Mark, &TRowLink::clicked, this, &Tfrm_NewsComment::lbl_MarkClick);
-    // The mouse moved over any of these: the user has seen the window. A
-    // window that pops up under a resting mouse has not been seen yet.
-    for (QWidget *w : std::initializer_list<QWidget *> {
-             Memo->viewport(), Panel1, Panel3, lbl_ViewAllComment, bnt_Cancel, btn_Send }) {
-        w->setMouseTracking(true);
-        w->installEventFilter(this);
-    }
-
-    Timer.setInterval(FlashIntervalMs);
-    connect(&Timer, &QTimer::timeout, this, &Tfrm_NewsComment::TimerTimer);
-    AssignTexts();
+TRowLink *Tfrm_NewsComment::NewsLink() const
+{
+    return static_cast<TRowLink *>(lbl_Mark);
 }
 
 void Tfrm_NewsComment::AssignTexts()
@@ -124,7 +131,7 @@ void Tfrm_NewsComment::AssignTexts()
 
 QList<TFrame_NewsComment *> Tfrm_NewsComment::Rows() const
 {
-    return m_scroll->widget()->findChildren<TFrame_NewsComment *>(Qt::FindDirectChildrenOnly);
+    return RowsWidget()->findChildren<TFrame_NewsComment *>(Qt::FindDirectChildrenOnly);
 }
 
 void Tfrm_NewsComment::Receive(const TPushedComment &comment)
@@ -143,8 +150,8 @@ void Tfrm_NewsComment::AddRow(const TCommentRow &comment)
         = new TFrame_NewsComment(m_log.NextRowName(), comment, FriendName(m_context, comment.Jid));
     connect(row, &TFrame_NewsComment::SenderClicked, this,
         [](const QString &jid) { Ui().OpenUrl(PersonPageUrl(Service().WebSiteUrl, jid)); });
-    // Newest last, above the stretch that keeps the rows at the top.
-    m_rowLayout->insertWidget(m_rowLayout->count() - 1, row);
+    InsertRow(row);
+    RowsChanged();
 }
 
 void Tfrm_NewsComment::ShowNewsName()
@@ -163,7 +170,7 @@ void Tfrm_NewsComment::resizeEvent(QResizeEvent *event)
 
 void Tfrm_NewsComment::btn_SendClick()
 {
-    const QString text = Memo->toPlainText();
+    const QString text = CommentBox->toPlainText();
     if (const std::optional<TBiText> refusal = CommentRefusal(text)) {
         Ui().ShowNotice(m_context.Text(*refusal));
         return;
@@ -192,8 +199,8 @@ void Tfrm_NewsComment::RequestReply(const TIqReply &reply, const QString &sentTe
     if (reply.Ok()) {
         // The comment is out: the box is free for the next one, unless the
         // user has typed something else meanwhile.
-        if (!sentText.isEmpty() && Memo->toPlainText() == sentText)
-            Memo->clear();
+        if (!sentText.isEmpty() && CommentBox->toPlainText() == sentText)
+            CommentBox->clear();
         Ui().ShowNotice(m_context.Text(RequestDoneText));
     } else if (reply.Failed()) {
         Ui().ShowNotice(m_context.Text(RequestFailedText));
@@ -214,20 +221,20 @@ void Tfrm_NewsComment::lbl_MarkClick()
 void Tfrm_NewsComment::showEvent(QShowEvent *event)
 {
     AssignTexts();
-    Timer.start();
-    QWidget::showEvent(event);
+    FlashTimer.start();
+    TNotifyListWindow::showEvent(event);
 }
 
 void Tfrm_NewsComment::closeEvent(QCloseEvent *event)
 {
-    Timer.stop();
+    FlashTimer.stop();
     m_history.Store(m_log.ForHistory());
     if (!m_history.Save())
         Ui().ShowNotice(m_context.Text(HistoryNotSavedText) + m_history.Path());
     QWidget::closeEvent(event);
 }
 
-void Tfrm_NewsComment::TimerTimer()
+void Tfrm_NewsComment::Flash()
 {
     if (!Flashing)
         return;
@@ -239,7 +246,7 @@ void Tfrm_NewsComment::TimerTimer()
 void Tfrm_NewsComment::StopFlashing()
 {
     Flashing = false;
-    Timer.stop();
+    FlashTimer.stop();
 }
 
 bool Tfrm_NewsComment::eventFilter(QObject *watched, QEvent *event)

@@ -8,16 +8,14 @@
 // sign-ins.
 
 #include "notify/NewsCommentLog.h"
+#include "notify/U_NotifyListWindow.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtWidgets/QWidget>
 
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace pintaro {
 
@@ -25,7 +23,7 @@ class TAppContext;
 class TFrame_NewsComment;
 class TRowLink;
 
-class Tfrm_NewsComment : public QWidget
+class Tfrm_NewsComment : public TNotifyListWindow
 {
     Q_OBJECT
 public:
@@ -43,20 +41,22 @@ public:
     QString NewsUrl() const { return m_log.NewsUrl; }
     const TNewsCommentLog &Log() const { return m_log; }
     QList<TFrame_NewsComment *> Rows() const;
+    int RowTotal() const override { return int(Rows().size()); }
 
-    // A comment came while the window was not in use: each tick of Timer
-    // asks the desktop to draw attention to the window until the mouse
-    // comes over it.
+    // A comment came while the window was not in use: each tick of
+    // FlashTimer asks the desktop to draw attention to the window until the
+    // mouse comes over it.
     bool Flashing = false;
     int Flashes = 0; // how often attention was asked for
-    void RunTick() { TimerTimer(); }
+    void Flash();
 
-    TRowLink *lbl_Mark;
-    QPlainTextEdit *Memo;
+    // The strip's label, the item's name: a click opens the item.
+    TRowLink *NewsLink() const;
+    QPlainTextEdit *CommentBox; // what the user writes
     TRowLink *lbl_ViewAllComment;
     QPushButton *bnt_Cancel;
     QPushButton *btn_Send;
-    QTimer Timer;
+    QTimer FlashTimer;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -68,17 +68,13 @@ private:
     void AssignTexts();
     void AddRow(const TCommentRow &comment);
     void ShowNewsName();
-    void TimerTimer();
     void StopFlashing();
     void RequestReply(const TIqReply &reply, const QString &sentText);
+    QWidget *MakeInputPanel();
 
-    TAppContext &m_context;
     TnewsCommentHistroyFile &m_history;
     TNewsCommentLog m_log;
-    QWidget *Panel1;
-    QWidget *Panel3;
-    QScrollArea *m_scroll;
-    QVBoxLayout *m_rowLayout;
+    QWidget *m_buttonBar = nullptr; // the link and the buttons under the box
     bool m_followNewest = false;
 };
 

@@ -9,7 +9,6 @@
 #include <QtCore/QDateTime>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 namespace pintaro {
@@ -54,30 +53,15 @@ TFrame_Pending::TFrame_Pending(const QString &name, TReceivedReminder reminder,
 }
 
 Tfrm_Pending::Tfrm_Pending(TAppContext &context)
-    : m_context(context)
+    : TNotifyListWindow(context,
+        { u"frm_Pending"_s, { 461, 295 }, true, 35, nullptr, &ReminderSuffixText, WhenEmpty::Hide })
 {
-    setObjectName(u"frm_Pending"_s);
-    MakePopup(this, true);
-    KeepFloatingWindowOnTopAfter(this, context.Hub);
-    resize(461, 295);
-    lbl_Mark = new QLabel;
-    auto *rows = new QWidget;
-    auto *scroll = RowStack(rows, m_rowLayout);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(TitleStrip(lbl_Mark, 35));
-    layout->addWidget(scroll, 1);
-    TimerDataCount.setInterval(200);
-    connect(&TimerDataCount, &QTimer::timeout, this, &Tfrm_Pending::TimerDataCountTimer);
 }
 
 void Tfrm_Pending::showEvent(QShowEvent *event)
 {
     setWindowTitle(m_context.Text(BookmarksCaption));
-    lbl_Mark->setText(CounterText(m_rowCount, m_context.Text(ReminderSuffixText)));
-    TimerDataCount.start();
-    QWidget::showEvent(event);
+    TNotifyListWindow::showEvent(event);
 }
 
 void Tfrm_Pending::Receive(const QString &stanza)
@@ -88,9 +72,11 @@ void Tfrm_Pending::Receive(const QString &stanza)
     const QString name = u"FramePending"_s + QString::number(++m_counter);
     const QString friendName = FriendName(m_context, reminder->SourceJid);
     auto *row = new TFrame_Pending(name, std::move(*reminder), friendName, m_context.Language.Type);
+    // Posted: the row is deleted, which its own click cannot do.
     connect(row, &TFrame_Pending::Accept, this, &Tfrm_Pending::AcceptRow, Qt::QueuedConnection);
-    m_rowLayout->insertWidget(m_rowLayout->count() - 1, row);
+    InsertRow(row);
     ++m_rowCount;
+    RowsChanged();
 }
 
 void Tfrm_Pending::AcceptRow(const QString &name)
@@ -111,13 +97,7 @@ void Tfrm_Pending::AcceptRow(const QString &name)
     OpenCollectDialog(m_context.Hub, fill);
     delete row;
     --m_rowCount;
-}
-
-void Tfrm_Pending::TimerDataCountTimer()
-{
-    lbl_Mark->setText(CounterText(m_rowCount, m_context.Text(ReminderSuffixText)));
-    if (m_rowCount == 0 && isVisible())
-        hide();
+    RowsChanged();
 }
 
 } // namespace pintaro

@@ -5,13 +5,10 @@
 // filled from it. Closing only hides the window; its rows stay.
 
 #include "notify/ReceivedStanzas.h"
-
-#include <QtCore/QTimer>
-#include <QtWidgets/QWidget>
+#include "notify/U_NotifyListWindow.h"
 
 class QLabel;
 class QPlainTextEdit;
-class QVBoxLayout;
 
 namespace pintaro {
 
@@ -36,28 +33,23 @@ signals:
     void Accept(const QString &name);
 };
 
-class Tfrm_Pending : public QWidget
+class Tfrm_Pending : public TNotifyListWindow
 {
     Q_OBJECT
 public:
     explicit Tfrm_Pending(TAppContext &context);
 
+    // A pushed reminder; a new row. The window hides when it gave none and
+    // no other row is there.
     void Receive(const QString &stanza);
     void AcceptRow(const QString &name);
     int RowCount() const { return m_rowCount; }
-    void RunTick() { TimerDataCountTimer(); }
-
-    QLabel *lbl_Mark;
-    QTimer TimerDataCount;
+    int RowTotal() const override { return m_rowCount; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void TimerDataCountTimer();
-
-    TAppContext &m_context;
-    QVBoxLayout *m_rowLayout;
     int m_counter = 0;
     int m_rowCount = 0;
 };

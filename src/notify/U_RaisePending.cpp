@@ -12,8 +12,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QVBoxLayout>
 
 namespace pintaro {
 
@@ -26,53 +24,43 @@ TFrame_RaisePending::TFrame_RaisePending(
 {
     setObjectName(name);
     setAutoFillBackground(true);
-    CheckBox = new QCheckBox;
-    Memo = new QLabel(ShownPart(body, MaxLabelShown));
-    Memo->setWordWrap(true);
-    Memo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont memoFont = Memo->font();
+    chk_Done = new QCheckBox;
+    chk_Done->setObjectName(u"CheckBox"_s);
+    lbl_Body = new QLabel(ShownPart(body, MaxLabelShown));
+    lbl_Body->setObjectName(u"Memo"_s);
+    lbl_Body->setWordWrap(true);
+    lbl_Body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont memoFont = lbl_Body->font();
     memoFont.setPixelSize(15);
-    Memo->setFont(memoFont);
+    lbl_Body->setFont(memoFont);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 10, 8, 4);
-    layout->addWidget(CheckBox, 0, Qt::AlignVCenter);
-    layout->addWidget(Memo, 1);
+    layout->addWidget(chk_Done, 0, Qt::AlignVCenter);
+    layout->addWidget(lbl_Body, 1);
 }
 
 bool TFrame_RaisePending::Selected() const
 {
-    return CheckBox->isChecked();
+    return chk_Done->isChecked();
 }
 
 Tfrm_RaisePending::Tfrm_RaisePending(TAppContext &context)
-    : m_context(context)
+    : TNotifyListWindow(context,
+        { u"frm_RaisePending"_s, { 462, 301 }, true, 35, nullptr, &DueSuffixText,
+            WhenEmpty::HideAfterRemoval })
 {
-    setObjectName(u"frm_RaisePending"_s);
-    MakePopup(this, true);
-    KeepFloatingWindowOnTopAfter(this, context.Hub);
-    resize(462, 301);
-    lbl_Mark = new QLabel;
     btn_OK = new QPushButton;
     btn_Cancel = new QPushButton;
     for (QPushButton *button : { btn_OK, btn_Cancel })
         button->setMinimumSize(75, 25);
-    auto *rows = new QWidget;
-    auto *scroll = RowStack(rows, m_rowLayout);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 8, 8, 8);
     buttons->addStretch(1);
     buttons->addWidget(btn_OK);
     buttons->addWidget(btn_Cancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(TitleStrip(lbl_Mark, 35));
-    layout->addWidget(scroll, 1);
-    layout->addLayout(buttons);
+    WindowLayout()->addLayout(buttons);
     connect(btn_OK, &QPushButton::clicked, this, &Tfrm_RaisePending::btn_OKClick);
     connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_RaisePending::btn_CancelClick);
-    TimerDataCount.setInterval(500);
-    connect(&TimerDataCount, &QTimer::timeout, this, &Tfrm_RaisePending::TimerDataCountTimer);
 }
 
 void Tfrm_RaisePending::showEvent(QShowEvent *event)
@@ -80,9 +68,7 @@ void Tfrm_RaisePending::showEvent(QShowEvent *event)
     setWindowTitle(m_context.Text(BookmarksCaption));
     btn_OK->setText(m_context.Text(DueCompleteText));
     btn_Cancel->setText(m_context.Text(DueCancelText));
-    TimerDataCountTimer();
-    TimerDataCount.start();
-    QWidget::showEvent(event);
+    TNotifyListWindow::showEvent(event);
 }
 
 QList<TFrame_RaisePending *> Tfrm_RaisePending::Rows() const
@@ -96,8 +82,8 @@ void Tfrm_RaisePending::Receive(const QString &stanza)
     if (!due)
         return;
     const QString name = u"Frame_RaisePending"_s + QString::number(++m_counter);
-    m_rowLayout->insertWidget(
-        m_rowLayout->count() - 1, new TFrame_RaisePending(name, due->Body, due->EventId));
+    InsertRow(new TFrame_RaisePending(name, due->Body, due->EventId));
+    RowsChanged();
 }
 
 void Tfrm_RaisePending::btn_OKClick()
@@ -117,20 +103,13 @@ void Tfrm_RaisePending::btn_OKClick()
         completion.SendComplete(m_context.Hub); // its reply is not waited for
         delete row;
     }
-    if (Rows().isEmpty())
-        hide();
-    TimerDataCountTimer();
+    RowsChanged(); // hides when none is left
 }
 
 void Tfrm_RaisePending::btn_CancelClick()
 {
     qDeleteAll(Rows());
-    hide();
-}
-
-void Tfrm_RaisePending::TimerDataCountTimer()
-{
-    lbl_Mark->setText(CounterText(int(Rows().size()), m_context.Text(DueSuffixText)));
+    RowsChanged(); // none left: hides
 }
 
 } // namespace pintaro

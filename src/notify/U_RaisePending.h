@@ -4,13 +4,11 @@
 // one row per announcement with a check box; "完成" completes the checked
 // ones on the service, "取消" discards every row. Closing only hides.
 
-#include <QtCore/QTimer>
-#include <QtWidgets/QWidget>
+#include "notify/U_NotifyListWindow.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace pintaro {
 
@@ -25,11 +23,11 @@ public:
 
     bool Selected() const;
     QString EventId;
-    QCheckBox *CheckBox;
-    QLabel *Memo;
+    QCheckBox *chk_Done; // checked: complete it
+    QLabel *lbl_Body; // what the reminder says
 };
 
-class Tfrm_RaisePending : public QWidget
+class Tfrm_RaisePending : public TNotifyListWindow
 {
     Q_OBJECT
 public:
@@ -39,21 +37,15 @@ public:
     void btn_OKClick();
     void btn_CancelClick();
     QList<TFrame_RaisePending *> Rows() const;
-    void RunTick() { TimerDataCountTimer(); }
+    int RowTotal() const override { return int(Rows().size()); }
 
-    QLabel *lbl_Mark;
     QPushButton *btn_OK;
     QPushButton *btn_Cancel;
-    QTimer TimerDataCount;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void TimerDataCountTimer();
-
-    TAppContext &m_context;
-    QVBoxLayout *m_rowLayout;
     int m_counter = 0;
 };
 

@@ -16,7 +16,6 @@
 #include <QtGui/QImageReader>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtWidgets/QGridLayout>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 namespace pintaro {
@@ -43,7 +42,8 @@ namespace {
         const QSize size = reader.size();
         if (!size.isValid() || size.width() > 20000 || size.height() > 20000)
             return {};
-        reader.setScaledSize(size.scaled(ThumbnailBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        reader.setScaledSize(
+            size.scaled(ThumbnailBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
         return QPixmap::fromImage(reader.read());
     }
 
@@ -67,7 +67,8 @@ TFrameUrl::TFrameUrl(
     titleFont.setPointSize(11);
     lbl_Title->setFont(titleFont);
     lbl_Title->setWordWrap(true);
-    Label2 = ColouredLabel(QString(), u"#999999"_s);
+    lbl_From = ColouredLabel(QString(), u"#999999"_s);
+    lbl_From->setObjectName(u"Label2"_s);
     lbl_JId = new TRowLink(friendName, { u"#9999CC"_s, u"#9999CC"_s, {}, false, false });
     lbl_TimeStamp = ColouredLabel(u"  "_s + info.TimeText + u" "_s, u"#999999"_s);
     lbl_Collect
@@ -76,7 +77,7 @@ TFrameUrl::TFrameUrl(
     auto *line = new QHBoxLayout;
     line->setSpacing(5);
     for (QWidget *w :
-        std::initializer_list<QWidget *> { Label2, lbl_JId, lbl_TimeStamp, lbl_Collect })
+        std::initializer_list<QWidget *> { lbl_From, lbl_JId, lbl_TimeStamp, lbl_Collect })
         line->addWidget(w);
     line->addStretch(1);
     auto *column = new QVBoxLayout;
@@ -103,7 +104,7 @@ TFrameUrl::TFrameUrl(
 
 void TFrameUrl::SetTexts(int languageType)
 {
-    Label2->setText(FromFriendText.For(languageType));
+    lbl_From->setText(FromFriendText.For(languageType));
     lbl_Collect->setText(CollectLinkText.For(languageType));
     if (img_Thumb && img_Thumb->pixmap().isNull())
         img_Thumb->setText(PictureLoadingText.For(languageType));
@@ -122,28 +123,11 @@ void TFrameUrl::SetThumbnail(const QByteArray &data, int languageType)
 }
 
 Tfrm_ReceiveMsg::Tfrm_ReceiveMsg(TAppContext &context)
-    : m_context(context)
+    : TNotifyListWindow(context,
+        { u"frm_ReceiveMsg"_s, { 500, 375 }, true, 35, nullptr, &UnreadSuffixText,
+            WhenEmpty::Close })
 {
-    setObjectName(u"frm_ReceiveMsg"_s);
-    MakePopup(this, true);
-    KeepFloatingWindowOnTopAfter(this, context.Hub);
-    resize(500, 375);
-    lbl_Mark = new QLabel(this);
-    lbl_Mark->setObjectName(u"lbl_Mark"_s);
-
-    auto *rows = new QWidget;
-    rows->setAutoFillBackground(true);
-    m_rowsWidget = rows;
-    auto *scroll = RowStack(rows, m_rowLayout);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(TitleStrip(lbl_Mark, 35));
-    layout->addWidget(scroll, 1);
-
-    TimerDataCount.setInterval(200);
-    connect(&TimerDataCount, &QTimer::timeout, this, &Tfrm_ReceiveMsg::TimerDataCountTimer);
+    RowsWidget()->setAutoFillBackground(true);
     AssignTexts();
 }
 
@@ -153,7 +137,7 @@ void Tfrm_ReceiveMsg::AssignTexts()
     setWindowTitle(BookmarksCaption.For(language));
     for (TFrameUrl *frame : std::as_const(m_frames))
         frame->SetTexts(language);
-    lbl_Mark->setText(CounterText(m_rows.Unread(), UnreadSuffixText.For(language)));
+    ShowCounter();
 }
 
 void Tfrm_ReceiveMsg::BeginBatch()
@@ -166,7 +150,7 @@ void Tfrm_ReceiveMsg::BeginBatch()
         return;
     m_batching = true;
     setUpdatesEnabled(false);
-    m_rowsWidget->hide();
+    RowsWidget()->hide();
     QTimer::singleShot(0, this, &Tfrm_ReceiveMsg::EndBatch);
 }
 
@@ -175,7 +159,7 @@ void Tfrm_ReceiveMsg::EndBatch()
     if (!m_batching)
         return;
     m_batching = false;
-    m_rowsWidget->show();
+    RowsWidget()->show();
     setUpdatesEnabled(true);
 }
 
@@ -184,8 +168,7 @@ bool Tfrm_ReceiveMsg::Receive(const QString &stanza)
     std::optional<TUrlInfo> info = ReadReceivedItem(stanza, OwnJid(m_context));
     if (!info)
         return false;
-    const QString kind
-        = ReceivedItemKind(stanza) == 1 ? received::Brief : received::Www;
+    const QString kind = ReceivedItemKind(stanza) == 1 ? received::Brief : received::Www;
     AddRow(*info,
         RecordReceived(m_context.Hub, kind, info->Sender,
             ServerTimeToLocal(AttributeIn(stanza, u"x", u"timestamp")), ItemFields(*info)));
@@ -221,17 +204,16 @@ void Tfrm_ReceiveMsg::AddRow(const TUrlInfo &info, qint64 historyId)
     connect(frame, &TFrameUrl::FriendClicked, this, &Tfrm_ReceiveMsg::FriendClick);
     connect(frame, &TFrameUrl::CollectClicked, this, &Tfrm_ReceiveMsg::CollectClick);
     m_frames.insert(name, frame);
-    // Newest last, above the stretch that keeps the rows at the top.
-    m_rowLayout->insertWidget(m_rowLayout->count() - 1, frame);
+    InsertRow(frame);
     for (const QString &gone : m_rows.DropOldest(MaxRows))
         delete m_frames.take(gone);
+    RowsChanged();
 }
 
 void Tfrm_ReceiveMsg::showEvent(QShowEvent *event)
 {
     AssignTexts();
-    TimerDataCount.start();
-    QWidget::showEvent(event);
+    TNotifyListWindow::showEvent(event);
 }
 
 void Tfrm_ReceiveMsg::closeEvent(QCloseEvent *event)
@@ -239,7 +221,6 @@ void Tfrm_ReceiveMsg::closeEvent(QCloseEvent *event)
     // Closing only hides the window: what is unread waits for the next
     // time, and the history keeps everything.
     RemoveReadRows();
-    TimerDataCount.stop();
     QWidget::closeEvent(event);
 }
 
@@ -247,16 +228,17 @@ void Tfrm_ReceiveMsg::RemoveReadRows()
 {
     for (const QString &name : m_rows.DropRead())
         delete m_frames.take(name);
+    ShowCounter();
 }
 
-void Tfrm_ReceiveMsg::TimerDataCountTimer()
+void Tfrm_ReceiveMsg::RemoveFrame(const QString &name)
 {
-    const TReceivedRows::Tick tick = m_rows.RunTick();
-    lbl_Mark->setText(CounterText(tick.Unread, UnreadSuffixText.For(m_context.Language.Type)));
-    for (const QString &name : tick.Removed)
-        delete m_frames.take(name);
-    if (tick.Empty && isVisible())
-        close();
+    // The frame may be the one whose click is still being handled: it goes
+    // from sight now and is deleted once the click is over.
+    if (TFrameUrl *frame = m_frames.take(name)) {
+        frame->hide();
+        frame->deleteLater();
+    }
 }
 
 void Tfrm_ReceiveMsg::TitleClick(const QString &name)
@@ -267,9 +249,11 @@ void Tfrm_ReceiveMsg::TitleClick(const QString &name)
     if (TFrameUrl *frame = m_frames.value(name))
         frame->lbl_Title->SetColour(u"#993300"_s);
     Ui().OpenUrl(row->Info.Url);
+    const qint64 historyId = row->HistoryId;
     m_rows.MarkRead(name);
     if (TReceivedHistory *history = TReceivedHistory::Of(m_context.Hub))
-        history->MarkRead(row->HistoryId);
+        history->MarkRead(historyId);
+    RowsChanged();
 }
 
 void Tfrm_ReceiveMsg::FriendClick(const QString &name)
@@ -280,22 +264,24 @@ void Tfrm_ReceiveMsg::FriendClick(const QString &name)
 
 void Tfrm_ReceiveMsg::CollectClick(const QString &name)
 {
-    if (!m_rows.Collect(name)) {
+    const std::optional<TReceivedRows::Row> row = m_rows.Collect(name);
+    if (!row) {
         Ui().ShowNotice(m_context.Text(AlreadyCollectedText));
         return;
     }
-    const TReceivedRows::Row *row = m_rows.Find(name);
+    RemoveFrame(name);
     if (TReceivedHistory *history = TReceivedHistory::Of(m_context.Hub))
         history->MarkRead(row->HistoryId);
     TCollectFill fill;
     // The page follows the kind of the item delivered last; a picture is
     // collected as a page of its own.
-    fill.Target = LastKind == 1 || row->Info.Picture ? TCollectFill::Page::Brief
-                                                     : TCollectFill::Page::Www;
+    fill.Target
+        = LastKind == 1 || row->Info.Picture ? TCollectFill::Page::Brief : TCollectFill::Page::Www;
     fill.Title = row->Info.Title;
     fill.Url = row->Info.Url;
     fill.SourceJid = row->Info.SourceJid;
     OpenCollectDialog(m_context.Hub, fill);
+    RowsChanged();
 }
 
 } // namespace pintaro

@@ -2,19 +2,18 @@
 
 // The received-items window: one row per brief or www item or picture a
 // friend sent, in order of arrival, with the unread counter; collecting a
-// row opens the collect dialog for it and the row goes at the next tick.
+// row opens the collect dialog for it and the row goes at once.
 // Closing the window hides it: the unread rows stay, and every row is in the
 // received history as well.
 
 #include "notify/ReceivedRows.h"
+#include "notify/U_NotifyListWindow.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 class QLabel;
 class QNetworkAccessManager;
-class QVBoxLayout;
 
 namespace pintaro {
 
@@ -29,7 +28,7 @@ public:
         QWidget *parent = nullptr);
 
     TRowLink *lbl_Title;
-    QLabel *Label2;
+    QLabel *lbl_From; // "from" before the friend's name
     TRowLink *lbl_JId;
     QLabel *lbl_TimeStamp;
     TRowLink *lbl_Collect;
@@ -46,7 +45,7 @@ signals:
     void CollectClicked(const QString &name);
 };
 
-class Tfrm_ReceiveMsg : public QWidget
+class Tfrm_ReceiveMsg : public TNotifyListWindow
 {
     Q_OBJECT
 public:
@@ -63,12 +62,10 @@ public:
     bool ReceivePicture(const QString &stanza);
     int LastKind = 1; // 1: the last item was a brief, 0: a www item
 
-    QLabel *lbl_Mark;
-    QTimer TimerDataCount;
-
     const TReceivedRows &Rows() const { return m_rows; }
     TFrameUrl *Frame(const QString &name) const { return m_frames.value(name); }
-    void RunTick() { TimerDataCountTimer(); }
+    int RowTotal() const override { return m_rows.Count(); }
+    int UnreadRows() const override { return m_rows.Unread(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -76,7 +73,6 @@ protected:
 
 private:
     void AssignTexts();
-    void TimerDataCountTimer();
     void TitleClick(const QString &name);
     void FriendClick(const QString &name);
     void CollectClick(const QString &name);
@@ -85,11 +81,10 @@ private:
     void BeginBatch();
     void EndBatch();
 
-    TAppContext &m_context;
+    void RemoveFrame(const QString &name);
+
     TReceivedRows m_rows;
     QHash<QString, TFrameUrl *> m_frames;
-    QVBoxLayout *m_rowLayout;
-    QWidget *m_rowsWidget;
     bool m_batching = false;
     QNetworkAccessManager *m_network = nullptr;
 };

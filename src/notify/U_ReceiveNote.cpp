@@ -77,18 +77,20 @@ Tfrm_ReceiveNote::Tfrm_ReceiveNote(TAppContext &context)
     RefuseResources(RichEdit_Content);
     Waiting = new TWaitingBar;
     Waiting->SetTexts(language);
-    Label1 = ColouredLabel(NoteAnswerLabel.For(language), u"#787878"_s);
-    Label1->setStyleSheet(u"color:#787878;font-weight:bold;"_s);
+    lbl_AnswerCaption = ColouredLabel(NoteAnswerLabel.For(language), u"#787878"_s);
+    lbl_AnswerCaption->setObjectName(u"Label1"_s);
+    lbl_AnswerCaption->setStyleSheet(u"color:#787878;font-weight:bold;"_s);
     mmo_Message = new QPlainTextEdit;
     mmo_Message->setStyleSheet(u"color:#333333;"_s);
     mmo_Message->installEventFilter(this);
-    Label2 = new TRowLink(
+    lbl_AnswerButton = new TRowLink(
         NoteAnswerButton.For(language), { u"#336699"_s, u"#336699"_s, {}, false, false });
-    Label2->setAlignment(Qt::AlignCenter);
-    Label2->setObjectName(u"Label2"_s);
+    lbl_AnswerButton->setAlignment(Qt::AlignCenter);
+    lbl_AnswerButton->setObjectName(u"Label2"_s);
     // The drawn button: a light box inside a darker frame.
-    Label2->setStyleSheet(u"#Label2{color:#336699;background:#C5F0F9;border:2px solid #6FAABA;"
-                          "padding:3px 12px;}"_s);
+    lbl_AnswerButton->setStyleSheet(
+        u"#Label2{color:#336699;background:#C5F0F9;border:2px solid #6FAABA;"
+        "padding:3px 12px;}"_s);
 
     auto *head = new QHBoxLayout;
     head->addWidget(lbl_JId);
@@ -97,13 +99,13 @@ Tfrm_ReceiveNote::Tfrm_ReceiveNote(TAppContext &context)
     head->addWidget(lbl_Collect);
     auto *button = new QHBoxLayout;
     button->addStretch(1);
-    button->addWidget(Label2);
+    button->addWidget(lbl_AnswerButton);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(10, 8, 10, 8);
     body->addLayout(head);
     body->addWidget(RichEdit_Content, 1);
     body->addWidget(Waiting);
-    body->addWidget(Label1);
+    body->addWidget(lbl_AnswerCaption);
     body->addWidget(mmo_Message);
     body->addLayout(button);
     auto *layout = new QVBoxLayout(this);
@@ -111,7 +113,7 @@ Tfrm_ReceiveNote::Tfrm_ReceiveNote(TAppContext &context)
     layout->addWidget(TitleStrip(lbl_Mark, 30));
     layout->addLayout(body, 1);
 
-    connect(Label2, &TRowLink::clicked, this, &Tfrm_ReceiveNote::Answer);
+    connect(lbl_AnswerButton, &TRowLink::clicked, this, &Tfrm_ReceiveNote::Answer);
     connect(lbl_Collect, &TRowLink::clicked, this, &Tfrm_ReceiveNote::Collect);
     connect(lbl_JId, &TRowLink::clicked, this,
         [this] { Ui().OpenUrl(PersonPageUrl(Service().WebSiteUrl, lbl_destJid)); });
@@ -233,8 +235,8 @@ void Tfrm_ReceiveNote::AssignTexts()
     const int language = m_context.Language.Type;
     setWindowTitle(NoteCaption.For(language));
     lbl_Collect->setText(NoteCollectText.For(language));
-    Label1->setText(NoteAnswerLabel.For(language));
-    Label2->setText(NoteAnswerButton.For(language));
+    lbl_AnswerCaption->setText(NoteAnswerLabel.For(language));
+    lbl_AnswerButton->setText(NoteAnswerButton.For(language));
     Waiting->SetTexts(language);
 }
 

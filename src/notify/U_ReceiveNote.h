@@ -51,9 +51,9 @@ public:
     QTextEdit *RichEdit_Content;
     QString lbl_destJid;
     TWaitingBar *Waiting;
-    QLabel *Label1;
+    QLabel *lbl_AnswerCaption;
     QPlainTextEdit *mmo_Message;
-    TRowLink *Label2;
+    TRowLink *lbl_AnswerButton;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -38,32 +38,34 @@ Tfrm_Review::Tfrm_Review(TAppContext &context)
     Mmo_Content->setReadOnly(true);
     Waiting = new TWaitingBar;
     Waiting->SetTexts(language);
-    Label1 = new QLabel(ReviewAnswerLabel.For(language));
-    Label1->setStyleSheet(u"font-weight:bold;"_s);
+    lbl_AnswerCaption = new QLabel(ReviewAnswerLabel.For(language));
+    lbl_AnswerCaption->setObjectName(u"Label1"_s);
+    lbl_AnswerCaption->setStyleSheet(u"font-weight:bold;"_s);
     Mmo_SendContent = new QPlainTextEdit;
     Mmo_SendContent->installEventFilter(this);
     btn_SendContent = new QPushButton(ReviewSendText.For(language));
-    Button1 = new QPushButton(ReviewCancelText.For(language));
-    for (QPushButton *button : { btn_SendContent, Button1 })
+    btn_Cancel = new QPushButton(ReviewCancelText.For(language));
+    btn_Cancel->setObjectName(u"Button1"_s);
+    for (QPushButton *button : { btn_SendContent, btn_Cancel })
         button->setMinimumSize(89, 25);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btn_SendContent);
-    buttons->addWidget(Button1);
+    buttons->addWidget(btn_Cancel);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 8);
     layout->addWidget(lbl_Id);
     layout->addWidget(lbl_Answers);
     layout->addWidget(Mmo_Content, 1);
     layout->addWidget(Waiting);
-    layout->addWidget(Label1);
+    layout->addWidget(lbl_AnswerCaption);
     layout->addWidget(Mmo_SendContent, 1);
     layout->addLayout(buttons);
 
     connect(btn_SendContent, &QPushButton::clicked, this, &Tfrm_Review::Answer);
     // A button captioned Cancel only closes.
-    connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+    connect(btn_Cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(Waiting->btn_Previous, &QPushButton::clicked, this, &Tfrm_Review::ShowPrevious);
     connect(Waiting->btn_Next, &QPushButton::clicked, this, &Tfrm_Review::ShowNext);
 }
@@ -178,9 +180,9 @@ void Tfrm_Review::Answer()
 void Tfrm_Review::AssignTexts()
 {
     const int language = m_context.Language.Type;
-    Label1->setText(ReviewAnswerLabel.For(language));
+    lbl_AnswerCaption->setText(ReviewAnswerLabel.For(language));
     btn_SendContent->setText(ReviewSendText.For(language));
-    Button1->setText(ReviewCancelText.For(language));
+    btn_Cancel->setText(ReviewCancelText.For(language));
     Waiting->SetTexts(language);
     if (const TReceivedReview *review = m_reviews.Current())
         lbl_Id->setText(Heading(review->Author));

@@ -45,10 +45,10 @@ public:
     QLabel *lbl_Answers; // the beginning of what the message answers
     QPlainTextEdit *Mmo_Content;
     TWaitingBar *Waiting;
-    QLabel *Label1;
+    QLabel *lbl_AnswerCaption;
     QPlainTextEdit *Mmo_SendContent;
     QPushButton *btn_SendContent;
-    QPushButton *Button1;
+    QPushButton *btn_Cancel;
     QString lbl_destJid;
     QString lbl_reviewId;
 

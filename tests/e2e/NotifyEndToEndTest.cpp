@@ -240,8 +240,7 @@ TEST_F(NotifyEndToEnd, SharesReachTheFriendsWindowsAndAreCollectedFromThem)
     dialog->GridCellClicked(Tfrm_Collected::PageBrief, 0, 0);
     ASSERT_TRUE(Await([&] { return ui.notices.size() > notices; }));
     EXPECT_EQ(ui.notices.last(), u"添加成功！"_s);
-    received->RunTick();
-    EXPECT_EQ(received->Rows().Count(), 1); // the collected row went
+    EXPECT_EQ(received->Rows().Count(), 1); // the collected row went at once
 
     TUrl all;
     all.Kind = ItemBrief;
@@ -308,8 +307,7 @@ TEST_F(NotifyEndToEnd, NotesAreAnsweredAndReminderAcceptedOrCompleted)
     EXPECT_EQ(dialog->Reminder->cmbx_Hour->currentIndex(), 23);
     EXPECT_EQ(dialog->Reminder->cmbx_Min->currentIndex(), 13);
     EXPECT_TRUE(dialog->Reminder->chk_WD_Chat->isChecked());
-    pending->RunTick();
-    EXPECT_FALSE(pending->isVisible());
+    EXPECT_FALSE(pending->isVisible()); // the last row accepted: hidden at once
     dialog->close();
 
     // Answering the note: both requests go, alice sees the message window.
@@ -339,8 +337,8 @@ TEST_F(NotifyEndToEnd, NotesAreAnsweredAndReminderAcceptedOrCompleted)
     ASSERT_TRUE(Admin(u"clock"_s, { { u"advance"_s, u"3700"_s } }).startsWith(u"ok"_s));
     auto *due = bob.context.Hub.Create<Tfrm_RaisePending>(windows::DueReminders);
     ASSERT_TRUE(Await([&] { return due->isVisible() && due->Rows().size() == 1; }));
-    EXPECT_EQ(due->Rows()[0]->Memo->text(), u"浇花 water the plants"_s);
-    due->Rows()[0]->CheckBox->setChecked(true);
+    EXPECT_EQ(due->Rows()[0]->lbl_Body->text(), u"浇花 water the plants"_s);
+    due->Rows()[0]->chk_Done->setChecked(true);
     due->btn_OK->click();
     EXPECT_FALSE(due->isVisible());
 
@@ -408,12 +406,12 @@ TEST_F(NotifyEndToEnd, ACommentFromTheCommentPageAndItsWindowAfterANewSignIn)
     EXPECT_EQ(ui.urls.last(), page);
 
     // bob answers from the window; the service takes it.
-    window->Memo->setPlainText(u"同意 <i>agreed</i> 50%"_s);
+    window->CommentBox->setPlainText(u"同意 <i>agreed</i> 50%"_s);
     window->btn_Send->click();
     EXPECT_FALSE(window->isVisible());
     ASSERT_TRUE(Await([&] { return ui.notices.contains(u"操作成功！"_s); }))
         << ui.notices.join(u'|').toStdString();
-    EXPECT_TRUE(window->Memo->toPlainText().isEmpty());
+    EXPECT_TRUE(window->CommentBox->toPlainText().isEmpty());
     EXPECT_TRUE(browser.Get(page).Html.contains(u"同意 &lt;i&gt;agreed&lt;/i&gt; 50%"_s));
 
     // bob leaves through the exit command and signs in anew: the next
@@ -580,8 +578,7 @@ TEST_F(NotifyEndToEnd, EveryKindArrivesAsSentAndStaysInTheHistory)
     EXPECT_EQ(Shown<Tfrm_Review>()[0]->Mmo_Content->toPlainText(), title);
 
     // Closing the popup keeps the unread rows.
-    received->RunTick();
-    ASSERT_EQ(received->Rows().Count(), 2); // the collected row went
+    ASSERT_EQ(received->Rows().Count(), 2); // the collected row went at once
     emit received->Frame(received->Rows().Rows()[0].Name)->lbl_Title->clicked(); // read
     received->close();
     ASSERT_EQ(received->Rows().Count(), 1);

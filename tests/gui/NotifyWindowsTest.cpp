@@ -150,7 +150,6 @@ TEST_F(NotifyWindows, ReceivedItemsRowsCounterAndCollect)
     ASSERT_TRUE(window->isVisible());
     EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
-    window->RunTick();
     EXPECT_EQ(window->lbl_Mark->text(), u"2 not read"_s);
 
     TFrameUrl *www = window->Frame(u"Frame1"_s);
@@ -158,8 +157,7 @@ TEST_F(NotifyWindows, ReceivedItemsRowsCounterAndCollect)
     EXPECT_EQ(www->lbl_Title->text(), u"Www one"_s);
     emit www->lbl_Title->clicked();
     EXPECT_EQ(ui.urls.value(0), u"http://tea.example/"_s);
-    window->RunTick();
-    EXPECT_EQ(window->lbl_Mark->text(), u"1 not read"_s);
+    EXPECT_EQ(window->lbl_Mark->text(), u"1 not read"_s); // at once, no tick
 
     // The page follows the kind delivered last: the brief page for the www row.
     emit www->lbl_Collect->clicked();
@@ -167,14 +165,19 @@ TEST_F(NotifyWindows, ReceivedItemsRowsCounterAndCollect)
     EXPECT_EQ(dialog.opened[0][u"page"_s], u"brief"_s);
     EXPECT_EQ(dialog.opened[0][u"title"_s], u"Www one"_s);
     EXPECT_EQ(dialog.opened[0][u"sourceJid"_s], u"alice@localhost"_s);
+    // The collected row leaves at once; its frame goes once the click is over.
+    EXPECT_FALSE(window->Frame(u"Frame1"_s));
+    EXPECT_EQ(window->Rows().Count(), 1);
+    EXPECT_EQ(window->lbl_Mark->text(), u"1 not read"_s);
+    EXPECT_FALSE(www->isVisible());
     emit www->lbl_Collect->clicked();
     EXPECT_EQ(ui.notices, QStringList { u"Have exist!"_s });
 
-    window->RunTick();
-    EXPECT_FALSE(window->Frame(u"Frame1"_s));
     emit window->Frame(u"Frame2"_s)->lbl_Collect->clicked();
-    window->RunTick();
+    EXPECT_EQ(window->lbl_Mark->text(), u"0 not read"_s);
     EXPECT_FALSE(window->isVisible()); // the last row went: the window closed
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window->findChildren<TFrameUrl *>().isEmpty());
 
     Push(Share(u"jabber:x:briefUser"_s, u"Three"_s));
     EXPECT_TRUE(window->isVisible());
@@ -204,20 +207,30 @@ TEST_F(NotifyWindows, BothItemKindsAreAWwwItemAndClosingKeepsTheUnread)
     EXPECT_EQ(dialog.opened[0][u"title"_s], u"Both"_s);
 }
 
-// How quickly they are shown and ticked is measured by BM_ReceivedItemsShown
-// and BM_ReceivedItemsTick.
+// How quickly they are shown and change is measured by BM_ReceivedItemsShown
+// and BM_ReceivedItemsRowChange.
 TEST_F(NotifyWindows, FiveHundredItemsArrive)
 {
     for (int i = 0; i < 500; ++i)
         Push(Share(u"jabber:x:briefUser"_s, u"Item %1"_s.arg(i)));
     Tfrm_ReceiveMsg *window = Received();
     QApplication::processEvents();
-    for (int i = 0; i < 100; ++i)
-        window->RunTick();
     // The window keeps the newest; the history has the rest.
     ASSERT_EQ(window->Rows().Count(), Tfrm_ReceiveMsg::MaxRows);
     EXPECT_EQ(window->Rows().Rows().back().Info.Title, u"Item 499"_s);
     EXPECT_EQ(window->Rows().Rows().front().Info.Title, u"Item 300"_s);
+
+    // Rows changing among many (read, then collected) move the counter and
+    // the column at once.
+    for (int i = 0; i < 100; ++i) {
+        const QString name = window->Rows().Rows().front().Name;
+        emit window->Frame(name)->lbl_Title->clicked();
+        emit window->Frame(name)->lbl_Collect->clicked();
+        ASSERT_FALSE(window->Frame(name));
+    }
+    EXPECT_EQ(window->Rows().Count(), Tfrm_ReceiveMsg::MaxRows - 100);
+    EXPECT_EQ(window->Rows().Rows().front().Info.Title, u"Item 400"_s);
+    EXPECT_EQ(window->lbl_Mark->text(), u"100 not read"_s);
 }
 
 // Collecting a note again later, from the received history, hands the
@@ -300,7 +313,7 @@ TEST_F(NotifyWindows, ReviewCancelOnlyClosesAndOwnReviewCloses)
     EXPECT_EQ(reviews[0]->lbl_reviewId, u"17"_s);
     const int before = program->context.Queue.Count();
     reviews[0]->Mmo_SendContent->setPlainText(u"typed"_s);
-    reviews[0]->Button1->click();
+    reviews[0]->btn_Cancel->click();
     EXPECT_EQ(program->context.Queue.Count(), before);
     EXPECT_TRUE(Open<Tfrm_Review>().isEmpty());
     EXPECT_TRUE(Reviews()->Reviews().IsEmpty()); // read, then closed: gone
@@ -323,7 +336,6 @@ TEST_F(NotifyWindows, AcceptingAReceivedReminderFillsTheReminderPage)
     EXPECT_EQ(window->RowCount(), 0);
     Push(reminder.arg(u"alice@localhost"_s));
     ASSERT_TRUE(window->isVisible());
-    window->RunTick();
     EXPECT_EQ(window->lbl_Mark->text(), u"1 not read"_s);
     auto *row = window->findChild<TFrame_Pending *>(u"FramePending1"_s);
     ASSERT_TRUE(row);
@@ -339,8 +351,50 @@ TEST_F(NotifyWindows, AcceptingAReceivedReminderFillsTheReminderPage)
     EXPECT_EQ(fill[u"minute"_s], 13);
     EXPECT_EQ(fill[u"checkChat"_s], true);
     EXPECT_EQ(fill[u"checkSms"_s], true);
-    window->RunTick();
+    EXPECT_EQ(window->lbl_Mark->text(), u"0 not read"_s);
     EXPECT_FALSE(window->isVisible()); // the last row accepted: hidden
+}
+
+// Window roles and scripts find the controls by their designer names,
+// whatever the code calls them; each name stands for one control of its
+// window.
+TEST_F(NotifyWindows, ControlsKeepTheirDesignerNames)
+{
+    Push(Share(u"jabber:x:briefUser"_s, u"Item"_s));
+    Push(Due(u"Tea at five"_s));
+    Push(Note(u"a note"_s));
+    Push(Review(u"carol@localhost"_s, u"hi"_s));
+    auto *due = program->context.Hub.Create<Tfrm_RaisePending>(windows::DueReminders);
+    ASSERT_EQ(due->Rows().size(), 1);
+    TnewsCommentHistroyFile history;
+    Tfrm_NewsComment comments(program->context, history, u"http://n.example/"_s);
+    const struct
+    {
+        QWidget *Window;
+        const char *Name;
+        QWidget *Control;
+    } cases[] = {
+        { Received(), "Label2", Received()->Frame(u"Frame1"_s)->lbl_From },
+        { Received(), "Panel1", Received()->lbl_Mark->parentWidget() },
+        { due, "CheckBox", due->Rows()[0]->chk_Done },
+        { due, "Memo", due->Rows()[0]->lbl_Body },
+        { Notes(), "Label1", Notes()->lbl_AnswerCaption },
+        { Notes(), "Label2", Notes()->lbl_AnswerButton },
+        { Reviews(), "Label1", Reviews()->lbl_AnswerCaption },
+        { Reviews(), "Button1", Reviews()->btn_Cancel },
+        { &comments, "Memo", comments.CommentBox },
+        { &comments, "Panel1", comments.lbl_Mark->parentWidget() },
+        { &comments, "Panel3", comments.btn_Send->parentWidget() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(c.Control);
+        const QList<QWidget *> found
+            = c.Window->findChildren<QWidget *>(QString::fromLatin1(c.Name));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found.first(), c.Control);
+    }
+    EXPECT_EQ(comments.FlashTimer.objectName(), u"Timer"_s);
 }
 
 TEST_F(NotifyWindows, DueRemindersCompleteTheCheckedOnesAndKeepRowsWhenClosed)
@@ -354,16 +408,17 @@ TEST_F(NotifyWindows, DueRemindersCompleteTheCheckedOnesAndKeepRowsWhenClosed)
     Push(Due(u"Call Li"_s, u"6"_s));
     ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
     ASSERT_EQ(window->Rows().size(), 2);
-    window->RunTick();
     EXPECT_EQ(window->lbl_Mark->text(), u"2 Remind"_s);
 
     const int before = program->context.Queue.Count();
     window->btn_OK->click();
     EXPECT_EQ(ui.notices, QStringList { u"Select item,Please!"_s });
-    window->findChild<TFrame_RaisePending *>(u"Frame_RaisePending2"_s)->CheckBox->setChecked(true);
+    window->findChild<TFrame_RaisePending *>(u"Frame_RaisePending2"_s)->chk_Done->setChecked(true);
     window->btn_OK->click();
     EXPECT_EQ(program->context.Queue.Count(), before + 1);
     ASSERT_EQ(window->Rows().size(), 1);
+    EXPECT_EQ(window->lbl_Mark->text(), u"1 Remind"_s);
+    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->Rows()[0]->EventId, u"5"_s);
     window->btn_Cancel->click();
     EXPECT_TRUE(window->Rows().isEmpty());
@@ -403,15 +458,15 @@ TEST_F(NotifyWindows, NewsCommentsOneWindowPerItemWithItsHistoryFirst)
 
     // It asks for attention at each tick until the mouse comes over it.
     EXPECT_TRUE(window->Flashing);
-    window->RunTick();
-    window->RunTick();
+    window->Flash();
+    window->Flash();
     EXPECT_EQ(window->Flashes, 2);
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
         Qt::NoModifier);
-    QApplication::sendEvent(window->Memo->viewport(), &move);
-    window->RunTick();
+    QApplication::sendEvent(window->CommentBox->viewport(), &move);
+    window->Flash();
     EXPECT_EQ(window->Flashes, 2);
-    EXPECT_FALSE(window->Timer.isActive());
+    EXPECT_FALSE(window->FlashTimer.isActive());
 
     // More comments while it is open join it without flashing.
     for (int i = 2; i <= 11; ++i)
@@ -472,14 +527,14 @@ TEST_F(NotifyWindows, NewsCommentSendCancelAndLinks)
         { QString(1100, u'中'), u"Longer than 2000 chars!"_s }, // 2,200 bytes
     };
     for (const auto &[text, notice] : refused) {
-        window->Memo->setPlainText(text);
+        window->CommentBox->setPlainText(text);
         window->btn_Send->click();
         EXPECT_EQ(ui.notices.value(ui.notices.size() - 1), notice);
         EXPECT_TRUE(window->isVisible());
     }
     EXPECT_EQ(queue.Count(), before);
 
-    window->Memo->setPlainText(u"  good <b> & 100%  "_s);
+    window->CommentBox->setPlainText(u"  good <b> & 100%  "_s);
     window->btn_Send->click();
     EXPECT_FALSE(window->isVisible()); // hidden; it still takes the reply
     ASSERT_EQ(queue.Count(), before + 1);
@@ -502,7 +557,7 @@ TEST_F(NotifyWindows, NewsCommentSendCancelAndLinks)
     EXPECT_EQ(ChildTextIn(cancel, u"url"), url);
 
     emit window->lbl_ViewAllComment->clicked();
-    emit window->lbl_Mark->clicked();
+    emit window->NewsLink()->clicked();
     emit window->Rows()[0]->lbl_JId->clicked();
     EXPECT_EQ(ui.urls,
         (QStringList {

@@ -250,25 +250,28 @@ TEST(ReceivedRows, CounterAndCollectRules)
 {
     TReceivedRows rows;
     const QString first = rows.Add({});
-    const QString second = rows.Add({});
+    const QString second = rows.Add({}, 7);
     EXPECT_EQ(first, u"Frame1"_s);
     EXPECT_EQ(second, u"Frame2"_s);
-    EXPECT_EQ(rows.RunTick().Unread, 2);
+    EXPECT_EQ(rows.Unread(), 2);
 
-    rows.MarkRead(first);
-    rows.MarkRead(first); // a second click changes nothing
-    EXPECT_EQ(rows.RunTick().Unread, 1);
+    EXPECT_TRUE(rows.MarkRead(first));
+    EXPECT_FALSE(rows.MarkRead(first)); // a second click changes nothing
+    EXPECT_EQ(rows.Unread(), 1);
 
-    EXPECT_TRUE(rows.Collect(second));
+    // Collecting takes the row out at once, with what the dialog needs.
+    const std::optional<TReceivedRows::Row> collected = rows.Collect(second);
+    ASSERT_TRUE(collected);
+    EXPECT_EQ(collected->Name, second);
+    EXPECT_EQ(collected->HistoryId, 7);
     EXPECT_FALSE(rows.Collect(second)); // "Have exist!"
-    const auto tick = rows.RunTick();
-    EXPECT_EQ(tick.Unread, 1); // counted before the collected row goes
-    EXPECT_EQ(tick.Removed, QStringList { second });
-    EXPECT_FALSE(tick.Empty);
-    EXPECT_EQ(rows.RunTick().Unread, 0);
+    EXPECT_FALSE(rows.MarkRead(second));
+    EXPECT_EQ(rows.Unread(), 0); // it was unread
+    ASSERT_EQ(rows.Count(), 1);
 
-    rows.Collect(first);
-    EXPECT_TRUE(rows.RunTick().Empty);
+    ASSERT_TRUE(rows.Collect(first)); // read already: the count stays
+    EXPECT_EQ(rows.Unread(), 0);
+    EXPECT_EQ(rows.Count(), 0);
     EXPECT_EQ(rows.Add({}), u"Frame3"_s); // names never repeat
 }
 
@@ -277,51 +280,56 @@ TEST(ReceivedRows, ClosingKeepsTheUnreadRows)
     TReceivedRows rows;
     const QString read = rows.Add({});
     const QString unread = rows.Add({}, 7);
-    const QString collected = rows.Add({});
     rows.MarkRead(read);
-    rows.Collect(collected);
-    EXPECT_EQ(rows.DropRead(), (QStringList { read, collected }));
+    EXPECT_EQ(rows.DropRead(), QStringList { read });
     ASSERT_EQ(rows.Count(), 1);
     EXPECT_EQ(rows.Rows()[0].Name, unread);
     EXPECT_EQ(rows.Rows()[0].HistoryId, 7);
-    const auto tick = rows.RunTick();
-    EXPECT_EQ(tick.Unread, 1);
-    EXPECT_FALSE(tick.Empty);
+    EXPECT_EQ(rows.Unread(), 1);
+    EXPECT_TRUE(rows.DropRead().isEmpty());
 }
 
 // A flood of unread items is bounded: the oldest read rows go first, then
-// the oldest unread ones, and the counters follow.
+// the oldest unread ones, and the counter follows.
 TEST(ReceivedRows, TheOldestGoPastTheBoundReadOnesFirst)
 {
     TReceivedRows rows;
     const QString a = rows.Add({}), b = rows.Add({}), c = rows.Add({}), d = rows.Add({});
     rows.MarkRead(c);
-    rows.Collect(b);
+    rows.MarkRead(b);
     EXPECT_EQ(rows.DropOldest(3), QStringList { b });
     EXPECT_EQ(rows.DropOldest(2), QStringList { c });
+    EXPECT_EQ(rows.Unread(), 2);
     EXPECT_EQ(rows.DropOldest(1), QStringList { a });
     ASSERT_EQ(rows.Count(), 1);
     EXPECT_EQ(rows.Rows()[0].Name, d);
-    const auto tick = rows.RunTick();
-    EXPECT_EQ(tick.Unread, 1);
-    EXPECT_TRUE(tick.Removed.isEmpty()); // the collected row went already
+    EXPECT_EQ(rows.Unread(), 1);
     EXPECT_TRUE(rows.DropOldest(5).isEmpty());
 }
 
-// Ticking over many rows changes nothing; how long a tick takes is
-// BM_ReceivedItemsTick's figure.
-TEST(ReceivedRows, TicksOverFiveHundredRowsChangeNothing)
+// Many rows changing one by one keep the counter right; how long a change
+// takes in the window is BM_ReceivedItemsRowChange's figure.
+TEST(ReceivedRows, ChangesOverFiveHundredRowsKeepTheCounter)
 {
     TReceivedRows rows;
+    QStringList names;
     for (int i = 0; i < 500; ++i)
-        rows.Add({ u"a@x"_s, u"a@x"_s, u"t"_s, u"u"_s, u"now"_s });
-    const TReceivedRows::Tick first = rows.RunTick();
-    for (int i = 0; i < 1000; ++i) {
-        const TReceivedRows::Tick tick = rows.RunTick();
-        ASSERT_EQ(tick.Unread, first.Unread);
-        ASSERT_EQ(tick.Empty, first.Empty);
+        names << rows.Add({ u"a@x"_s, u"a@x"_s, u"t"_s, u"u"_s, u"now"_s });
+    // From the newest back, every other one read before it is collected.
+    int unread = 500;
+    for (int i = 499; i >= 0; --i) {
+        if (i % 2 == 0) {
+            ASSERT_TRUE(rows.MarkRead(names[i]));
+            --unread;
+            ASSERT_EQ(rows.Unread(), unread);
+        }
+        ASSERT_TRUE(rows.Collect(names[i]));
+        if (i % 2 == 1)
+            --unread;
+        ASSERT_EQ(rows.Unread(), unread);
+        ASSERT_EQ(rows.Count(), i);
     }
-    EXPECT_EQ(rows.Rows().size(), 500u);
+    EXPECT_EQ(rows.Unread(), 0);
 }
 
 TEST(ReceivedNote, SenderTimeAndContent)
