@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cmath>
 
 namespace pintaro {
@@ -57,47 +58,18 @@ bool IsDroppedControl(QChar c)
 }
 
 // The value of an attribute of the start tag that begins with "<" at
-// position start. Attributes are walked one by one, so only a whole name
-// matches ("from" is not found in "xfrom=" nor inside another value), and a
-// ">" inside a quoted value does not end the tag. False when the tag has no
-// such attribute or is malformed before reaching it.
+// position start; false when the tag has none or is malformed before it.
 bool AttributeOfTag(QStringView source, qsizetype start, QStringView attribute, QStringView *value)
 {
-    const qsizetype n = source.size();
-    const auto endsName = [&](qsizetype i) {
-        const QChar c = source[i];
-        return IsBlank(c) || c == u'=' || c == u'>' || c == u'/' || c == u'<';
-    };
-    qsizetype i = start + 1;
-    while (i < n && !endsName(i))
-        ++i;
-    for (;;) {
-        while (i < n && IsBlank(source[i]))
-            ++i;
-        if (i >= n || source[i] == u'>' || source[i] == u'/' || source[i] == u'<')
+    bool found = false;
+    WalkStartTag(source, start, [&](QStringView name, QStringView quoted) {
+        if (name != attribute)
             return false;
-        const qsizetype nameStart = i;
-        while (i < n && !endsName(i))
-            ++i;
-        const QStringView name = source.mid(nameStart, i - nameStart);
-        while (i < n && IsBlank(source[i]))
-            ++i;
-        if (i >= n || source[i] != u'=')
-            continue; // a name without a value
-        ++i;
-        while (i < n && IsBlank(source[i]))
-            ++i;
-        if (i >= n || (source[i] != u'\'' && source[i] != u'"'))
-            return false;
-        const qsizetype close = source.indexOf(source[i], i + 1);
-        if (close < 0)
-            return false;
-        if (name == attribute) {
-            *value = source.mid(i + 1, close - i - 1);
-            return true;
-        }
-        i = close + 1;
-    }
+        *value = quoted;
+        found = true;
+        return true;
+    });
+    return found;
 }
 
 const QString &DefaultTimeText()
@@ -112,6 +84,47 @@ constexpr double MinServerSecs = -62135596800.0;
 constexpr double MaxServerSecs = 253402271999.0;
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Start tags
+
+qsizetype WalkStartTag(QStringView source, qsizetype start,
+    const std::function<bool(QStringView name, QStringView value)> &visit)
+{
+    const qsizetype n = source.size();
+    const auto endsName = [&](qsizetype i) {
+        const QChar c = source[i];
+        return IsBlank(c) || c == u'=' || c == u'>' || c == u'/' || c == u'<';
+    };
+    qsizetype i = start + 1;
+    while (i < n && !endsName(i))
+        ++i;
+    for (;;) {
+        while (i < n && IsBlank(source[i]))
+            ++i;
+        if (i >= n || source[i] == u'>' || source[i] == u'/' || source[i] == u'<')
+            return i;
+        const qsizetype nameStart = i;
+        while (i < n && !endsName(i))
+            ++i;
+        const QStringView name = source.mid(nameStart, i - nameStart);
+        while (i < n && IsBlank(source[i]))
+            ++i;
+        if (i >= n || source[i] != u'=')
+            continue; // a name without a value
+        ++i;
+        while (i < n && IsBlank(source[i]))
+            ++i;
+        if (i >= n || (source[i] != u'\'' && source[i] != u'"'))
+            return -1;
+        const qsizetype close = source.indexOf(source[i], i + 1);
+        if (close < 0)
+            return -1;
+        if (visit(name, source.mid(i + 1, close - i - 1)))
+            return close + 1;
+        i = close + 1;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Splitting

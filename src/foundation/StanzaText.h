@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 namespace pintaro {
@@ -175,6 +176,18 @@ private:
 QString AttributeIn(QStringView source, QStringView element, QStringView attribute);
 // Character data before the first end tag of name in source.
 QString ChildTextIn(QStringView source, QStringView name);
+
+// Walks the attributes of the start tag that begins with "<" at position
+// start, in order, calling visit(name, value) for each one with a quoted
+// value until visit returns true. Attributes are walked one by one, so only
+// a whole name is ever seen ("from" is not found in "xfrom=" nor inside
+// another value), and a ">" inside a quoted value does not end the tag. A
+// name without a value is passed over. Returns where the walk stopped: at
+// the ">", "/" or "<" that ends the attributes (or the end of the text),
+// just past the value visit took, or -1 when a value is unquoted or its
+// quote never closes.
+qsizetype WalkStartTag(QStringView source, qsizetype start,
+    const std::function<bool(QStringView name, QStringView value)> &visit);
 
 // ---------------------------------------------------------------------------
 // Escaping

@@ -13,40 +13,31 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-    bool IsMessage(const QString &stanza)
+    bool IsMessage(const TStanza &stanza)
     {
-        return StanzaKind(stanza) == StanzaMessage;
+        return stanza.Kind() == StanzaMessage;
     }
 
-    bool SomeXIsSend(const QString &stanza)
+    bool SomeXIsSend(const TStanza &stanza)
     {
-        TInterface reader;
-        reader.Load(QString(), stanza);
-        return reader.HasElementWithAttribute(u"x"_s, u"type"_s, true, u"send"_s);
-    }
-
-    bool CarriesNamespace(const QString &stanza, const QString &ns)
-    {
-        TInterface reader;
-        reader.Load(QString(), stanza);
-        return reader.HasElementWithAttribute(u"x"_s, u"xmlns"_s, true, ns);
+        return stanza.HasElementWithAttribute(u"x", u"type", u"send");
     }
 
     // A field a friend's client escaped.
-    QString Shown(const QString &stanza, QStringView element)
+    QString Shown(const TStanza &stanza, QStringView element)
     {
-        return SharedText(ChildTextIn(stanza, element));
+        return SharedText(stanza.ChildText(element));
     }
 
     // A field the service wrote.
-    QString Plain(const QString &stanza, QStringView element)
+    QString Plain(const TStanza &stanza, QStringView element)
     {
-        return ServiceText(ChildTextIn(stanza, element));
+        return ServiceText(stanza.ChildText(element));
     }
 
-    QString ShareTime(const QString &stanza)
+    QString ShareTime(const TStanza &stanza)
     {
-        return ServerTimeToLocalText(AttributeIn(stanza, u"x", u"timestamp"));
+        return ServerTimeToLocalText(stanza.AttributeOf(u"x", u"timestamp"));
     }
 
     // "&name;", "&#nn;" or "&#xhh;" at text[at]: the character and the
@@ -77,7 +68,8 @@ namespace {
     {
         const auto same = [&](const QString &service) {
             const QUrl host(service);
-            return !host.host().isEmpty() && host.host().compare(url.host(), Qt::CaseInsensitive) == 0
+            return !host.host().isEmpty()
+                && host.host().compare(url.host(), Qt::CaseInsensitive) == 0
                 && host.port(host.scheme() == u"https" ? 443 : 80)
                 == url.port(url.scheme() == u"https" ? 443 : 80);
         };
@@ -123,43 +115,40 @@ QString SharedText(const QString &raw)
     return ServiceText(raw).replace(u"%25"_s, u"%"_s);
 }
 
-std::optional<TUrlInfo> ReadReceivedItem(const QString &stanza, const QString &ownJid)
+std::optional<TUrlInfo> ReadReceivedItem(const TStanza &stanza, const QString &ownJid)
 {
     if (!IsMessage(stanza) || !SomeXIsSend(stanza))
         return std::nullopt;
-    const QString source = ChildTextIn(stanza, u"srcJid");
+    const QString source = stanza.ChildText(u"srcJid");
     if (source == ownJid)
         return std::nullopt;
     TUrlInfo info;
-    info.Sender = BareJid(AttributeIn(stanza, u"message", u"from"));
+    info.Sender = BareJid(stanza.AttributeOf(u"message", u"from"));
     info.SourceJid = source;
     info.TimeText = ShareTime(stanza);
-    if (CarriesNamespace(stanza, u"jabber:x:briefUser"_s)) {
+    if (stanza.Carries(u"jabber:x:briefUser")) {
         info.Url = Shown(stanza, u"briefURL");
         info.Title = Shown(stanza, u"briefName");
-    } else if (CarriesNamespace(stanza, u"jabber:x:wwwUser"_s)) {
+    } else if (stanza.Carries(u"jabber:x:wwwUser")) {
         info.Url = Shown(stanza, u"wwwURL");
         info.Title = Shown(stanza, u"wwwName");
     }
     return info;
 }
 
-int ReceivedItemKind(const QString &stanza)
+int ReceivedItemKind(const TStanza &stanza)
 {
     // The routing tries the www namespace before the brief one.
-    return CarriesNamespace(stanza, u"jabber:x:briefUser"_s)
-            && !CarriesNamespace(stanza, u"jabber:x:wwwUser"_s)
-        ? 1
-        : 0;
+    return stanza.Carries(u"jabber:x:briefUser") && !stanza.Carries(u"jabber:x:wwwUser") ? 1 : 0;
 }
 
-std::optional<TUrlInfo> ReadReceivedPicture(const QString &stanza)
+std::optional<TUrlInfo> ReadReceivedPicture(const TStanza &stanza)
 {
     if (!IsMessage(stanza) || !SomeXIsSend(stanza))
         return std::nullopt;
     TUrlInfo info;
     info.Picture = true;
-    info.Sender = BareJid(AttributeIn(stanza, u"message", u"from"));
+    info.Sender = BareJid(stanza.AttributeOf(u"message", u"from"));
     info.TimeText = ShareTime(stanza);
     info.Url = Shown(stanza, u"content").trimmed();
     const QUrl address(info.Url, QUrl::StrictMode);
@@ -183,46 +172,46 @@ QString PictureReceiptStanza(const QString &sender)
     return doc.ToText();
 }
 
-std::optional<TReceivedNote> ReadReceivedNote(const QString &stanza)
+std::optional<TReceivedNote> ReadReceivedNote(const TStanza &stanza)
 {
     if (!IsMessage(stanza) || !SomeXIsSend(stanza))
         return std::nullopt;
-    return TReceivedNote { BareJid(AttributeIn(stanza, u"message", u"from")), ShareTime(stanza),
-        Shown(stanza, u"content"), UnescapeStyledText(ChildTextIn(stanza, u"styleContent")) };
+    return TReceivedNote { BareJid(stanza.AttributeOf(u"message", u"from")), ShareTime(stanza),
+        Shown(stanza, u"content"), UnescapeStyledText(stanza.ChildText(u"styleContent")) };
 }
 
-std::optional<TReceivedReview> ReadReview(const QString &stanza)
+std::optional<TReceivedReview> ReadReview(const TStanza &stanza)
 {
-    if (!IsMessage(stanza) || AttributeIn(stanza, u"message", u"type") != u"headline")
+    if (!IsMessage(stanza) || stanza.AttributeOf(u"message", u"type") != u"headline")
         return std::nullopt;
-    return TReceivedReview { ChildTextIn(stanza, u"from"), ChildTextIn(stanza, u"reviewId"),
-        ChildTextIn(stanza, u"parentId").trimmed(), Plain(stanza, u"content") };
+    return TReceivedReview { stanza.ChildText(u"from"), stanza.ChildText(u"reviewId"),
+        stanza.ChildText(u"parentId").trimmed(), Plain(stanza, u"content") };
 }
 
-std::optional<TReceivedReminder> ReadReceivedReminder(const QString &stanza, const QString &ownJid)
+std::optional<TReceivedReminder> ReadReceivedReminder(const TStanza &stanza, const QString &ownJid)
 {
-    if (!IsMessage(stanza) || AttributeIn(stanza, u"x", u"type") != u"send")
+    if (!IsMessage(stanza) || stanza.AttributeOf(u"x", u"type") != u"send")
         return std::nullopt;
-    const QString source = ChildTextIn(stanza, u"srcJid");
+    const QString source = stanza.ChildText(u"srcJid");
     if (source == ownJid)
         return std::nullopt;
     TReceivedReminder reminder;
     reminder.SourceJid = source;
     TPending &p = reminder.Pending;
-    p.EventId = ChildTextIn(stanza, u"eventId");
-    p.Private = ChildTextIn(stanza, u"Private");
+    p.EventId = stanza.ChildText(u"eventId");
+    p.Private = stanza.ChildText(u"Private");
     p.Subject = Shown(stanza, u"subject");
-    p.GroupId = ChildTextIn(stanza, u"groupId");
-    p.Prioity = ChildTextIn(stanza, u"prioity");
-    p.ExpireTime = ChildTextIn(stanza, u"expireTime");
+    p.GroupId = stanza.ChildText(u"groupId");
+    p.Prioity = stanza.ChildText(u"prioity");
+    p.ExpireTime = stanza.ChildText(u"expireTime");
     p.Content = Shown(stanza, u"content");
     p.SDesc = Shown(stanza, u"sDesc");
-    p.IsCompleted = ChildTextIn(stanza, u"isCompleted");
-    p.IsExpired = ChildTextIn(stanza, u"isExpired");
-    p.AlarmCount = ChildTextIn(stanza, u"alarmCount");
-    p.AlarmTime = ChildTextIn(stanza, u"alarmTime");
-    p.AlarmType = ChildTextIn(stanza, u"alarmType");
-    p.ImageId = ChildTextIn(stanza, u"imageId");
+    p.IsCompleted = stanza.ChildText(u"isCompleted");
+    p.IsExpired = stanza.ChildText(u"isExpired");
+    p.AlarmCount = stanza.ChildText(u"alarmCount");
+    p.AlarmTime = stanza.ChildText(u"alarmTime");
+    p.AlarmType = stanza.ChildText(u"alarmType");
+    p.ImageId = stanza.ChildText(u"imageId");
     return reminder;
 }
 
@@ -244,17 +233,17 @@ TReminderPageFill ReminderPageFillFor(const TPending &pending)
     return fill;
 }
 
-std::optional<TDueReminder> ReadDueReminder(const QString &stanza)
+std::optional<TDueReminder> ReadDueReminder(const TStanza &stanza)
 {
-    if (!IsMessage(stanza) || !CarriesNamespace(stanza, u"jabber:x:eventNotify"_s))
+    if (!IsMessage(stanza) || !stanza.Carries(u"jabber:x:eventNotify"))
         return std::nullopt;
-    return TDueReminder { Plain(stanza, u"body"), ChildTextIn(stanza, u"eventId").trimmed() };
+    return TDueReminder { Plain(stanza, u"body"), stanza.ChildText(u"eventId").trimmed() };
 }
 
-std::optional<TPushedComment> ReadPushedComment(const QString &stanza)
+std::optional<TPushedComment> ReadPushedComment(const TStanza &stanza)
 {
-    TPushedComment comment { ChildTextIn(stanza, u"from"), Plain(stanza, u"content"),
-        ChildTextIn(stanza, u"newsURL"), Plain(stanza, u"newsName") };
+    TPushedComment comment { stanza.ChildText(u"from"), Plain(stanza, u"content"),
+        stanza.ChildText(u"newsURL"), Plain(stanza, u"newsName") };
     if (comment.NewsUrl.trimmed().isEmpty())
         return std::nullopt;
     comment.Content = ShownPart(comment.Content, MaxCommentKept);

@@ -5,6 +5,7 @@
 // returned ready to show (entities of the stanza resolved).
 
 #include "collect/Pending.h"
+#include "foundation/Stanza.h"
 
 #include <QDate>
 #include <QString>
@@ -36,15 +37,15 @@ struct TUrlInfo
 };
 
 // Only a message whose x has type "send" and whose srcJid is not ownJid.
-std::optional<TUrlInfo> ReadReceivedItem(const QString &stanza, const QString &ownJid);
+std::optional<TUrlInfo> ReadReceivedItem(const TStanza &stanza, const QString &ownJid);
 // 1 for a brief, 0 for anything else: a message that also carries a www
 // item is routed as one.
-int ReceivedItemKind(const QString &stanza);
+int ReceivedItemKind(const TStanza &stanza);
 
 // A picture a friend captured and sent: only a message whose x has type
 // "send" and whose address is on the service's own web or image host (the
 // thumbnail is fetched from there). Title is the picture's file name.
-std::optional<TUrlInfo> ReadReceivedPicture(const QString &stanza);
+std::optional<TUrlInfo> ReadReceivedPicture(const TStanza &stanza);
 // Tells the sender of a picture that it arrived: his client shows "...收到了
 // 您的发送！".
 QString PictureReceiptStanza(const QString &sender);
@@ -56,7 +57,7 @@ struct TReceivedNote
     QString Content;
     QString Style; // the sender's styled rendering (HTML); empty when none came
 };
-std::optional<TReceivedNote> ReadReceivedNote(const QString &stanza);
+std::optional<TReceivedNote> ReadReceivedNote(const TStanza &stanza);
 
 struct TReceivedReview
 {
@@ -66,7 +67,7 @@ struct TReceivedReview
     QString Content;
 };
 // Only a message of type "headline".
-std::optional<TReceivedReview> ReadReview(const QString &stanza);
+std::optional<TReceivedReview> ReadReview(const TStanza &stanza);
 
 // Answers longer than this are refused.
 inline constexpr int MaxAnswerLength = 4000;
@@ -78,7 +79,7 @@ struct TReceivedReminder
 };
 // Only a message whose first x has type "send" and whose srcJid is not
 // ownJid.
-std::optional<TReceivedReminder> ReadReceivedReminder(const QString &stanza, const QString &ownJid);
+std::optional<TReceivedReminder> ReadReceivedReminder(const TStanza &stanza, const QString &ownJid);
 
 // What accepting a received reminder puts on the collect dialog's reminder
 // page.
@@ -101,7 +102,7 @@ struct TDueReminder
     QString Body;
     QString EventId;
 };
-std::optional<TDueReminder> ReadDueReminder(const QString &stanza);
+std::optional<TDueReminder> ReadDueReminder(const TStanza &stanza);
 
 struct TPushedComment
 {
@@ -126,6 +127,6 @@ QString ShownPart(const QString &text, int max);
 inline constexpr int MaxCommentKept = 10000;
 // The comment's texts; a comment without newsURL names no item and is
 // dropped (nullopt).
-std::optional<TPushedComment> ReadPushedComment(const QString &stanza);
+std::optional<TPushedComment> ReadPushedComment(const TStanza &stanza);
 
 } // namespace pintaro

@@ -4,6 +4,7 @@
 #include "foundation/LocalTime.h"
 #include "foundation/StanzaText.h"
 #include "notify/NewsCommentHistory.h"
+#include "notify/PushRoutes.h"
 #include "notify/ReceivedHistory.h"
 #include "notify/ReceivedStanzas.h"
 #include "notify/U_NewsComment.h"
@@ -99,66 +100,62 @@ namespace {
                 windows::ReceivedItems, [this]() -> QObject * { return ReceivedItems(); });
             // The routing gives a message that carries both item namespaces
             // to the www subscription: the last kind is that of the route.
-            for (const QString &ns : { u"jabber:x:wwwUser"_s, u"jabber:x:briefUser"_s })
-                hub.Subscribe({ PushKind::Message, ns, {}, [this, ns](const QString &message) {
-                                   Tfrm_ReceiveMsg *window = ReceivedItems();
-                                   window->Receive(message);
-                                   window->LastKind = ns == u"jabber:x:briefUser" ? 1 : 0;
-                                   if (window->Rows().Count() > 0)
-                                       ShowPopup(window);
-                               } });
-            hub.Subscribe({ PushKind::Message, u"jabber:x:img"_s, {}, [this](const QString &message) {
-                               Tfrm_ReceiveMsg *window = ReceivedItems();
-                               if (!window->ReceivePicture(message))
-                                   return;
-                               // The sender learns that the picture arrived.
-                               FileMessage(m_context.Hub,
-                                   PictureReceiptStanza(window->Rows().Rows().back().Info.Sender));
-                               ShowPopup(window);
-                           } });
+            for (const QStringView ns : { push::WwwItem, push::BriefItem })
+                hub.Subscribe(MessageRoute(ns, [this, ns](const TStanza &message) {
+                    Tfrm_ReceiveMsg *window = ReceivedItems();
+                    window->Receive(message);
+                    window->LastKind = ns == push::BriefItem ? 1 : 0;
+                    if (window->Rows().Count() > 0)
+                        ShowPopup(window);
+                }));
+            hub.Subscribe(MessageRoute(push::Picture, [this](const TStanza &message) {
+                Tfrm_ReceiveMsg *window = ReceivedItems();
+                if (!window->ReceivePicture(message))
+                    return;
+                // The sender learns that the picture arrived.
+                FileMessage(
+                    m_context.Hub, PictureReceiptStanza(window->Rows().Rows().back().Info.Sender));
+                ShowPopup(window);
+            }));
             hub.RegisterWindow(
                 windows::ReceivedReminders, [this]() -> QObject * { return ReceivedReminders(); });
             hub.RegisterWindow(
                 windows::DueReminders, [this]() -> QObject * { return DueReminders(); });
-            hub.Subscribe(
-                { PushKind::Message, u"jabber:x:event"_s, {}, [this](const QString &message) {
-                     Tfrm_Pending *window = ReceivedReminders();
-                     ShowPopup(window);
-                     window->Receive(message);
-                     RecordReminder(message);
-                 } });
-            hub.Subscribe(
-                { PushKind::Message, u"jabber:x:eventNotify"_s, {}, [this](const QString &message) {
-                     Tfrm_RaisePending *window = DueReminders();
-                     window->Receive(message);
-                     QTimer::singleShot(100, window, [window] { ShowPopup(window); });
-                 } });
+            hub.Subscribe(MessageRoute(push::Reminder, [this](const TStanza &message) {
+                Tfrm_Pending *window = ReceivedReminders();
+                ShowPopup(window);
+                window->Receive(message);
+                RecordReminder(message);
+            }));
+            hub.Subscribe(MessageRoute(push::DueReminder, [this](const TStanza &message) {
+                Tfrm_RaisePending *window = DueReminders();
+                window->Receive(message);
+                QTimer::singleShot(100, window, [window] { ShowPopup(window); });
+            }));
             hub.RegisterWindow(
                 windows::ReceivedNotes, [this]() -> QObject * { return ReceivedNotes(); });
             hub.RegisterWindow(
                 windows::LeftMessages, [this]() -> QObject * { return LeftMessages(); });
-            hub.Subscribe({ PushKind::Message, u"jabber:x:note"_s,
-                [](const QString &message, const QString &) {
-                    return ReadReceivedNote(message).has_value();
-                },
-                [this](const QString &message) {
+            hub.Subscribe(MessageRoute(
+                push::Note,
+                [this](const TStanza &message) {
                     Tfrm_ReceiveNote *window = ReceivedNotes();
                     window->Receive(message);
                     RecordNote(message);
                     if (!window->Notes().IsEmpty())
                         ShowPopup(window);
-                } });
-            hub.Subscribe({ PushKind::Message, u"jabber:x:briefReview"_s,
-                [](const QString &message, const QString &) {
-                    return ReadReview(message).has_value();
                 },
-                [this](const QString &message) {
+                [](const TStanza &message) { return ReadReceivedNote(message).has_value(); }));
+            hub.Subscribe(MessageRoute(
+                push::LeftMessage,
+                [this](const TStanza &message) {
                     Tfrm_Review *window = LeftMessages();
                     window->Receive(message);
                     RecordReply(message);
                     if (!window->Reviews().IsEmpty())
                         ShowPopup(window);
-                } });
+                },
+                [](const TStanza &message) { return ReadReview(message).has_value(); }));
             InstallNewsComments();
         }
 
@@ -178,28 +175,27 @@ namespace {
 
         // Notes, replies and reminders go into the history as they arrive,
         // whatever their windows do with them.
-        void RecordNote(const QString &message)
+        void RecordNote(const TStanza &message)
         {
             const std::optional<TReceivedNote> note = ReadReceivedNote(message);
             if (!note)
                 return;
             RecordReceived(m_context.Hub, received::Note, note->Sender,
-                ServerTimeToLocal(AttributeIn(message, u"x", u"timestamp")),
-                { { u"content"_s, note->Content },
-                    { u"styleContent"_s, note->Style } });
+                ServerTimeToLocal(message.AttributeOf(u"x", u"timestamp")),
+                { { u"content"_s, note->Content }, { u"styleContent"_s, note->Style } });
         }
 
-        void RecordReply(const QString &message)
+        void RecordReply(const TStanza &message)
         {
             const std::optional<TReceivedReview> review = ReadReview(message);
             if (!review)
                 return;
             RecordReceived(m_context.Hub, received::Reply, BareJid(review->Author),
-                ServerTimeToLocal(ChildTextIn(message, u"timestamp")),
+                ServerTimeToLocal(message.ChildText(u"timestamp")),
                 { { u"content"_s, review->Content }, { u"reviewId"_s, review->ReviewId } });
         }
 
-        void RecordReminder(const QString &message)
+        void RecordReminder(const TStanza &message)
         {
             const std::optional<TReceivedReminder> reminder
                 = ReadReceivedReminder(message, OwnJid(m_context));
@@ -207,7 +203,7 @@ namespace {
                 return;
             const TPending &p = reminder->Pending;
             RecordReceived(m_context.Hub, received::Reminder,
-                BareJid(AttributeIn(message, u"message", u"from")), QDateTime::currentDateTime(),
+                BareJid(message.AttributeOf(u"message", u"from")), QDateTime::currentDateTime(),
                 { { u"content"_s, p.Content }, { u"keywords"_s, p.SDesc },
                     { u"alarmTime"_s, p.AlarmTime }, { u"expireTime"_s, p.ExpireTime },
                     { u"alarmType"_s, p.AlarmType }, { u"sourceJid"_s, reminder->SourceJid } });
@@ -221,12 +217,12 @@ namespace {
             hook.StartEmpty = [this](const QString &path) { m_history.New(path); };
             hook.Clear = [this] { m_history.Clear(); };
             TSessionHub &hub = m_context.Hub;
-            hub.Subscribe({ PushKind::Message, u"jabber:x:newsComment"_s, {},
-                [this](const QString &message) { DeliverComment(message); } });
+            hub.Subscribe(MessageRoute(
+                push::NewsComment, [this](const TStanza &message) { DeliverComment(message); }));
             connect(&hub, &TSessionHub::LoggingOff, this, [this] { m_comments.DestroyAll(); });
         }
 
-        void DeliverComment(const QString &message)
+        void DeliverComment(const TStanza &message)
         {
             const std::optional<TPushedComment> comment = ReadPushedComment(message);
             if (!comment)

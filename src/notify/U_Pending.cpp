@@ -64,7 +64,7 @@ void Tfrm_Pending::showEvent(QShowEvent *event)
     TNotifyListWindow::showEvent(event);
 }
 
-void Tfrm_Pending::Receive(const QString &stanza)
+void Tfrm_Pending::Receive(const TStanza &stanza)
 {
     std::optional<TReceivedReminder> reminder = ReadReceivedReminder(stanza, OwnJid(m_context));
     if (!reminder)

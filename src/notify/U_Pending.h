@@ -4,6 +4,7 @@
 // arrival and an accept link that opens the collect dialog's reminder page
 // filled from it. Closing only hides the window; its rows stay.
 
+#include "foundation/Stanza.h"
 #include "notify/ReceivedStanzas.h"
 #include "notify/U_NotifyListWindow.h"
 
@@ -41,7 +42,7 @@ public:
 
     // A pushed reminder; a new row. The window hides when it gave none and
     // no other row is there.
-    void Receive(const QString &stanza);
+    void Receive(const TStanza &stanza);
     void AcceptRow(const QString &name);
     int RowCount() const { return m_rowCount; }
     int RowTotal() const override { return m_rowCount; }

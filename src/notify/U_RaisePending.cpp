@@ -76,7 +76,7 @@ QList<TFrame_RaisePending *> Tfrm_RaisePending::Rows() const
     return findChildren<TFrame_RaisePending *>();
 }
 
-void Tfrm_RaisePending::Receive(const QString &stanza)
+void Tfrm_RaisePending::Receive(const TStanza &stanza)
 {
     const std::optional<TDueReminder> due = ReadDueReminder(stanza);
     if (!due)

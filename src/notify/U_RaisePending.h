@@ -4,6 +4,7 @@
 // one row per announcement with a check box; "完成" completes the checked
 // ones on the service, "取消" discards every row. Closing only hides.
 
+#include "foundation/Stanza.h"
 #include "notify/U_NotifyListWindow.h"
 
 class QCheckBox;
@@ -33,7 +34,7 @@ class Tfrm_RaisePending : public TNotifyListWindow
 public:
     explicit Tfrm_RaisePending(TAppContext &context);
 
-    void Receive(const QString &stanza);
+    void Receive(const TStanza &stanza);
     void btn_OKClick();
     void btn_CancelClick();
     QList<TFrame_RaisePending *> Rows() const;

@@ -163,7 +163,7 @@ void Tfrm_ReceiveMsg::EndBatch()
     setUpdatesEnabled(true);
 }
 
-bool Tfrm_ReceiveMsg::Receive(const QString &stanza)
+bool Tfrm_ReceiveMsg::Receive(const TStanza &stanza)
 {
     std::optional<TUrlInfo> info = ReadReceivedItem(stanza, OwnJid(m_context));
     if (!info)
@@ -171,17 +171,17 @@ bool Tfrm_ReceiveMsg::Receive(const QString &stanza)
     const QString kind = ReceivedItemKind(stanza) == 1 ? received::Brief : received::Www;
     AddRow(*info,
         RecordReceived(m_context.Hub, kind, info->Sender,
-            ServerTimeToLocal(AttributeIn(stanza, u"x", u"timestamp")), ItemFields(*info)));
+            ServerTimeToLocal(stanza.AttributeOf(u"x", u"timestamp")), ItemFields(*info)));
     return true;
 }
 
-bool Tfrm_ReceiveMsg::ReceivePicture(const QString &stanza)
+bool Tfrm_ReceiveMsg::ReceivePicture(const TStanza &stanza)
 {
     std::optional<TUrlInfo> info = ReadReceivedPicture(stanza);
     if (!info)
         return false;
     const qint64 id = RecordReceived(m_context.Hub, received::Picture, info->Sender,
-        ServerTimeToLocal(AttributeIn(stanza, u"x", u"timestamp")), ItemFields(*info));
+        ServerTimeToLocal(stanza.AttributeOf(u"x", u"timestamp")), ItemFields(*info));
     AddRow(*info, id);
     const QString name = m_rows.Rows().back().Name;
     if (!m_network)

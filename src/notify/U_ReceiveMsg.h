@@ -6,6 +6,7 @@
 // Closing the window hides it: the unread rows stay, and every row is in the
 // received history as well.
 
+#include "foundation/Stanza.h"
 #include "notify/ReceivedRows.h"
 #include "notify/U_NotifyListWindow.h"
 
@@ -57,9 +58,9 @@ public:
 
     // A pushed brief or www share; a new row. False when the stanza gave
     // none.
-    bool Receive(const QString &stanza);
+    bool Receive(const TStanza &stanza);
     // A pushed picture: a row with its thumbnail, fetched from the service.
-    bool ReceivePicture(const QString &stanza);
+    bool ReceivePicture(const TStanza &stanza);
     int LastKind = 1; // 1: the last item was a brief, 0: a www item
 
     const TReceivedRows &Rows() const { return m_rows; }

@@ -121,7 +121,7 @@ Tfrm_ReceiveNote::Tfrm_ReceiveNote(TAppContext &context)
     connect(Waiting->btn_Next, &QPushButton::clicked, this, &Tfrm_ReceiveNote::ShowNext);
 }
 
-void Tfrm_ReceiveNote::Receive(const QString &stanza)
+void Tfrm_ReceiveNote::Receive(const TStanza &stanza)
 {
     std::optional<TReceivedNote> note = ReadReceivedNote(stanza);
     if (!note)

@@ -6,6 +6,7 @@
 // many there are and how many are unread. Closing hides it: the notes read
 // go, the unread ones wait for the next showing.
 
+#include "foundation/Stanza.h"
 #include "notify/ReceivedStanzas.h"
 #include "notify/WaitingList.h"
 
@@ -33,7 +34,7 @@ public:
     explicit Tfrm_ReceiveNote(TAppContext &context);
 
     // A pushed note joins the list; the note on show stays on show.
-    void Receive(const QString &stanza);
+    void Receive(const TStanza &stanza);
     // Sends the answer to the sender of the note on show, which is then done
     // with; refused with a notice when too long. The window hides when no
     // note is left.

@@ -70,7 +70,7 @@ Tfrm_Review::Tfrm_Review(TAppContext &context)
     connect(Waiting->btn_Next, &QPushButton::clicked, this, &Tfrm_Review::ShowNext);
 }
 
-void Tfrm_Review::Receive(const QString &stanza)
+void Tfrm_Review::Receive(const TStanza &stanza)
 {
     std::optional<TReceivedReview> review = ReadReview(stanza);
     if (!review || review->Author == OwnJid(m_context))

@@ -6,6 +6,7 @@
 // and how many are unread. Closing hides it: the messages read go, the
 // unread ones wait for the next showing.
 
+#include "foundation/Stanza.h"
 #include "notify/ReceivedStanzas.h"
 #include "notify/WaitingList.h"
 
@@ -32,7 +33,7 @@ public:
 
     // A pushed message joins the list (the user's own copy does not); the
     // message on show stays on show.
-    void Receive(const QString &stanza);
+    void Receive(const TStanza &stanza);
     // Answers the message on show, which is then done with; the window
     // hides when none is left.
     void Answer();

@@ -57,26 +57,26 @@ namespace {
 
     // A group list changed on the server: fetch the changes when its timestamp
     // is newer than ours.
-    void SyncWhenNewer(const QString &presence, TGroupList &list, PresenceContext &context)
+    void SyncWhenNewer(const TStanza &presence, TGroupList &list, PresenceContext &context)
     {
-        if (list.Timestamp < ChildTextIn(presence, u"timestamp"))
+        if (list.Timestamp < presence.ChildText(u"timestamp"))
             context.SyncGroups(list);
     }
 
 } // namespace
 
-void HandlePresence(const QString &presence, PresenceContext &context)
+void HandlePresence(const TStanza &presence, PresenceContext &context)
 {
-    const QString ns = AttributeIn(presence, u"x", u"xmlns");
-    const QString from = AttributeIn(presence, u"presence", u"from");
-    const QString timestamp = AttributeIn(presence, u"presence", u"timestamp");
+    const QString ns = presence.AttributeOf(u"x", u"xmlns");
+    const QString from = presence.AttributeOf(u"presence", u"from");
+    const QString timestamp = presence.AttributeOf(u"presence", u"timestamp");
     const qsizetype slash = from.indexOf(u'/');
     const QString jid = (slash < 0 ? from : from.left(slash)).trimmed();
     const QString resource = slash < 0 ? QString() : from.mid(slash + 1);
 
     const bool statusOnly = ns == u"jabber:x:delay" || ns == u"jabber:x:msngroup";
     if (!statusOnly) {
-        if (AttributeIn(presence, u"presence", u"type") == u"unavailable" && !from.isEmpty()) {
+        if (presence.AttributeOf(u"presence", u"type") == u"unavailable" && !from.isEmpty()) {
             context.Roster.OnLine.SetOffline(jid, resource);
             return;
         }
@@ -92,7 +92,7 @@ void HandlePresence(const QString &presence, PresenceContext &context)
             return;
         }
         if (ns == u"jabber:x:timestamp") {
-            const QString column = ChildTextIn(presence, u"column");
+            const QString column = presence.ChildText(u"column");
             if (column == u"iq-briefUserGroup") {
                 SyncWhenNewer(presence, context.BriefGroups, context);
                 return;
@@ -105,7 +105,7 @@ void HandlePresence(const QString &presence, PresenceContext &context)
     }
 
     // A friend's status.
-    if (!ChildTextIn(presence, u"status").isEmpty() && !from.isEmpty())
+    if (!presence.ChildText(u"status").isEmpty() && !from.isEmpty())
         context.Roster.OnLine.SetOnline(jid, resource);
     if (context.Roster.Timestamp < timestamp) {
         context.Roster.SetTimestamp(timestamp);

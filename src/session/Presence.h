@@ -4,6 +4,8 @@
 // coming online or going offline, and notices that the roster groups, a
 // friend's profile or a group list changed on the server.
 
+#include "foundation/Stanza.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,6 +52,6 @@ struct PresenceContext
     QString OwnJid; // the user's bare JID
 };
 
-void HandlePresence(const QString &presence, PresenceContext &context);
+void HandlePresence(const TStanza &presence, PresenceContext &context);
 
 } // namespace pintaro

@@ -77,9 +77,9 @@ namespace {
     }
 
     // A receipt: the friend accepted or refused what the user sent.
-    bool IsReceipt(const QString &message, const QString &)
+    bool IsReceipt(const TStanza &message, const QString &)
     {
-        const QString kind = AttributeIn(message, u"x", u"type");
+        const QString kind = message.AttributeOf(u"x", u"type");
         return kind == u"accept" || kind == u"reject";
     }
 
@@ -144,14 +144,14 @@ void TSessionCore::Subscribe()
     Hub.OwnJid = [this] { return Link.Jid(); };
     Hub.OnSignInReply = [this](const QString &reply) { SignInReply(reply); };
     Hub.Subscribe({ PushKind::Message, QString(), IsReceipt,
-        [this](const QString &message) { Receipt(message); } });
+        [this](const TStanza &message) { Receipt(message); } });
     Hub.Subscribe({ PushKind::Presence, QString(), {},
-        [this](const QString &presence) { Presence(presence); } });
+        [this](const TStanza &presence) { Presence(presence); } });
     Hub.Subscribe({ PushKind::Iq, u"jabber:iq:roster"_s,
-        [](const QString &stanza, const QString &) {
-            return AttributeIn(stanza, u"iq", u"type") == u"set";
+        [](const TStanza &stanza, const QString &) {
+            return stanza.AttributeOf(u"iq", u"type") == u"set";
         },
-        [this](const QString &stanza) { RosterPush(stanza); } });
+        [this](const TStanza &stanza) { RosterPush(stanza); } });
     QObject::connect(&Hub, &TSessionHub::LoginClosed, &Hub, [this] { LoginClosed(); });
 }
 
@@ -275,14 +275,14 @@ void TSessionCore::SignInRefused()
 // ---------------------------------------------------------------------------
 // Pushed stanzas
 
-void TSessionCore::Receipt(const QString &message)
+void TSessionCore::Receipt(const TStanza &message)
 {
-    const QString sender = UserPart(AttributeIn(message, u"message", u"from"));
-    const bool accepted = AttributeIn(message, u"x", u"type") == u"accept";
+    const QString sender = UserPart(message.AttributeOf(u"message", u"from"));
+    const bool accepted = message.AttributeOf(u"x", u"type") == u"accept";
     Ui().ShowNotice(sender + Text(accepted ? AcceptedText : RejectedText));
 }
 
-void TSessionCore::Presence(const QString &presence)
+void TSessionCore::Presence(const TStanza &presence)
 {
     PresenceContext context { Roster, RosterGroups, Brief, Www,
         [this](TGroupList &list) {
@@ -294,7 +294,7 @@ void TSessionCore::Presence(const QString &presence)
     RosterChanged(before);
 }
 
-void TSessionCore::RosterPush(const QString &stanza)
+void TSessionCore::RosterPush(const TStanza &stanza)
 {
     const int before = Roster.Count();
     Roster.ApplyRosterPush(stanza);

@@ -8,6 +8,7 @@
 // must show goes out as the hub's signals and through the UI services.
 
 #include "foundation/ClientVersion.h"
+#include "foundation/Stanza.h"
 #include "session/AccountStore.h"
 #include "session/Cache.h"
 #include "session/Commands.h"
@@ -193,9 +194,9 @@ private:
     void Subscribe();
     void SignInCompleted();
     void SignInRefused();
-    void Receipt(const QString &message);
-    void Presence(const QString &presence);
-    void RosterPush(const QString &stanza);
+    void Receipt(const TStanza &message);
+    void Presence(const TStanza &presence);
+    void RosterPush(const TStanza &stanza);
     void Synchronise(const QString &reply);
     void CheckVersion(const QString &reply);
     QString ListStanza(TSessionList list, bool sync) const;

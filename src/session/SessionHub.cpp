@@ -1,6 +1,5 @@
 #include "session/SessionHub.h"
 
-#include "foundation/ServiceConfig.h"
 #include "foundation/StanzaText.h"
 #include "link/CommunicateThread.h"
 #include "link/PostData.h"
@@ -23,81 +22,22 @@ namespace {
         return AttributeIn(stanza, u"query", u"xmlns");
     }
 
-    // The routing table of pushed messages: the namespaces in the order they
-    // are tried, each with the check every message of it must pass before any
-    // window sees it (a refusal drops the message).
-    struct MessageRoute
-    {
-        const char16_t *Namespace;
-        bool (*Accepts)(const QString &message, const QString &ownJid);
-    };
-
-    bool Always(const QString &, const QString &)
-    {
-        return true;
-    }
-
-    // Pushes only a service sends: the service stamps the from address of
-    // every message a person sends, so that address is the one thing a
-    // friend cannot write. Everything inside (a <from> child naming the
-    // author, an event id) is only as good as the sender.
-    bool SentBy(const QString &message, const QString &service)
-    {
-        return !service.isEmpty() && AttributeIn(message, u"message", u"from") == service;
-    }
-
-    // A message left on the service for the user, not his own copy.
-    bool LeftMessage(const QString &message, const QString &ownJid)
-    {
-        return SentBy(message, Service().BriefService) && ChildTextIn(message, u"from") != ownJid;
-    }
-
-    bool SourceNotSelf(const QString &message, const QString &ownJid)
-    {
-        return ChildTextIn(message, u"srcJid") != ownJid;
-    }
-
-    bool DueReminder(const QString &message, const QString &)
-    {
-        return SentBy(message, Service().EventService)
-            && !ChildTextIn(message, u"body").trimmed().isEmpty()
-            && !ChildTextIn(message, u"eventId").trimmed().isEmpty();
-    }
-
-    bool FromCommentGateway(const QString &message, const QString &)
-    {
-        return AttributeIn(message, u"message", u"type") == u"headline"
-            && SentBy(message, Service().NewsCommentGateway);
-    }
-
-    constexpr MessageRoute MessageRoutes[] = {
-        { u"jabber:x:note", Always },
-        { u"jabber:x:briefReview", LeftMessage },
-        { u"jabber:x:wwwUser", SourceNotSelf },
-        { u"jabber:x:briefUser", SourceNotSelf },
-        { u"jabber:x:img", Always },
-        { u"jabber:x:event", SourceNotSelf },
-        { u"jabber:x:eventNotify", DueReminder },
-        { u"jabber:x:newsComment", FromCommentGateway },
-    };
-
     bool Accepted(
-        const TPushSubscription &subscription, const QString &stanza, const QString &ownJid)
+        const TPushSubscription &subscription, const TStanza &stanza, const QString &ownJid)
     {
         return !subscription.Accepts || subscription.Accepts(stanza, ownJid);
     }
 
 } // namespace
 
-const QStringList &MessageRouteOrder()
+bool SentBy(const TStanza &message, const QString &service)
 {
-    static const QStringList order = [] {
-        QStringList names;
-        for (const MessageRoute &route : MessageRoutes)
-            names << QString::fromUtf16(route.Namespace);
-        return names;
-    }();
-    return order;
+    return !service.isEmpty() && message.AttributeOf(u"message", u"from") == service;
+}
+
+bool SourceNotSelf(const TStanza &message, const QString &ownJid)
+{
+    return message.ChildText(u"srcJid") != ownJid;
 }
 
 TSessionHub::TSessionHub(TPostDataList &queue)
@@ -224,8 +164,8 @@ void TSessionHub::KeptAnswered(quint64 ticket, const TPostData &entry)
     // Whoever filed it has gone (an earlier run, a log-off, a closed
     // window): the user still hears the outcome, by the item's name.
     if (!request || request->OwnerGone()) {
-        emit OutboxOutcome(done.Label, delivered,
-            delivered ? QString() : ChildTextIn(reply, u"error").trimmed());
+        emit OutboxOutcome(
+            done.Label, delivered, delivered ? QString() : ChildTextIn(reply, u"error").trimmed());
         return;
     }
     request->Reply({ entry.RequestText, reply, type });
@@ -274,8 +214,9 @@ void TSessionHub::DrainQueue()
     m_queue.ResetDelivery();
     while (m_queue.NextDelivery()) {
         const TPostData entry = m_queue.TakeDelivery();
+        // Parsed once here; every check and handler reads the same tree.
         if (entry.Incoming)
-            RoutePushed(entry.ReplyText);
+            RoutePushed(TStanza(entry.ReplyText));
         else
             DeliverReply(entry);
     }
@@ -283,12 +224,12 @@ void TSessionHub::DrainQueue()
     PrunePending();
 }
 
-void TSessionHub::RoutePushed(const QString &stanza)
+void TSessionHub::RoutePushed(const TStanza &stanza)
 {
     const QString ownJid = OwnJid ? OwnJid() : QString();
     // A handler may open a window that subscribes in turn: walk a copy.
     const std::vector<TPushSubscription> subscriptions = m_subscriptions;
-    switch (StanzaKind(stanza)) {
+    switch (stanza.Kind()) {
     case StanzaMessage:
         RouteMessage(stanza, ownJid, subscriptions);
         return;
@@ -298,7 +239,7 @@ void TSessionHub::RoutePushed(const QString &stanza)
                 subscription.Handler(stanza);
         return;
     case StanzaIq: {
-        const QString ns = QueryNamespace(stanza);
+        const QString ns = stanza.QueryNamespace();
         for (const TPushSubscription &subscription : subscriptions)
             if (subscription.Kind == PushKind::Iq && subscription.Namespace == ns
                 && Accepted(subscription, stanza, ownJid))
@@ -310,7 +251,7 @@ void TSessionHub::RoutePushed(const QString &stanza)
     }
 }
 
-void TSessionHub::RouteMessage(const QString &message, const QString &ownJid,
+void TSessionHub::RouteMessage(const TStanza &message, const QString &ownJid,
     const std::vector<TPushSubscription> &subscriptions)
 {
     // Subscriptions that look at a message as a whole go first.
@@ -322,35 +263,20 @@ void TSessionHub::RouteMessage(const QString &message, const QString &ownJid,
         }
     }
 
-    TInterface reader;
-    reader.Load(QString(), message);
-    const auto carries = [&](const QString &ns) {
-        return reader.HasElementWithAttribute(u"x"_s, u"xmlns"_s, true, ns);
-    };
-    const auto deliver = [&](const QString &ns) {
-        for (const TPushSubscription &subscription : subscriptions)
-            if (subscription.Kind == PushKind::Message && subscription.Namespace == ns
-                && Accepted(subscription, message, ownJid))
-                subscription.Handler(message);
-    };
-
-    for (const MessageRoute &route : MessageRoutes) {
-        const QString ns = QString::fromUtf16(route.Namespace);
-        if (!carries(ns))
-            continue;
-        if (route.Accepts(message, ownJid))
-            deliver(ns);
+    // Of the namespaces the message carries, the one first in the order.
+    const TPushSubscription *first = nullptr;
+    for (const TPushSubscription &subscription : subscriptions)
+        if (subscription.Kind == PushKind::Message && !subscription.Namespace.isEmpty()
+            && (!first || subscription.Order < first->Order)
+            && message.Carries(subscription.Namespace))
+            first = &subscription;
+    if (!first)
         return;
-    }
-    // Namespaces outside the table, in the order they were subscribed.
-    for (const TPushSubscription &subscription : subscriptions) {
-        if (subscription.Kind != PushKind::Message || subscription.Namespace.isEmpty()
-            || MessageRouteOrder().contains(subscription.Namespace)
-            || !carries(subscription.Namespace))
-            continue;
-        deliver(subscription.Namespace);
-        return;
-    }
+    const QString ns = first->Namespace;
+    for (const TPushSubscription &subscription : subscriptions)
+        if (subscription.Kind == PushKind::Message && subscription.Namespace == ns
+            && Accepted(subscription, message, ownJid))
+            subscription.Handler(message);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,8 @@
 //
 //  - requests: small objects (Request.h) filed into the stanza queue; the
 //    reply goes back to the object that was sent;
-//  - pushed stanzas: subscriptions by stanza kind and namespace, with an
-//    accept check, in one routing table;
+//  - pushed stanzas: subscriptions by stanza kind and namespace, each with
+//    its accept check and its place in the order of message namespaces;
 //  - windows: factories registered by name, so a feature opens another
 //    feature's window without knowing its class;
 //  - commands: named actions (menu entries, hotkeys) a feature offers;
@@ -15,6 +15,7 @@
 // Each feature folder has one install function that registers its part
 // here; the program calls them all at start.
 
+#include "foundation/Stanza.h"
 #include "session/Outbox.h"
 #include "session/Request.h"
 #include "session/SavedItem.h"
@@ -23,6 +24,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,12 +43,26 @@ struct TPushSubscription
     // A message's extension (<x xmlns=...>) or an iq's query namespace;
     // empty: every stanza of the kind, decided by Accepts alone.
     QString Namespace;
-    // Whether this stanza is for the handler; empty: always. For a message
-    // of a routed namespace a refusal ends the routing (the message is
-    // dropped, not offered to the next namespace).
-    std::function<bool(const QString &stanza, const QString &ownJid)> Accepts;
-    std::function<void(const QString &stanza)> Handler;
+    // Whether this stanza is for the handler; empty: always. Both get the
+    // stanza as the hub parsed it; its text is stanza.Text().
+    std::function<bool(const TStanza &stanza, const QString &ownJid)> Accepts;
+    std::function<void(const TStanza &stanza)> Handler;
+    // For a message that carries several namespaces: it goes to the one
+    // subscribed with the lowest order (the first subscribed among equals),
+    // and only there - when that one's Accepts refuses it, the message is
+    // dropped, not offered to the next namespace.
+    int Order = Unordered;
+    static constexpr int Unordered = std::numeric_limits<int>::max();
 };
+
+// Checks accept checks share.
+// Pushes only a service sends: the service stamps the from address of every
+// message a person sends, so that address is the one thing a friend cannot
+// write. Everything inside (a <from> child naming the author, an event id)
+// is only as good as the sender. False for an empty service.
+bool SentBy(const TStanza &message, const QString &service);
+// What the user sent himself (its <srcJid> is his) does not come back.
+bool SourceNotSelf(const TStanza &message, const QString &ownJid);
 
 class TSessionHub : public QObject, public TRequestSender
 {
@@ -142,8 +158,8 @@ signals:
 
 private:
     void DeliverReply(const TPostData &entry);
-    void RoutePushed(const QString &stanza);
-    void RouteMessage(const QString &message, const QString &ownJid,
+    void RoutePushed(const TStanza &stanza);
+    void RouteMessage(const TStanza &message, const QString &ownJid,
         const std::vector<TPushSubscription> &subscriptions);
     void PrunePending();
     QString SendKept(std::unique_ptr<TRequest> request, const QString &stanza);
@@ -167,9 +183,5 @@ private:
     QHash<QString, WindowFactory> m_windows;
     QHash<QString, std::function<void()>> m_commands;
 };
-
-// The extension namespaces of pushed messages in the order they are tried:
-// a message that carries several goes to the first one found.
-const QStringList &MessageRouteOrder();
 
 } // namespace pintaro

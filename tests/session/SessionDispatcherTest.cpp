@@ -450,25 +450,8 @@ TEST_F(DispatcherTest, ReceiptsAndRoutedMessages)
             {} },
         { u"<message><x xmlns=\"jabber:x:briefUser\"/><srcJid>bob@p</srcJid></message>"_s, {},
             u"jabber:x:briefUser"_s },
-        { u"<message><x xmlns=\"jabber:x:wwwUser\"/><srcJid>ann@pintaro.test</srcJid></message>"_s,
-            {}, {} },
-        // The first namespace of the table that some x carries wins.
-        { u"<message><x xmlns=\"jabber:x:briefUser\"/><x xmlns=\"jabber:x:note\"/></message>"_s, {},
-            u"jabber:x:note"_s },
-        { u"<message><x xmlns=\"jabber:x:eventNotify\"/><body> </body><eventId>4</eventId>"
-          u"</message>"_s,
-            {}, {} },
-        { u"<message from=\"%1\"><x xmlns=\"jabber:x:eventNotify\"/><body>due</body>"
-          u"<eventId>4</eventId></message>"_s.arg(Service().EventService),
-            {}, u"jabber:x:eventNotify"_s },
-        { u"<message type=\"chat\" from=\"comment.pintaro.test\"><x "
-          u"xmlns=\"jabber:x:newsComment\"/></message>"_s,
-            {}, {} },
-        { u"<message type=\"headline\" from=\"comment.pintaro.test\"><x "
-          u"xmlns=\"jabber:x:newsComment\"/></message>"_s,
-            {}, u"jabber:x:newsComment"_s },
-        { u"<message><x xmlns=\"jabber:x:briefReview\"/><from>ann@pintaro.test</from></message>"_s,
-            {}, {} },
+        // Which namespace takes a message, and whether its sender may send
+        // it, is the routes' business (the notify tests).
         // Known namespace without a handler, and an unknown one.
         { u"<message><x xmlns=\"jabber:x:event\"/><srcJid>bob@p</srcJid></message>"_s, {}, {} },
         { u"<message><x xmlns=\"jabber:x:other\"/></message>"_s, {}, {} },

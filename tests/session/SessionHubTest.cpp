@@ -118,17 +118,21 @@ TEST_F(SessionHubTest, AKeptSaveIsAnsweredToItsWindowOrToldWhenTheWindowHasGone)
     }
 }
 
-TEST_F(SessionHubTest, PushedStanzasFollowTheRoutingTable)
+TEST_F(SessionHubTest, PushedStanzasGoToTheFirstNamespaceInTheOrderThatMayTakeThem)
 {
     QStringList routed;
     const auto record = [&](const char *what) {
-        return [&routed, what](const QString &) { routed << QString::fromLatin1(what); };
+        return [&routed, what](const TStanza &) { routed << QString::fromLatin1(what); };
     };
     hub.OwnJid = [] { return u"me@p"_s; };
-    hub.Subscribe({ PushKind::Message, u"jabber:x:briefUser"_s, {}, record("brief") });
+    const QString service = u"svc.p"_s;
+    // Subscribed out of order: the order is the subscriptions' own.
+    hub.Subscribe({ PushKind::Message, u"jabber:x:second"_s, SourceNotSelf, record("second"), 2 });
     hub.Subscribe({ PushKind::Message, u"jabber:x:custom"_s, {}, record("custom") });
-    hub.Subscribe({ PushKind::Message, u"jabber:x:briefReview"_s, {}, record("reply") });
-    hub.Subscribe({ PushKind::Message, u"jabber:x:eventNotify"_s, {}, record("due") });
+    hub.Subscribe({ PushKind::Message, u"jabber:x:first"_s,
+        [&](const TStanza &message, const QString &) { return SentBy(message, service); },
+        record("first"), 1 });
+    hub.Subscribe({ PushKind::Message, u"jabber:x:third"_s, {}, record("third"), 3 });
     hub.Subscribe({ PushKind::Presence, QString(), {}, record("presence") });
     hub.Subscribe({ PushKind::Iq, u"jabber:iq:roster"_s,
         [](const QString &stanza, const QString &) {
@@ -136,48 +140,32 @@ TEST_F(SessionHubTest, PushedStanzasFollowTheRoutingTable)
         },
         record("roster") });
 
-    // Replies and due reminders as a sender puts them: the service's own
-    // address, or a friend's as the service stamps it on what he sends.
-    const auto reply = [](const QString &from, const QString &author) {
-        return u"<message type=\"headline\" from=\"%1\"><x xmlns=\"jabber:x:briefReview\"><item>"
-               "<reviewId>3</reviewId><from>%2</from><content>hi</content></item></x></message>"_s
-                   .arg(from, author);
+    const auto message = [](const QString &from, const QString &inside) {
+        return u"<message from=\"%1\">%2</message>"_s.arg(from, inside);
     };
-    const auto due = [](const QString &from) {
-        return u"<message type=\"headline\" from=\"%1\"><body>Pay the rent</body>"
-               "<x xmlns=\"jabber:x:eventNotify\"><eventId>7</eventId></x></message>"_s.arg(from);
-    };
-    const QString brief = Service().BriefService;
-    const QString event = Service().EventService;
-
+    const QString first = u"<x xmlns=\"jabber:x:first\"/>"_s;
+    const QString second = u"<x xmlns=\"jabber:x:second\"/>"_s;
+    const QString custom = u"<x xmlns=\"jabber:x:custom\"/>"_s;
+    const QString third = u"<x xmlns=\"jabber:x:third\"/>"_s;
     const struct
     {
         QString stanza;
         QString route;
     } cases[] = {
-        { reply(brief, u"carol@p"_s), u"reply"_s },
-        // A friend forging the service's message, naming someone else as the
-        // author: dropped.
-        { reply(u"carol@p/Home"_s, u"dave@p"_s), {} },
-        { reply(u"carol@p"_s, u"carol@p"_s), {} },
-        // Another service's address is not the one that leaves messages.
-        { reply(event, u"carol@p"_s), {} },
-        // The user's own copy of what he wrote.
-        { reply(brief, u"me@p"_s), {} },
-        { due(event), u"due"_s },
-        // A friend completing the user's reminders through a fake notice.
-        { due(u"carol@p/Home"_s), {} },
-        { due(brief), {} },
-        { QString(due(event)).remove(u" from=\""_s + event + u'"'), {} },
-        { u"<message><x xmlns=\"jabber:x:briefUser\"/><srcJid>bob@p</srcJid></message>"_s,
-            u"brief"_s },
-        // The table's own check: the user's own share does not come back.
-        { u"<message><x xmlns=\"jabber:x:briefUser\"/><srcJid>me@p</srcJid></message>"_s, {} },
-        // A namespace earlier in the table claims the message even with no
-        // window for it yet.
-        { u"<message><x xmlns=\"jabber:x:briefUser\"/><x xmlns=\"jabber:x:note\"/></message>"_s,
-            {} },
-        { u"<message><x xmlns=\"jabber:x:custom\"/></message>"_s, u"custom"_s },
+        { message(service, first), u"first"_s },
+        // Another sender, one that only looks like it, none: refused.
+        { message(u"carol@p/Home"_s, first), {} },
+        { message(service + u'x', first), {} },
+        { QString(message(service, first)).remove(u" from=\""_s + service + u'"'), {} },
+        { message(service, second + first), u"first"_s },
+        // The first namespace's refusal ends the routing.
+        { message(u"carol@p"_s, second + first), {} },
+        { message(u"carol@p"_s, second + u"<srcJid>bob@p</srcJid>"_s), u"second"_s },
+        { message(u"carol@p"_s, second + u"<srcJid>me@p</srcJid>"_s), {} },
+        // Namespaces without an order come last, in the order subscribed.
+        { message(u"carol@p"_s, custom + third), u"third"_s },
+        { message(u"carol@p"_s, custom), u"custom"_s },
+        { message(u"carol@p"_s, u"<x xmlns=\"jabber:x:none\"/>"_s), {} },
         { u"<presence from=\"bob@p/r\"/>"_s, u"presence"_s },
         { u"<iq type=\"set\" id=\"9\"><query xmlns=\"jabber:iq:roster\"/></iq>"_s, u"roster"_s },
         { u"<iq type=\"get\" id=\"9\"><query xmlns=\"jabber:iq:roster\"/></iq>"_s, {} },
