@@ -8,6 +8,7 @@
 #include "platform/ScreenshotPortal.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
+#include "session/FloatingWindow.h"
 #include "session/UiServices.h"
 
 #include <QtCore/QPointer>
@@ -111,8 +112,15 @@ void InstallCollect(TAppContext &context)
         commands::CollectRecommend, [dialog] { dialog().OpenOnPage(Tfrm_Collected::PageUp); });
     context.Hub.RegisterCommand(
         commands::CollectReminder, [dialog] { dialog().OpenForReminder(); });
+    TMenuEntry capture;
+    capture.ObjectName = QStringLiteral("N_CaptureScreen");
+    capture.Caption = CaptureCaption;
+    capture.Icon = 8;
+    capture.Section = menusection::Pages;
+    capture.Order = 70;
     context.Hub.RegisterCommand(
-        commands::Capture, [&context, dialog] { RunCapture(context, dialog()); });
+        commands::Capture, [&context, dialog] { RunCapture(context, dialog()); },
+        std::move(capture));
 
     QObject::connect(&context.Hub, &TSessionHub::SessionStarted, &context.Hub,
         [dialog] { dialog().StartSmsCheck(); });

@@ -2,9 +2,10 @@
 
 #include "favorites/U_DowntoLocal.h"
 #include "favorites/U_Favorites.h"
-#include "session/AppContext.h"
-#include "platform/Folders.h"
 #include "favorites/Workbook.h"
+#include "platform/Folders.h"
+#include "session/AppContext.h"
+#include "session/CommandChecks.h"
 #include "session/Commands.h"
 
 #include <QtCore/QPointer>
@@ -39,6 +40,10 @@ namespace {
         };
     }
 
+    constexpr TBiText ImportCaption { u"上传本地收藏夹", u"Import Local Favorites" };
+    constexpr TBiText DownWwwCaption { u"下载导航到本地", u"Export navigation" };
+    constexpr TBiText DownBriefCaption { u"下载收藏到本地", u"Export bookmark" };
+
 } // namespace
 
 void InstallFavorites(TAppContext &context)
@@ -51,12 +56,32 @@ void InstallFavorites(TAppContext &context)
     context.Hub.RegisterWindow(FavoritesDownloadWwwWindowName,
         [&context]() -> QObject * { return new Tfrm_Export(context, 2); });
 
-    context.Hub.RegisterCommand(
-        commands::FavoritesUpload, OpenOnce(context, FavoritesUploadWindowName));
-    context.Hub.RegisterCommand(
-        commands::FavoritesDownloadBrief, OpenOnce(context, FavoritesDownloadBriefWindowName));
-    context.Hub.RegisterCommand(
-        commands::FavoritesDownloadWww, OpenOnce(context, FavoritesDownloadWwwWindowName));
+    struct Offered
+    {
+        const QString &command;
+        const QString &window;
+        const char *entry;
+        TBiText caption;
+        int icon;
+    };
+    const Offered offered[] = {
+        { commands::FavoritesUpload, FavoritesUploadWindowName, "N_Import", ImportCaption, 0 },
+        { commands::FavoritesDownloadWww, FavoritesDownloadWwwWindowName, "N_DowntoLocalWWW",
+            DownWwwCaption, 7 },
+        { commands::FavoritesDownloadBrief, FavoritesDownloadBriefWindowName, "N_DowntoLocalBrief",
+            DownBriefCaption, -1 },
+    };
+    int order = 0;
+    for (const Offered &item : offered) {
+        TMenuEntry entry;
+        entry.ObjectName = QLatin1StringView(item.entry);
+        entry.Caption = item.caption;
+        entry.Icon = item.icon;
+        entry.Section = menusection::Favorites;
+        entry.Order = order += 10;
+        entry.Ready = [&context] { return RequireWwwReady(context); };
+        context.Hub.RegisterCommand(item.command, OpenOnce(context, item.window), std::move(entry));
+    }
 }
 
 } // namespace pintaro

@@ -27,6 +27,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+    constexpr TBiText ReceivedHistoryCaption { u"好友发来的", u"Received from Friends" };
+
     // The long-lived windows of the feature, created hidden on first use and
     // freed with the hub.
     class TNotifyFeature : public QObject
@@ -164,13 +166,19 @@ namespace {
         {
             m_receivedHistory = new TReceivedHistory(m_context.Session->Store);
             m_receivedHistory->InstallOn(m_context.Hub);
-            m_context.Hub.RegisterCommand(commands::ReceivedHistory, [this] {
+            const auto show = [this] {
                 Tfrm_ReceivedHistory *window = HistoryWindow();
                 window->Reload();
                 window->show();
                 window->raise();
                 window->activateWindow();
-            });
+            };
+            TMenuEntry entry;
+            entry.ObjectName = QStringLiteral("N_ReceivedHistory");
+            entry.Caption = ReceivedHistoryCaption;
+            entry.Section = menusection::Pages;
+            entry.Order = 80;
+            m_context.Hub.RegisterCommand(commands::ReceivedHistory, show, std::move(entry));
         }
 
         // Notes, replies and reminders go into the history as they arrive,

@@ -4,6 +4,7 @@
 #include "search/U_Search.h"
 #include "session/AppContext.h"
 #include "session/Commands.h"
+#include "session/FloatingWindow.h"
 
 #include <QtCore/QPointer>
 
@@ -73,10 +74,18 @@ void InstallSearch(TAppContext &context)
     });
     context.Hub.RegisterWindow(
         SearchWindowName, [&context]() -> QObject * { return SearchWindow(context); });
-    context.Hub.RegisterCommand(commands::OpenSearch, [&context] {
-        if (TSearchWindow *window = SearchWindow(context))
-            window->Present();
-    });
+    TMenuEntry entry;
+    entry.ObjectName = QStringLiteral("N_Search");
+    entry.Caption = SearchCaption;
+    entry.Section = menusection::Collect;
+    entry.Order = 30;
+    context.Hub.RegisterCommand(
+        commands::OpenSearch,
+        [&context] {
+            if (TSearchWindow *window = SearchWindow(context))
+                window->Present();
+        },
+        std::move(entry));
 }
 
 } // namespace pintaro

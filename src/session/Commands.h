@@ -49,3 +49,22 @@ inline const QString ReceivedNotes = QStringLiteral("notify.received-notes");
 inline const QString LeftMessages = QStringLiteral("notify.left-messages");
 
 } // namespace pintaro::windows
+
+namespace pintaro::commands {
+
+// The floating window's collect button: the collect dialog's bookmark page
+// once the window takes clicks and the lists are there.
+inline const QString CollectFromWindow = QStringLiteral("session.collect");
+
+} // namespace pintaro::commands
+
+namespace pintaro::menusection {
+
+// The tray menu's sections, top to bottom.
+inline constexpr int Collect = 100;
+inline constexpr int Favorites = 200;
+inline constexpr int Pages = 300;
+inline constexpr int Friends = 400;
+inline constexpr int Program = 500;
+
+} // namespace pintaro::menusection

@@ -82,5 +82,8 @@ inline constexpr TBiText RecommendHint { u"添加新推荐", u"Add New Recommend
 inline constexpr TBiText NoteHint { u"添加新便签", u"Add New Note" };
 inline constexpr TBiText ReminderHint { u"添加新提醒", u"Add New Remind" };
 inline constexpr TBiText CollectLabelText { u"收藏", u"Collect" };
+// Captions the tray menu and the hotkeys share.
+inline constexpr TBiText CaptureCaption { u"截屏", u"Capture" };
+inline constexpr TBiText SearchCaption { u"查找收藏…", u"Find Bookmarks..." };
 
 } // namespace pintaro

@@ -298,6 +298,20 @@ void TSessionHub::RegisterCommand(const QString &name, std::function<void()> com
     m_commands[name] = std::move(command);
 }
 
+void TSessionHub::RegisterCommand(
+    const QString &name, std::function<void()> command, TMenuEntry entry)
+{
+    RegisterCommand(name, std::move(command));
+    entry.Command = name;
+    AddMenuEntry(std::move(entry));
+}
+
+void TSessionHub::AddMenuEntry(TMenuEntry entry)
+{
+    m_menuEntries.push_back(std::move(entry));
+    emit MenuEntryAdded();
+}
+
 bool TSessionHub::RunCommand(const QString &name) const
 {
     const auto command = m_commands.constFind(name);

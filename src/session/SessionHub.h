@@ -8,13 +8,15 @@
 //    its accept check and its place in the order of message namespaces;
 //  - windows: factories registered by name, so a feature opens another
 //    feature's window without knowing its class;
-//  - commands: named actions (menu entries, hotkeys) a feature offers;
+//  - commands: named actions (menu entries, hotkeys) a feature offers, and
+//    how each shows in the tray menu;
 //  - session events: signals the windows follow (signed in, logging off,
 //    the friend list changed, the session closed).
 //
 // Each feature folder has one install function that registers its part
 // here; the program calls them all at start.
 
+#include "foundation/BiText.h"
 #include "foundation/Stanza.h"
 #include "session/Outbox.h"
 #include "session/Request.h"
@@ -63,6 +65,28 @@ struct TPushSubscription
 bool SentBy(const TStanza &message, const QString &service);
 // What the user sent himself (its <srcJid> is his) does not come back.
 bool SourceNotSelf(const TStanza &message, const QString &ownJid);
+
+// How a command shows in the tray menu. The menu sorts its entries by
+// section, then by order within it, with a separator between sections.
+struct TMenuEntry
+{
+    QString Command; // run when the entry is chosen
+    QString ObjectName; // the entry's name ("N_Import")
+    TBiText Caption { u"", u"" };
+    int Icon = -1; // the menu picture's index; -1: none
+    int Section = 0;
+    int Order = 0;
+    bool Visible = true;
+    // Whether the entry can be chosen now; empty: while some feature offers
+    // the command.
+    std::function<bool()> EnabledWhen;
+    // Asked each time the entry is chosen: false keeps the command from
+    // running (the check has told the user why). Empty: always runs.
+    std::function<bool()> Ready;
+    // The caption when it follows the state (signed in or not); empty:
+    // Caption.
+    std::function<TBiText()> CurrentCaption;
+};
 
 class TSessionHub : public QObject, public TRequestSender
 {
@@ -122,10 +146,19 @@ public:
     bool HasCommand(const QString &name) const { return m_commands.contains(name); }
     // False when no feature offers the command.
     bool RunCommand(const QString &name) const;
+    // The command and its tray menu entry. The entry stays when the command
+    // is registered again (a test's stand-in).
+    void RegisterCommand(const QString &name, std::function<void()> command, TMenuEntry entry);
+    // A tray menu entry for a command that may be offered later, or by
+    // another feature.
+    void AddMenuEntry(TMenuEntry entry);
+    const std::vector<TMenuEntry> &MenuEntries() const { return m_menuEntries; }
 
     TPostDataList &Queue() { return m_queue; }
 
 signals:
+    // A tray menu entry was added (AddMenuEntry).
+    void MenuEntryAdded();
     // Sign-in completed; the hint is the tray's new tooltip.
     void SignedIn(const QString &trayHint);
     // After the sign-in's own steps: features start their session work.
@@ -182,6 +215,7 @@ private:
     std::vector<TPushSubscription> m_subscriptions;
     QHash<QString, WindowFactory> m_windows;
     QHash<QString, std::function<void()>> m_commands;
+    std::vector<TMenuEntry> m_menuEntries;
 };
 
 } // namespace pintaro

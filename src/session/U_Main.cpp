@@ -4,10 +4,12 @@
 #include "link/CommunicateThread.h"
 #include "platform/ProcessNames.h"
 #include "session/AppContext.h"
+#include "session/CommandChecks.h"
 #include "session/Commands.h"
 #include "session/U_Icons.h"
 #include "session/U_Set.h"
 #include "session/U_Texts.h"
+#include "session/U_TrayMenu.h"
 #include "session/UiServices.h"
 
 #include <QtCore/QCoreApplication>
@@ -31,35 +33,6 @@ namespace {
     constexpr int kPositionTickMs = 300;
     constexpr int kFrontTickMs = 300000;
 
-    constexpr TBiText HotkeyTakenText {
-        u"快捷键 %1 已被桌面或其他程序占用，Pintaro书签收不到它。请在设置中另选一个快捷键；"
-        u"菜单和浮动窗口仍可使用。",
-        u"The hotkey %1 is taken by the desktop or another program, so Pintaro does not "
-        u"receive it. Choose another key in the settings; the menu and the floating window "
-        u"still work."
-    };
-
-    // Menu captions.
-    constexpr TBiText NewCollectCaption { u"添加新收藏", u"Add New BookMark" };
-    constexpr TBiText OpenMainFormCaption { u"恢复浮动窗口", u"Show Main Window" };
-    constexpr TBiText ImportCaption { u"上传本地收藏夹", u"Import Local Favorites" };
-    constexpr TBiText DownWwwCaption { u"下载导航到本地", u"Export navigation" };
-    constexpr TBiText DownBriefCaption { u"下载收藏到本地", u"Export bookmark" };
-    constexpr TBiText MyWwwCaption { u"查看我的导航", u"View My Navigation" };
-    constexpr TBiText MyPintaroCaption { u"打开我的Pintaro", u"Open My Pintaro" };
-    constexpr TBiText MyNoteCaption { u"查看我的便签", u"View My Note" };
-    constexpr TBiText MyPendingCaption { u"查看我的提醒", u"View My Remind" };
-    constexpr TBiText ChatCaption { u"聊天", u"Chat" };
-    constexpr TBiText CaptureCaption { u"截屏", u"Capture" };
-    constexpr TBiText ReceivedHistoryCaption { u"好友发来的", u"Received from Friends" };
-    constexpr TBiText UploadHistoryCaption { u"上传URL历史记录", u"Upload Url History" };
-    constexpr TBiText DownloadHistoryCaption { u"下载URL历史记录", u"Download Url History" };
-    constexpr TBiText ClearHistoryCaption { u"清除本地URL历史记录", u"Clear Local Url History" };
-    constexpr TBiText FriendCaption { u"邀请朋友", u"Invite Friends" };
-    constexpr TBiText AdviceCaption { u"意见与建议", u"Idea And Advice" };
-    constexpr TBiText ChangeSkinCaption { u"换肤", u"ChangeSkin" };
-    constexpr TBiText SetCaption { u"设置", u"Setting" };
-    constexpr TBiText SearchCaption { u"查找收藏…", u"Find Bookmarks..." };
     constexpr TBiText MenuButtonHint { u"菜单", u"Menu" };
 
     // The words under skin 1's pictures.
@@ -67,20 +40,6 @@ namespace {
     constexpr TBiText RecommendWord { u"推荐", u"Recommend" };
     constexpr TBiText NoteWord { u"便签", u"Note" };
     constexpr TBiText ReminderWord { u"提醒", u"Remind" };
-
-    // The menu's look: a grey face with an icon column, a blue selection.
-    // Qt puts the icon column in front of the item's left padding, so 10
-    // pixels of padding start the captions 31 pixels in; the minimum height
-    // gives entries without an icon the height of those with one.
-    const char *const kMenuStyle = R"(
-QMenu { background: #D4D0C8; border: 1px solid #808080; padding: 1px; }
-QMenu::item { padding: 3px 20px 3px 10px; min-height: 16px; color: black; background: transparent; }
-QMenu::item:disabled { color: grey; }
-QMenu::item:selected { background: #C1CFEC; border: 1px solid #5F84AA; }
-QMenu::icon { left: 2px; }
-QMenu::separator { height: 2px; margin: 3px 0 3px 26px;
-    border-top: 1px solid #B3B3B3; border-bottom: 1px solid white; }
-)";
 
     // Where the menu button sits on desktops without a tray, per skin.
     QPoint MenuButtonPlace(int skin)
@@ -167,32 +126,20 @@ void TPictureButton::contextMenuEvent(QContextMenuEvent *event)
 Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkeys)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , Context(context)
-    , hotkeys_(std::move(hotkeys))
 {
     setObjectName(QStringLiteral("frm_Main"));
     setMouseTracking(true);
     SetWindowLanguage(&context.Language);
     setWindowTitle(TitleText());
 
-    if (!hotkeys_)
-        hotkeys_ = OpenGlobalHotkeys(QGuiApplication::platformName());
-    hotkeys_->Describe(CollectHotkeyId, Text(CollectHint));
-    hotkeys_->Describe(CaptureHotkeyId, Text(CaptureCaption));
-    hotkeys_->Pressed = [this](int id) { HotkeyPressed(id); };
-    hotkeys_->Refused = [this](int id) { HotkeyRefused(id); };
-    // The hotkeys the user chose in an earlier run.
-    const QString collect = context.Settings.ReadText(settings::CollectHotkey);
-    const QString capture = context.Settings.ReadText(settings::CaptureHotkey);
-    SetHotkeys(StoredHotkey(collect, DefaultCollectHotkey),
-        StoredHotkey(capture, DefaultCaptureHotkey));
-    hotkeysChosen_ = !collect.isEmpty() || !capture.isEmpty();
-    hotkeys_->Describe(SearchHotkeyId, Text(SearchCaption));
-    SetSearchHotkey(StoredHotkey(
-        context.Settings.ReadText(settings::SearchHotkey), DefaultSearchHotkey));
-
+    hotkeys_ = new THotkeyController(context, std::move(hotkeys), this);
+    // A second copy of the program (another account) finds the keys held
+    // by the first: nothing the user needs to change.
+    hotkeys_->QuietRefusals = [this] { return InstanceCount > 1; };
     InstanceCount = CountRunningCopies(QCoreApplication::applicationFilePath());
     BuildButtons();
-    BuildMenu();
+    trayMenu_ = new TTrayMenu(context, this);
+    PopupMenu = trayMenu_->Menu();
     BuildTray();
     SkinNumber = SkinFromSetting(context.Settings.ReadSetting(settings::Skins));
     ApplySkin(SkinNumber);
@@ -228,9 +175,8 @@ Tfrm_Main::~Tfrm_Main()
 {
     Timer_Status.stop();
     Timer_TrayAnimation.stop();
-    hotkeys_->Unregister(CollectHotkeyId);
-    hotkeys_->Unregister(CaptureHotkeyId);
-    hotkeys_->Unregister(SearchHotkeyId);
+    delete hotkeys_;
+    hotkeys_ = nullptr;
     FreeLoginWindow();
     if (RzTrayIcon)
         RzTrayIcon->hide();
@@ -511,48 +457,9 @@ void Tfrm_Main::contextMenuEvent(QContextMenuEvent *event)
 // ---------------------------------------------------------------------------
 // Checks and buttons
 
-bool Tfrm_Main::RequireSignedIn()
-{
-    if (Context.Session->SignedIn())
-        return true;
-    Ui().ShowNotice(Text(Context.Session->Reconnecting() ? ReconnectingText : NotSignedInText));
-    return false;
-}
-
-bool Tfrm_Main::RequireSession()
-{
-    if (Context.Session->SessionActive())
-        return true;
-    Ui().ShowNotice(Text(NotSignedInText));
-    return false;
-}
-
-bool Tfrm_Main::RequireCollectReady()
-{
-    if (!RequireSession())
-        return false;
-    const TComponentServiceTable &services = Context.Session->Services;
-    if (services.BriefReady || services.WwwReady)
-        return true;
-    Ui().ShowNotice(Text(InitializingText));
-    return false;
-}
-
-bool Tfrm_Main::RequireWwwReady()
-{
-    // The upload saves through the outbox; a download's requests wait for
-    // the connection like any other.
-    if (!RequireSession())
-        return false;
-    if (Context.Session->Services.WwwReady)
-        return true;
-    Ui().ShowNotice(Text(InitializingText));
-    return false;
-}
-
 void Tfrm_Main::OpenCollectPage(const QString &command)
 {
-    if (!ClickEnabled || !RequireCollectReady())
+    if (!ClickEnabled || !RequireCollectReady(Context))
         return;
     try {
         Context.Hub.RunCommand(command);
@@ -563,7 +470,7 @@ void Tfrm_Main::OpenCollectPage(const QString &command)
 
 void Tfrm_Main::OpenPageChecked(int page)
 {
-    if (RequireSignedIn() && RequireCollectReady())
+    if (RequireSignedIn(Context) && RequireCollectReady(Context))
         Context.Session->OpenPage(WebPage(page));
 }
 
@@ -614,96 +521,9 @@ void Tfrm_Main::img_NoteRightRelease()
 // ---------------------------------------------------------------------------
 // Menu and tray
 
-QAction *Tfrm_Main::AddEntry(const char *name, const TBiText &caption, int image,
-    std::function<void()> command, bool visible)
-{
-    QAction *action = PopupMenu->addAction(Text(caption));
-    captions_.insert(action, caption);
-    action->setObjectName(QLatin1StringView(name));
-    if (image >= 0)
-        action->setIcon(MenuIcon(image));
-    action->setVisible(visible);
-    connect(action, &QAction::triggered, this, std::move(command));
-    return action;
-}
-
-QAction *Tfrm_Main::AddHubEntry(const char *name, const TBiText &caption, int image,
-    const QString &command, bool (Tfrm_Main::*check)())
-{
-    QAction *action = AddEntry(name, caption, image, [this, command, check] {
-        if (check && !(this->*check)())
-            return;
-        Context.Hub.RunCommand(command);
-    });
-    hubCommands_.insert(action, command);
-    return action;
-}
-
-void Tfrm_Main::BuildMenu()
-{
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    PopupMenu->setStyleSheet(QLatin1StringView(kMenuStyle));
-    TSessionCore &session = *Context.Session;
-
-    N_CreateNewCollect
-        = AddEntry("N_CreateNewCollect", NewCollectCaption, 11, [this] { img_CollectedClick(); });
-    N_OpenMainForm
-        = AddEntry("N_OpenMainForm", OpenMainFormCaption, -1, [this] { ShowFloatingWindow(); });
-    AddHubEntry("N_Search", SearchCaption, -1, commands::OpenSearch, nullptr);
-    PopupMenu->addSeparator();
-    N_Import = AddHubEntry(
-        "N_Import", ImportCaption, 0, commands::FavoritesUpload, &Tfrm_Main::RequireWwwReady);
-    N_DowntoLocalWWW = AddHubEntry("N_DowntoLocalWWW", DownWwwCaption, 7,
-        commands::FavoritesDownloadWww, &Tfrm_Main::RequireWwwReady);
-    N_DowntoLocalBrief = AddHubEntry("N_DowntoLocalBrief", DownBriefCaption, -1,
-        commands::FavoritesDownloadBrief, &Tfrm_Main::RequireWwwReady);
-    PopupMenu->addSeparator();
-    auto page
-        = [&session](WebPage which) { return [&session, which] { session.OpenPage(which); }; };
-    N_MyWWW = AddEntry("N_MyWWW", MyWwwCaption, 1, page(WebPage::MyWWW), false);
-    N_MyPintaro
-        = AddEntry("N_MyPintaro", MyPintaroCaption, 2, [&session] { session.OpenMyPintaro(); });
-    N_MyBrief = AddEntry("N_MyBrief", MyPintaroCaption, 2, page(WebPage::MyBrief), false);
-    N_MyNote = AddEntry("N_MyNote", MyNoteCaption, 6, page(WebPage::MyNote), false);
-    N_MyPending = AddEntry("N_MyPending", MyPendingCaption, 9, page(WebPage::MyPending), false);
-    N_Chat = AddEntry("N_Chat", ChatCaption, 3, page(WebPage::Chat), false);
-    N_CaptureScreen = AddHubEntry("N_CaptureScreen", CaptureCaption, 8, commands::Capture, nullptr);
-    N_ReceivedHistory = AddHubEntry(
-        "N_ReceivedHistory", ReceivedHistoryCaption, -1, commands::ReceivedHistory, nullptr);
-    N_UploadUrlHistory = AddEntry(
-        "N_UploadUrlHistory", UploadHistoryCaption, -1,
-        [this, &session] {
-            if (RequireSignedIn())
-                session.UrlHistory.Upload(session.Link.Jid());
-        },
-        false);
-    N_DownloadUrlHistory = AddEntry(
-        "N_DownloadUrlHistory", DownloadHistoryCaption, -1,
-        [this, &session] {
-            if (RequireSignedIn())
-                session.UrlHistory.Download();
-        },
-        false);
-    N_ClearUrlHistory = AddEntry(
-        "N_ClearUrlHistory", ClearHistoryCaption, -1,
-        [&session] { session.UrlHistory.ClearTypedUrls(); }, false);
-    PopupMenu->addSeparator();
-    N_Friend = AddEntry("N_Friend", FriendCaption, 4, page(WebPage::Friend));
-    N_Advice = AddEntry("N_Advice", AdviceCaption, 5, page(WebPage::Advice));
-    PopupMenu->addSeparator();
-    N_ChangeSkin = AddHubEntry("N_ChangeSkin", ChangeSkinCaption, 10, commands::OpenSkins, nullptr);
-    N_Set = AddHubEntry("N_Set", SetCaption, -1, commands::OpenSettings, nullptr);
-    N_Logout = AddEntry("N_Logout", LoginCaption, -1, [this] { N_LogoutClick(); });
-    N_Exit = AddEntry("N_Exit", QuitCaption, -1, [this] { N_ExitClick(); });
-    connect(PopupMenu, &QMenu::aboutToShow, this, &Tfrm_Main::UpdateMenuStates);
-}
-
 void Tfrm_Main::UpdateMenuStates()
 {
-    for (auto it = hubCommands_.cbegin(); it != hubCommands_.cend(); ++it)
-        it.key()->setEnabled(Context.Hub.HasCommand(it.value()));
-    N_CreateNewCollect->setEnabled(Context.Hub.HasCommand(commands::CollectBookmark));
+    trayMenu_->UpdateStates();
 }
 
 void Tfrm_Main::BuildTray()
@@ -737,16 +557,13 @@ void Tfrm_Main::ChooseLanguage(const QString &choice)
     // Windows made from now on read the type through the window language;
     // the floating window, its menu and the tray are made already.
     setWindowTitle(TitleText());
-    for (auto it = captions_.cbegin(); it != captions_.cend(); ++it)
-        it.key()->setText(Text(it.value()));
     const std::pair<QWidget *, TBiText> hints[] = { { img_Collected, CollectHint },
         { img_Up, RecommendHint }, { img_Note, NoteHint }, { img_Pending, ReminderHint },
         { btn_Menu, MenuButtonHint } };
     for (const auto &[widget, hint] : hints)
         widget->setToolTip(Text(hint));
     lbl_Collected->setText(Text(CollectLabelText));
-    hotkeys_->Describe(CollectHotkeyId, Text(CollectHint));
-    hotkeys_->Describe(CaptureHotkeyId, Text(CaptureCaption));
+    hotkeys_->Describe();
     ApplySkin(SkinNumber); // the words under the pictures
     shownCaptionSignedIn_ = -1;
     UpdateCaptions();
@@ -758,7 +575,7 @@ void Tfrm_Main::UpdateCaptions()
     if (signedIn == shownCaptionSignedIn_)
         return;
     shownCaptionSignedIn_ = signedIn;
-    N_Logout->setText(Text(signedIn ? LogoutCaption : LoginCaption));
+    trayMenu_->UpdateCaptions();
 }
 
 void Tfrm_Main::SecondInit()
@@ -843,83 +660,6 @@ void Tfrm_Main::SetTrayHint(const QString &hint)
 QString Tfrm_Main::TrayHint() const
 {
     return RzTrayIcon->toolTip();
-}
-
-// ---------------------------------------------------------------------------
-// Hotkeys
-
-void Tfrm_Main::SetHotkeys(const THotkey &collect, const THotkey &capture)
-{
-    hotkeys_->Unregister(CollectHotkeyId);
-    hotkeys_->Unregister(CaptureHotkeyId);
-    collectHotkey_ = collect;
-    captureHotkey_ = capture;
-    hotkeysChosen_ = true;
-    refusedHotkeys_.clear();
-    hotkeys_->Register(CollectHotkeyId, collect);
-    hotkeys_->Register(CaptureHotkeyId, capture);
-}
-
-Tfrm_Main::THotkeyState Tfrm_Main::HotkeyState(int id) const
-{
-    if (refusedHotkeys_.contains(id))
-        return THotkeyState::Taken;
-    return hotkeys_->IsRegistered(id) ? THotkeyState::Held : THotkeyState::None;
-}
-
-void Tfrm_Main::HotkeyRefused(int id)
-{
-    refusedHotkeys_.insert(id);
-    // Both keys of one change are refused within one pass of the event
-    // loop: one message names them together. It waits for the loop too,
-    // because the refusal may come while the windows are being built.
-    if (refusalReportDue_)
-        return;
-    refusalReportDue_ = true;
-    QTimer::singleShot(0, this, &Tfrm_Main::ReportRefusedHotkeys);
-}
-
-void Tfrm_Main::ReportRefusedHotkeys()
-{
-    refusalReportDue_ = false;
-    // A second copy of the program (another account) finds the keys held by
-    // the first: nothing the user needs to change.
-    if (InstanceCount > 1)
-        return;
-    // Each key is reported once, also across runs: a desktop that binds
-    // Alt+F2 for itself does so at every start.
-    QStringList told
-        = Context.Settings.ReadText(settings::HotkeysTakenTold).split(u' ', Qt::SkipEmptyParts);
-    QStringList keys;
-    for (int id : { CollectHotkeyId, CaptureHotkeyId }) {
-        const QString key
-            = THotkeyEdit::HotkeyText(id == CollectHotkeyId ? collectHotkey_ : captureHotkey_);
-        if (refusedHotkeys_.contains(id) && !told.contains(key))
-            keys.append(key);
-    }
-    if (keys.isEmpty())
-        return;
-    told += keys;
-    Context.Settings.WriteText(settings::HotkeysTakenTold, told.join(u' '));
-    Ui().InfoBox(TitleText(), Text(HotkeyTakenText).arg(keys.join(QStringLiteral(", "))));
-    Context.Hub.RunCommand(commands::OpenSettings);
-}
-
-void Tfrm_Main::HotkeyPressed(int id)
-{
-    if (id == CollectHotkeyId)
-        img_CollectedClick();
-    else if (id == CaptureHotkeyId)
-        Context.Hub.RunCommand(commands::Capture);
-    else if (id == SearchHotkeyId)
-        Context.Hub.RunCommand(commands::OpenSearch);
-}
-
-bool Tfrm_Main::SetSearchHotkey(const THotkey &hotkey)
-{
-    hotkeys_->Unregister(SearchHotkeyId);
-    searchHotkey_ = hotkey;
-    return hotkey.IsEmpty() || hotkeys_->Register(SearchHotkeyId, hotkey);
 }
 
 // ---------------------------------------------------------------------------

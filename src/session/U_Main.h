@@ -7,9 +7,9 @@
 // news reaches it through the session hub's signals; the commands of other
 // features are run by name through the hub.
 
-#include "platform/GlobalHotkeys.h"
 #include "session/FloatingWindow.h"
 #include "session/SessionTexts.h"
+#include "session/U_HotkeyController.h"
 #include "session/U_SkinPictures.h"
 
 #include <QtCore/QHash>
@@ -21,7 +21,6 @@
 #include <functional>
 #include <memory>
 
-class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QToolButton;
@@ -29,6 +28,7 @@ class QToolButton;
 namespace pintaro {
 
 class TAppContext;
+class TTrayMenu;
 
 // What the main window needs of a login window; the login window itself
 // lives in the program layer above and registers its factory with the hub
@@ -81,16 +81,6 @@ private:
     bool m_pressed = false;
 };
 
-// The global hotkeys' ids.
-inline constexpr int CollectHotkeyId = 0x4000 + 0x0C01;
-inline constexpr int CaptureHotkeyId = 0x4000 + 0x0C02;
-inline constexpr THotkey DefaultCollectHotkey { Qt::Key_F2, true, false };
-inline constexpr THotkey DefaultCaptureHotkey { Qt::Key_F3, true, false };
-// Ctrl+Alt+B ("bookmarks"): Alt+F2 and Alt+F3 are taken by the two above,
-// and no common desktop binds Ctrl+Alt+B (its Ctrl+Alt letters are T, L, D
-// and the arrows), nor do browsers, where the search is wanted most.
-inline constexpr int SearchHotkeyId = 0x4000 + 0x0C03;
-inline constexpr THotkey DefaultSearchHotkey { Qt::Key_B, true, true };
 inline constexpr int DefaultAlpha = 220;
 
 class Tfrm_Main : public QWidget
@@ -153,30 +143,10 @@ public:
 
     // --- tray and menu
     QSystemTrayIcon *RzTrayIcon = nullptr;
+    // The menu of the tray and of the menu button (the tray menu's).
     QMenu *PopupMenu = nullptr;
-    QAction *N_CreateNewCollect = nullptr;
-    QAction *N_OpenMainForm = nullptr;
-    QAction *N_Import = nullptr;
-    QAction *N_DowntoLocalWWW = nullptr;
-    QAction *N_DowntoLocalBrief = nullptr;
-    QAction *N_MyWWW = nullptr;
-    QAction *N_MyPintaro = nullptr;
-    QAction *N_MyBrief = nullptr;
-    QAction *N_MyNote = nullptr;
-    QAction *N_MyPending = nullptr;
-    QAction *N_Chat = nullptr;
-    QAction *N_CaptureScreen = nullptr;
-    QAction *N_ReceivedHistory = nullptr;
-    QAction *N_UploadUrlHistory = nullptr;
-    QAction *N_DownloadUrlHistory = nullptr;
-    QAction *N_ClearUrlHistory = nullptr;
-    QAction *N_Friend = nullptr;
-    QAction *N_Advice = nullptr;
-    QAction *N_ChangeSkin = nullptr;
-    QAction *N_Set = nullptr;
-    QAction *N_Logout = nullptr;
-    QAction *N_Exit = nullptr;
-    // Entries of commands no feature offers yet are disabled.
+    TTrayMenu &TrayMenu() const { return *trayMenu_; }
+    // Entries of commands no feature offers are disabled.
     void UpdateMenuStates();
 
     QTimer Timer_Status;
@@ -195,23 +165,21 @@ public:
     // How often the status tick changed the tray icon.
     int TrayIconChanges() const { return trayIconChanges_; }
 
-    // --- hotkeys
-    GlobalHotkeys &Hotkeys() { return *hotkeys_; }
-    // Replaces both hotkeys for the rest of the run. A key the desktop
-    // refuses stays unregistered; the user is told once which key it was
-    // and the settings open, where another can be chosen.
-    void SetHotkeys(const THotkey &collect, const THotkey &capture);
-    enum class THotkeyState { None, Held, Taken };
-    // Held: the key reaches the program; Taken: the desktop refused it;
-    // None: no key set, or no hotkeys on this desktop at all.
-    THotkeyState HotkeyState(int id) const;
-    THotkey CollectHotkey() const { return collectHotkey_; }
-    THotkey CaptureHotkey() const { return captureHotkey_; }
-    bool HotkeysChosen() const { return hotkeysChosen_; }
-    // The search window's hotkey; false when it could not be registered.
-    bool SetSearchHotkey(const THotkey &hotkey);
-    THotkey SearchHotkey() const { return searchHotkey_; }
-    void HotkeyPressed(int id);
+    // --- hotkeys (thin forwards to the hotkey controller)
+    THotkeyController &HotkeyController() { return *hotkeys_; }
+    GlobalHotkeys &Hotkeys() { return hotkeys_->Hotkeys(); }
+    void SetHotkeys(const THotkey &collect, const THotkey &capture)
+    {
+        hotkeys_->SetHotkeys(collect, capture);
+    }
+    using THotkeyState = pintaro::THotkeyState;
+    THotkeyState HotkeyState(int id) const { return hotkeys_->State(id); }
+    THotkey CollectHotkey() const { return hotkeys_->CollectHotkey(); }
+    THotkey CaptureHotkey() const { return hotkeys_->CaptureHotkey(); }
+    bool HotkeysChosen() const { return hotkeys_->HotkeysChosen(); }
+    bool SetSearchHotkey(const THotkey &hotkey) { return hotkeys_->SetSearchHotkey(hotkey); }
+    THotkey SearchHotkey() const { return hotkeys_->SearchHotkey(); }
+    void HotkeyPressed(int id) { hotkeys_->Pressed(id); }
 
     // --- menu commands
     void N_LogoutClick();
@@ -235,40 +203,21 @@ protected:
 
 private:
     void BuildButtons();
-    void BuildMenu();
     void BuildTray();
-    QAction *AddEntry(const char *name, const TBiText &caption, int image,
-        std::function<void()> command, bool visible = true);
-    QAction *AddHubEntry(const char *name, const TBiText &caption, int image,
-        const QString &command, bool (Tfrm_Main::*check)());
     void UpdateCaptions();
     void SignedIn(const QString &trayHint);
     void ShowLoginPage();
     QString Text(const TBiText &text) const;
-    bool RequireSignedIn();
-    // The collect windows work from the user's sign-in on, also while the
-    // connection is made again: what they save waits in the outbox.
-    bool RequireSession();
-    bool RequireCollectReady();
     // The tray hint and the floating window's line follow the connection
     // and the outbox (status tick).
     void ShowLinkState(bool force = false);
-    bool RequireWwwReady();
     void OpenCollectPage(const QString &command);
     void OpenPageChecked(int page);
     void EntryStep();
     void DockAtNearestEdge();
     void SetTrayIcon(int index);
-    void HotkeyRefused(int id);
-    void ReportRefusedHotkeys();
 
-    std::unique_ptr<GlobalHotkeys> hotkeys_;
-    THotkey collectHotkey_ = DefaultCollectHotkey;
-    THotkey captureHotkey_ = DefaultCaptureHotkey;
-    THotkey searchHotkey_ = DefaultSearchHotkey;
-    bool hotkeysChosen_ = false;
-    QSet<int> refusedHotkeys_;
-    bool refusalReportDue_ = false;
+    THotkeyController *hotkeys_ = nullptr;
     TLoginWindow *loginWindow_ = nullptr;
     int trayFrame_ = 0;
     int shownTrayIcon_ = -1; // -1: an animation frame
@@ -282,8 +231,7 @@ private:
     bool dragging_ = false;
     QPoint dragStart_;
     QPixmap background_;
-    QHash<QAction *, QString> hubCommands_;
-    QHash<QAction *, TBiText> captions_;
+    TTrayMenu *trayMenu_ = nullptr;
 };
 
 } // namespace pintaro

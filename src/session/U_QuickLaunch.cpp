@@ -4,6 +4,7 @@
 #include "session/AppContext.h"
 #include "session/U_Main.h"
 #include "session/U_SkinPictures.h"
+#include "session/U_TrayMenu.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QGuiApplication>
@@ -146,20 +147,20 @@ Tfrm_QuickLaunch::Tfrm_QuickLaunch(Tfrm_Main &main)
     page->addLayout(header);
     page->addSpacing(kHeader - 16);
 
-    lbl_WWW = AddRow(page, 1, WwwRow, main.N_MyWWW, true);
-    lbl_Brief = AddRow(page, 2, BriefRow, main.N_MyBrief, true);
-    lbl_Note = AddRow(page, 6, NoteRow, main.N_MyNote, true);
-    lbl_Pending = AddRow(page, 9, PendingRow, main.N_MyPending, true);
-    lbl_Chat = AddRow(page, 3, ChatRow, main.N_Chat, true);
+    lbl_WWW = AddRow(page, 1, WwwRow, main.TrayMenu().Entry(u"N_MyWWW"), true);
+    lbl_Brief = AddRow(page, 2, BriefRow, main.TrayMenu().Entry(u"N_MyBrief"), true);
+    lbl_Note = AddRow(page, 6, NoteRow, main.TrayMenu().Entry(u"N_MyNote"), true);
+    lbl_Pending = AddRow(page, 9, PendingRow, main.TrayMenu().Entry(u"N_MyPending"), true);
+    lbl_Chat = AddRow(page, 3, ChatRow, main.TrayMenu().Entry(u"N_Chat"), true);
     page->addSpacing(4);
     page->addWidget(Separator(this));
     page->addSpacing(4);
-    lbl_Upload = AddRow(page, 0, UploadRow, main.N_Import, true);
-    lbl_Download = AddRow(page, 7, DownloadRow, main.N_DowntoLocalWWW, true);
+    lbl_Upload = AddRow(page, 0, UploadRow, main.TrayMenu().Entry(u"N_Import"), true);
+    lbl_Download = AddRow(page, 7, DownloadRow, main.TrayMenu().Entry(u"N_DowntoLocalWWW"), true);
     page->addSpacing(4);
     page->addWidget(Separator(this));
     page->addSpacing(4);
-    lbl_Setup = AddRow(page, kSetupIcon, SetupRow, main.N_Set, false);
+    lbl_Setup = AddRow(page, kSetupIcon, SetupRow, main.TrayMenu().Entry(u"N_Set"), false);
     page->addStretch();
     chk_OpenQuickLaunch = new QCheckBox(text(DontOpenCaption), this);
     chk_OpenQuickLaunch->setObjectName(QStringLiteral("chk_OpenQuickLaunch"));

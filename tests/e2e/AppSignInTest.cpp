@@ -16,6 +16,7 @@
 #include "platform/Folders.h"
 #include "platform/SecretStore.h"
 #include "session/U_Main.h"
+#include "session/U_TrayMenu.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -150,7 +151,7 @@ TEST_F(AppSignIn, LoginWindowSignsInAndGoesAway)
     EXPECT_TRUE(main.IsSignedIn());
     EXPECT_FALSE(program.context.Worker->UseHttp.load()) << "a reachable socket is used first";
     EXPECT_EQ(main.TrayHint(), QStringLiteral("alice of Pintaro Bookmarks"));
-    EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Logout"));
+    EXPECT_EQ(main.TrayMenu().Entry(u"N_Logout")->text(), QStringLiteral("Logout"));
     EXPECT_TRUE(notices.isEmpty());
 }
 

@@ -13,10 +13,11 @@
 #include "session/U_QuickLaunch.h"
 #include "session/U_Set.h"
 #include "session/U_Texts.h"
+#include "session/U_TrayMenu.h"
 
+#include <QtCore/QDirIterator>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QDirIterator>
 #include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
@@ -146,11 +147,11 @@ TEST_F(FloatingWindowTest, ButtonsMenuAndHotkeysReachTheirCommands)
     main.img_UpClick();
     main.img_NoteClick();
     main.img_PendingClick();
-    main.N_CreateNewCollect->trigger();
-    main.N_Import->trigger();
-    main.N_DowntoLocalWWW->trigger();
-    main.N_DowntoLocalBrief->trigger();
-    main.N_CaptureScreen->trigger();
+    main.TrayMenu().Entry(u"N_CreateNewCollect")->trigger();
+    main.TrayMenu().Entry(u"N_Import")->trigger();
+    main.TrayMenu().Entry(u"N_DowntoLocalWWW")->trigger();
+    main.TrayMenu().Entry(u"N_DowntoLocalBrief")->trigger();
+    main.TrayMenu().Entry(u"N_CaptureScreen")->trigger();
     main.HotkeyPressed(CollectHotkeyId);
     main.HotkeyPressed(CaptureHotkeyId);
     EXPECT_EQ(runs.value(commands::CollectBookmark), 3);
@@ -164,7 +165,7 @@ TEST_F(FloatingWindowTest, ButtonsMenuAndHotkeysReachTheirCommands)
 
     // The favorites need the www list, the brief list is not enough.
     program.context.Session->Services = { true, false };
-    main.N_Import->trigger();
+    main.TrayMenu().Entry(u"N_Import")->trigger();
     EXPECT_EQ(runs.value(commands::FavoritesUpload), 1);
     EXPECT_EQ(ui.notices, QStringList { QStringLiteral("Initializing...") });
 
@@ -172,9 +173,9 @@ TEST_F(FloatingWindowTest, ButtonsMenuAndHotkeysReachTheirCommands)
     main.img_CollectedRightRelease();
     main.img_NoteRightRelease();
     main.img_UpRightRelease();
-    main.N_Friend->trigger();
-    main.N_Advice->trigger();
-    main.N_MyPintaro->trigger();
+    main.TrayMenu().Entry(u"N_Friend")->trigger();
+    main.TrayMenu().Entry(u"N_Advice")->trigger();
+    main.TrayMenu().Entry(u"N_MyPintaro")->trigger();
     // The invitation opens at once; the signed-in pages wait for their web
     // token, one request each, and nothing opens with the key pair.
     EXPECT_EQ(ui.urls.size(), 1);
@@ -196,34 +197,39 @@ TEST_F(FloatingWindowTest, MenuEntriesAndTheirStatesSignedInAndOut)
     // Entries of the session's own windows are there; those of features
     // that are not installed are disabled.
     main.UpdateMenuStates();
-    EXPECT_TRUE(main.N_ChangeSkin->isEnabled());
-    EXPECT_TRUE(main.N_Set->isEnabled());
-    for (QAction *entry : { main.N_Import, main.N_DowntoLocalWWW, main.N_DowntoLocalBrief,
-             main.N_CaptureScreen, main.N_CreateNewCollect }) {
-        const bool offered = program.context.Hub.HasCommand(entry == main.N_CreateNewCollect
-                ? commands::CollectBookmark
-                : entry == main.N_CaptureScreen  ? commands::Capture
-                : entry == main.N_Import         ? commands::FavoritesUpload
-                : entry == main.N_DowntoLocalWWW ? commands::FavoritesDownloadWww
-                                                 : commands::FavoritesDownloadBrief);
+    EXPECT_TRUE(main.TrayMenu().Entry(u"N_ChangeSkin")->isEnabled());
+    EXPECT_TRUE(main.TrayMenu().Entry(u"N_Set")->isEnabled());
+    for (QAction *entry :
+        { main.TrayMenu().Entry(u"N_Import"), main.TrayMenu().Entry(u"N_DowntoLocalWWW"),
+            main.TrayMenu().Entry(u"N_DowntoLocalBrief"), main.TrayMenu().Entry(u"N_CaptureScreen"),
+            main.TrayMenu().Entry(u"N_CreateNewCollect") }) {
+        const bool offered = program.context.Hub.HasCommand(
+            entry == main.TrayMenu().Entry(u"N_CreateNewCollect")    ? commands::CollectBookmark
+                : entry == main.TrayMenu().Entry(u"N_CaptureScreen") ? commands::Capture
+                : entry == main.TrayMenu().Entry(u"N_Import")        ? commands::FavoritesUpload
+                : entry == main.TrayMenu().Entry(u"N_DowntoLocalWWW")
+                ? commands::FavoritesDownloadWww
+                : commands::FavoritesDownloadBrief);
         EXPECT_EQ(entry->isEnabled(), offered) << entry->objectName().toStdString();
     }
-    for (QAction *hidden :
-        { main.N_MyWWW, main.N_MyBrief, main.N_MyNote, main.N_MyPending, main.N_Chat,
-            main.N_UploadUrlHistory, main.N_DownloadUrlHistory, main.N_ClearUrlHistory })
+    for (QAction *hidden : { main.TrayMenu().Entry(u"N_MyWWW"), main.TrayMenu().Entry(u"N_MyBrief"),
+             main.TrayMenu().Entry(u"N_MyNote"), main.TrayMenu().Entry(u"N_MyPending"),
+             main.TrayMenu().Entry(u"N_Chat"), main.TrayMenu().Entry(u"N_UploadUrlHistory"),
+             main.TrayMenu().Entry(u"N_DownloadUrlHistory"),
+             main.TrayMenu().Entry(u"N_ClearUrlHistory") })
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
 
     // Signed out: "Login", and the pages show the notice instead.
     main.Timer_StatusTimer();
-    EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Login"));
-    main.N_Friend->trigger();
+    EXPECT_EQ(main.TrayMenu().Entry(u"N_Logout")->text(), QStringLiteral("Login"));
+    main.TrayMenu().Entry(u"N_Friend")->trigger();
     EXPECT_EQ(ui.notices, QStringList { QStringLiteral("Not signed in!") });
     EXPECT_TRUE(ui.urls.isEmpty());
 
     SetSignedIn(program, true);
     main.Timer_StatusTimer();
-    EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Logout"));
-    main.N_Friend->trigger();
+    EXPECT_EQ(main.TrayMenu().Entry(u"N_Logout")->text(), QStringLiteral("Logout"));
+    main.TrayMenu().Entry(u"N_Friend")->trigger();
     EXPECT_EQ(ui.urls.size(), 1);
 }
 
@@ -255,9 +261,9 @@ TEST_F(FloatingWindowTest, WithoutATrayTheWindowCarriesTheMenuAndOnlyDocks)
     EXPECT_TRUE(main.btn_Menu->isVisible());
     main.btn_Menu->click();
     EXPECT_TRUE(WaitFor([&] { return main.PopupMenu->isVisible(); }));
-    EXPECT_TRUE(main.PopupMenu->actions().contains(main.N_Exit));
+    EXPECT_TRUE(main.PopupMenu->actions().contains(main.TrayMenu().Entry(u"N_Exit")));
     main.PopupMenu->hide();
-    main.N_Exit->trigger();
+    main.TrayMenu().Entry(u"N_Exit")->trigger();
     EXPECT_EQ(ui.quits, 1);
 
     main.move(300, 30); // nearest the top

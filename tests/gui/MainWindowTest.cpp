@@ -9,6 +9,7 @@
 #include "platform/SecretStore.h"
 #include "session/U_Main.h"
 #include "session/U_Texts.h"
+#include "session/U_TrayMenu.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
@@ -46,8 +47,8 @@ TEST_F(MainWindowTest, StartsHiddenWithTheTrayAndAFirstLoginWindow)
     main.SecondInit();
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(main.TrayHint(), QStringLiteral("Pintaro Bookmarks"));
-    EXPECT_EQ(main.N_Logout->text(), QStringLiteral("Login"));
-    EXPECT_EQ(main.N_Exit->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(main.TrayMenu().Entry(u"N_Logout")->text(), QStringLiteral("Login"));
+    EXPECT_EQ(main.TrayMenu().Entry(u"N_Exit")->text(), QStringLiteral("Quit"));
 
     main.ShowLoginWindow(true);
     ASSERT_NE(main.LoginWindow(), nullptr);
