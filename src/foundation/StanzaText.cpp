@@ -466,6 +466,30 @@ QString WithoutDroppedControls(QString text)
     return text;
 }
 
+// "&name;", "&#nn;" or "&#xhh;" at text[at]: the character and the
+// length of the reference, or a length of 0 when it is none.
+std::pair<QString, qsizetype> Entity(const QString &text, qsizetype at)
+{
+    const qsizetype end = text.indexOf(u';', at);
+    if (end < 0 || end - at > 10)
+        return { {}, 0 };
+    const QStringView name = QStringView(text).mid(at + 1, end - at - 1);
+    static const std::pair<QStringView, QChar> named[] = { { u"lt", u'<' }, { u"gt", u'>' },
+        { u"amp", u'&' }, { u"apos", u'\'' }, { u"quot", u'"' } };
+    for (const auto &[entity, character] : named)
+        if (name == entity)
+            return { QString(character), end - at + 1 };
+    if (name.size() < 2 || name[0] != u'#')
+        return { {}, 0 };
+    bool ok = false;
+    const uint code = name[1] == u'x' || name[1] == u'X' ? name.mid(2).toUInt(&ok, 16)
+                                                         : name.mid(1).toUInt(&ok, 10);
+    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return { {}, 0 };
+    const char32_t c = code;
+    return { QString::fromUcs4(&c, 1), end - at + 1 };
+}
+
 } // namespace
 
 QString EscapeText(const QString &text)
@@ -500,6 +524,31 @@ QString UnescapeText(const QString &text)
     out.replace(u"&apos;"_s, u"'"_s);
     out.replace(u"&quot;"_s, u"\""_s);
     return out;
+}
+
+QString ServiceText(const QString &raw)
+{
+    if (!raw.contains(u'&'))
+        return raw;
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == u'&') {
+            const auto [character, length] = Entity(raw, i);
+            if (length > 0) {
+                out += character;
+                i += length - 1;
+                continue;
+            }
+        }
+        out += raw[i];
+    }
+    return out;
+}
+
+QString SharedText(const QString &raw)
+{
+    return ServiceText(raw).replace(u"%25"_s, u"%"_s);
 }
 
 QString UnescapeStyledText(const QString &text)

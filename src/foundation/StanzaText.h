@@ -192,16 +192,35 @@ qsizetype WalkStartTag(QStringView source, qsizetype start,
 // ---------------------------------------------------------------------------
 // Escaping
 
-// For user text put into a stanza: & > < ' " % become entities / "%25";
-// control characters 0-7, 11, 12, 14, 31 and 127 are dropped.
+// Each rule has its pair here; a text read with the pair of the rule it was
+// written with comes back as it was (less the dropped control characters).
+
+// The user-text rule, for what the user typed into a stanza: & > < ' "
+// become entities, then "%" becomes "%25"; control characters 0-7, 11, 12,
+// 14, 31 and 127 are dropped.
 QString EscapeText(const QString &text);
-// For the styled content of a note: angle brackets travel as "$lt;"/"$gt;";
-// no "%" rule; the same control characters are dropped.
+// Its inverse, for a text a friend's client wrote into a shared item, note,
+// picture or reminder: the XML entities (named, "&#nn;", "&#xhh;") resolved
+// in one pass ("&amp;lt;" stays "&lt;"), then "%25" read back as "%" - the
+// service reads the items it stores the same way.
+QString SharedText(const QString &raw);
+
+// The entities-only rule: a text the service wrote itself (replies,
+// comments). It stores the plain text, so only the XML entities are
+// resolved, in one pass; a "%25" stays.
+QString ServiceText(const QString &raw);
+
+// The styled-note rule, for the styled content of a note: angle brackets
+// travel as "$lt;"/"$gt;"; no "%" rule; the same control characters are
+// dropped.
 QString EscapeStyledText(const QString &text);
-// &lt; &gt; &amp; &apos; &quot; back to characters, in this order.
-QString UnescapeText(const QString &text);
-// A note's styled content as EscapeStyledText sent it: the HTML again.
+// Its inverse: the HTML again, with the markup's own entities kept.
 QString UnescapeStyledText(const QString &text);
+
+// The stored-list rule of the service's lists and the local cache: &lt;
+// &gt; &amp; &apos; &quot; back to characters, each in turn in this order
+// (so "&amp;quot;" becomes a quote).
+QString UnescapeText(const QString &text);
 // The text as bytes of the ANSI code page (GBK), with "%XX" made a byte,
 // "%%" a "%" and "+" a blank, read back as UTF-8. std::nullopt when a "%"
 // lacks two hexadecimal digits.

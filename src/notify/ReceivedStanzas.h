@@ -2,10 +2,12 @@
 
 // Reading what friends and the service push: shared items, notes, reviews,
 // reminders, due-reminder announcements and news comments. Texts are
-// returned ready to show (entities of the stanza resolved).
+// returned ready to show (entities of the stanza resolved: SharedText for
+// what a friend wrote, ServiceText for what the service wrote).
 
 #include "collect/Pending.h"
 #include "foundation/Stanza.h"
+#include "foundation/StanzaText.h"
 
 #include <QDate>
 #include <QString>
@@ -15,15 +17,6 @@ namespace pintaro {
 
 // The address before the first "/"; an address without one whole.
 QString BareJid(const QString &from);
-
-// A text as a friend's client wrote it into a shared item, note, picture or
-// reminder: the XML entities resolved in one pass ("&amp;lt;" stays
-// "&lt;"), then the sender's "%25" read back as "%" - the service reads
-// the items it stores the same way.
-QString SharedText(const QString &raw);
-// A text the service wrote itself (replies, comments): it stores the plain
-// text, so only the XML entities are resolved.
-QString ServiceText(const QString &raw);
 
 // A shared brief or www item, as its row keeps it.
 struct TUrlInfo

@@ -207,3 +207,20 @@ TEST(ParseHostPort, SplitsHostAndPort)
         EXPECT_EQ(port, c.port) << c.text.toStdString();
     }
 }
+
+TEST(Escaping, UserTextComesBackAsTyped)
+{
+    // Whatever the user typed, entities and percent signs included, reads
+    // back through the rule's inverse; only the dropped controls are lost.
+    const std::pair<QString, QString> cases[] = {
+        {u"100% 免费"_s, u"100% 免费"_s},
+        {u"%25 stays %25, %2 and %"_s, u"%25 stays %25, %2 and %"_s},
+        {u"x<y> \"q\" 'a' & b"_s, u"x<y> \"q\" 'a' & b"_s},
+        {u"&amp; &lt; &#38; &apos; as typed"_s, u"&amp; &lt; &#38; &apos; as typed"_s},
+        {u"https://s.example/?wd=%E4%B8%AD&ie=utf-8"_s, u"https://s.example/?wd=%E4%B8%AD&ie=utf-8"_s},
+        {QString::fromUtf16(u"a\u0001b\u007F 🍵"), u"ab 🍵"_s},
+        {QString(), QString()},
+    };
+    for (const auto &[typed, back] : cases)
+        EXPECT_EQ(SharedText(EscapeText(typed)), back) << typed.toStdString();
+}
