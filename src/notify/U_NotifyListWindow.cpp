@@ -10,22 +10,22 @@
 
 namespace pintaro {
 
-TNotifyListWindow::TNotifyListWindow(TAppContext &context, const Frame &frame)
+TNotifyListWindow::TNotifyListWindow(TAppContext &context, const Setup &setup)
     : m_context(context)
-    , m_frame(frame)
+    , m_setup(setup)
 {
-    setObjectName(frame.Name);
-    MakePopup(this, frame.Topmost);
-    if (frame.Topmost)
+    setObjectName(setup.Name);
+    MakePopup(this, setup.Topmost);
+    if (setup.Topmost)
         KeepFloatingWindowOnTopAfter(this, context.Hub);
-    resize(frame.Size);
-    lbl_Mark = frame.Mark ? frame.Mark : new QLabel;
+    resize(setup.Size);
+    lbl_Mark = setup.Mark ? setup.Mark : new QLabel;
     lbl_Mark->setObjectName(QStringLiteral("lbl_Mark"));
-    m_frame.Mark = nullptr; // owned by the strip from here on
+    m_setup.Mark = nullptr; // owned by the strip from here on
 
     m_rowsWidget = new QWidget;
     m_scroll = RowStack(m_rowsWidget, m_rowLayout);
-    m_strip = TitleStrip(lbl_Mark, frame.StripHeight);
+    m_strip = TitleStrip(lbl_Mark, setup.StripHeight);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -40,14 +40,14 @@ void TNotifyListWindow::InsertRow(QWidget *row)
 
 void TNotifyListWindow::ShowCounter()
 {
-    if (m_frame.CounterSuffix)
-        lbl_Mark->setText(CounterText(UnreadRows(), m_context.Text(*m_frame.CounterSuffix)));
+    if (m_setup.CounterSuffix)
+        lbl_Mark->setText(CounterText(UnreadRows(), m_context.Text(*m_setup.CounterSuffix)));
 }
 
 void TNotifyListWindow::RowsChanged()
 {
     ShowCounter();
-    if (m_frame.Empty != WhenEmpty::Stay)
+    if (m_setup.Empty != WhenEmpty::Stay)
         GoIfEmpty();
 }
 
@@ -55,7 +55,7 @@ void TNotifyListWindow::GoIfEmpty()
 {
     if (RowTotal() > 0 || !isVisible())
         return;
-    if (m_frame.Empty == WhenEmpty::Close)
+    if (m_setup.Empty == WhenEmpty::Close)
         close();
     else
         hide();
@@ -66,7 +66,7 @@ void TNotifyListWindow::showEvent(QShowEvent *event)
     ShowCounter();
     // Shown with no row (an item that gave none): the window goes again
     // once what showed it is done, unless a row came meanwhile.
-    if (m_frame.Empty == WhenEmpty::Hide || m_frame.Empty == WhenEmpty::Close)
+    if (m_setup.Empty == WhenEmpty::Hide || m_setup.Empty == WhenEmpty::Close)
         QMetaObject::invokeMethod(this, &TNotifyListWindow::GoIfEmpty, Qt::QueuedConnection);
     QWidget::showEvent(event);
 }

@@ -30,7 +30,7 @@ public:
         Close, // closes (the close event runs), also when shown without a row
     };
 
-    struct Frame
+    struct Setup
     {
         QString Name; // object name of the window
         QSize Size;
@@ -41,7 +41,7 @@ public:
         WhenEmpty Empty = WhenEmpty::Stay;
     };
 
-    TNotifyListWindow(TAppContext &context, const Frame &frame);
+    TNotifyListWindow(TAppContext &context, const Setup &setup);
 
     // The title strip's label: the unread counter, or what the window
     // titles it with.
@@ -74,7 +74,7 @@ protected:
 private:
     void GoIfEmpty();
 
-    Frame m_frame;
+    Setup m_setup;
     QWidget *m_strip;
     QWidget *m_rowsWidget;
     QVBoxLayout *m_rowLayout;

@@ -334,6 +334,11 @@ TEST_F(NotifyWindows, AcceptingAReceivedReminderFillsTheReminderPage)
     Push(reminder.arg(u"bob@localhost"_s)); // own: nothing
     auto *window = program->context.Hub.Create<Tfrm_Pending>(windows::ReceivedReminders);
     EXPECT_EQ(window->RowCount(), 0);
+    // Shown for a reminder that gives no row, the window goes again.
+    ShowPopup(window);
+    window->Receive(reminder.arg(u"bob@localhost"_s));
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
     Push(reminder.arg(u"alice@localhost"_s));
     ASSERT_TRUE(window->isVisible());
     EXPECT_EQ(window->lbl_Mark->text(), u"1 not read"_s);
