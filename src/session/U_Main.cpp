@@ -13,7 +13,6 @@
 #include "session/UiServices.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QThread>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -161,14 +160,14 @@ Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkey
     connect(&Timer_Front, &QTimer::timeout, this, [this] { raise(); });
     Timer_Front.start();
 
+    // The login flow hears of the sign-in first: its window's choices are
+    // saved and the window goes before the floating window shows.
+    loginFlow_ = new TLoginFlow(context, this);
+    connect(loginFlow_, &TLoginFlow::LoggedOff, this, &Tfrm_Main::LoggedOff);
     TSessionHub &hub = context.Hub;
     connect(&hub, &TSessionHub::SignedIn, this, &Tfrm_Main::SignedIn);
     connect(&hub, &TSessionHub::OutboxChanged, this, [this] { ShowLinkState(); });
-    connect(&hub, &TSessionHub::SignInRefused, this, &Tfrm_Main::ShowLoginPage);
-    connect(&hub, &TSessionHub::SessionClosed, this, [] {
-        QThread::msleep(100);
-        Ui().Quit();
-    });
+    connect(&hub, &TSessionHub::SignInRefused, this, &Tfrm_Main::StopTrayAnimation);
 }
 
 Tfrm_Main::~Tfrm_Main()
@@ -177,7 +176,8 @@ Tfrm_Main::~Tfrm_Main()
     Timer_TrayAnimation.stop();
     delete hotkeys_;
     hotkeys_ = nullptr;
-    FreeLoginWindow();
+    delete loginFlow_;
+    loginFlow_ = nullptr;
     if (RzTrayIcon)
         RzTrayIcon->hide();
     SetWindowLanguage(nullptr);
@@ -663,59 +663,15 @@ QString Tfrm_Main::TrayHint() const
 }
 
 // ---------------------------------------------------------------------------
-// Login windows and the session's steps
+// The session's steps
 
-void Tfrm_Main::ShowLoginWindow(bool firstOfRun)
+void Tfrm_Main::LoggedOff()
 {
-    FreeLoginWindow();
-    loginWindow_ = Context.Hub.Create<TLoginWindow>(LoginWindowName);
-    if (!loginWindow_)
-        return;
-    // Queued: the session hears of it after the close has run its course.
-    connect(loginWindow_, &TLoginWindow::Closed, &Context.Hub, &TSessionHub::LoginClosed,
-        Qt::QueuedConnection);
-    loginWindow_->AutoLoginAllowed = firstOfRun;
-    loginWindow_->show();
-}
-
-void Tfrm_Main::FreeLoginWindow()
-{
-    if (!loginWindow_)
-        return;
-    TLoginWindow *window = loginWindow_;
-    loginWindow_ = nullptr;
-    window->hide();
-    // Not deleteLater: the first sign-in happens in the start's own event
-    // processing, outside any event loop, where a deferred delete waits
-    // forever and the hidden window's animation kept waking the program.
-    QTimer::singleShot(0, window, [window] { delete window; });
-}
-
-void Tfrm_Main::N_LogoutClick()
-{
-    if (loginWindow_ && loginWindow_->isVisible()) {
-        Ui().ShowNotice(Text(LoginAlreadyOpenText));
-        return;
-    }
-    Context.Session->LogOff();
     signedInHint_.clear();
     shownLinkState_.clear();
     lbl_LinkState->hide();
     SetTrayHint(TitleText());
     UpdateCaptions();
-    ShowLoginWindow(false);
-}
-
-void Tfrm_Main::N_ExitClick()
-{
-    // What waits in the outbox stays in the account's database; the user
-    // hears that it goes at his next sign-in, not that it is lost.
-    if (const QString waiting = Context.Session->QuitNotice(); !waiting.isEmpty())
-        Ui().InfoBox(Text(QuitCaption), waiting);
-    // Signed in: the worker closes the session, then the hub's
-    // SessionClosed ends us.
-    if (!Context.Session->Exit())
-        Ui().Quit();
 }
 
 void Tfrm_Main::SignedIn(const QString &trayHint)
@@ -725,18 +681,8 @@ void Tfrm_Main::SignedIn(const QString &trayHint)
     StopTrayAnimation();
     SetTrayIcon(1);
     UpdateCaptions();
-    if (loginWindow_)
-        loginWindow_->SaveSettings();
-    FreeLoginWindow();
     if (!shownOnce_)
         ShowFloatingWindow();
-}
-
-void Tfrm_Main::ShowLoginPage()
-{
-    StopTrayAnimation();
-    if (loginWindow_)
-        loginWindow_->ShowLoginPage();
 }
 
 } // namespace pintaro

@@ -10,6 +10,7 @@
 #include "session/FloatingWindow.h"
 #include "session/SessionTexts.h"
 #include "session/U_HotkeyController.h"
+#include "session/U_LoginFlow.h"
 #include "session/U_SkinPictures.h"
 
 #include <QtCore/QHash>
@@ -30,31 +31,7 @@ namespace pintaro {
 class TAppContext;
 class TTrayMenu;
 
-// What the main window needs of a login window; the login window itself
-// lives in the program layer above and registers its factory with the hub
-// under LoginWindowName.
-class TLoginWindow : public QWidget
-{
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-    bool AutoLoginAllowed = true;
-    virtual void SaveSettings() = 0;
-    virtual void ShowLoginPage() = 0; // back to the name and password after a refusal
-
-signals:
-    // The window was closed (its choices are saved by then).
-    void Closed();
-};
-
-inline const QString LoginWindowName = QStringLiteral("app.login");
-
 inline constexpr TBiText TitleCaption { u"Pintaro书签", u"Pintaro Bookmarks" };
-inline constexpr TBiText LogoutCaption { u"注销", u"Logout" };
-inline constexpr TBiText LoginCaption { u"登录", u"Login" };
-inline constexpr TBiText QuitCaption { u"退出", u"Quit" };
-inline constexpr TBiText LoginAlreadyOpenText { u"已经打开登录窗体", u"already open" };
-
 // A picture that acts as a button: its hover picture while the mouse is
 // over it, a click on the left button, and the right button's release (or
 // the keyboard's menu key). A button with a right-button action keeps the
@@ -96,11 +73,11 @@ public:
     // Second step of the start, once the other long-lived windows exist.
     void SecondInit();
 
-    // Creates a fresh login window and shows it. The first one of the run
-    // may sign in by itself; later ones (after a log-off) may not.
-    void ShowLoginWindow(bool firstOfRun);
-    TLoginWindow *LoginWindow() const { return loginWindow_; }
-    void FreeLoginWindow();
+    // --- the login windows (thin forwards to the login flow)
+    TLoginFlow &LoginFlow() { return *loginFlow_; }
+    void ShowLoginWindow(bool firstOfRun) { loginFlow_->ShowLoginWindow(firstOfRun); }
+    TLoginWindow *LoginWindow() const { return loginFlow_->LoginWindow(); }
+    void FreeLoginWindow() { loginFlow_->FreeLoginWindow(); }
 
     // --- the floating window
     TPictureButton *img_Collected = nullptr;
@@ -182,8 +159,8 @@ public:
     void HotkeyPressed(int id) { hotkeys_->Pressed(id); }
 
     // --- menu commands
-    void N_LogoutClick();
-    void N_ExitClick();
+    void N_LogoutClick() { loginFlow_->LogOff(); }
+    void N_ExitClick() { loginFlow_->Quit(); }
 
     // The title the windows share, in the current language.
     QString TitleText() const;
@@ -206,7 +183,7 @@ private:
     void BuildTray();
     void UpdateCaptions();
     void SignedIn(const QString &trayHint);
-    void ShowLoginPage();
+    void LoggedOff();
     QString Text(const TBiText &text) const;
     // The tray hint and the floating window's line follow the connection
     // and the outbox (status tick).
@@ -218,7 +195,7 @@ private:
     void SetTrayIcon(int index);
 
     THotkeyController *hotkeys_ = nullptr;
-    TLoginWindow *loginWindow_ = nullptr;
+    TLoginFlow *loginFlow_ = nullptr;
     int trayFrame_ = 0;
     int shownTrayIcon_ = -1; // -1: an animation frame
     int trayIconChanges_ = 0;
