@@ -9,6 +9,7 @@
 #include "session/U_Icons.h"
 #include "session/U_Set.h"
 #include "session/U_Texts.h"
+#include "session/U_TrayIcon.h"
 #include "session/U_TrayMenu.h"
 #include "session/UiServices.h"
 
@@ -27,7 +28,6 @@ namespace pintaro {
 
 namespace {
 
-    constexpr int kTrayAnimationMs = 500;
     constexpr int kStatusTickMs = 1000;
     constexpr int kPositionTickMs = 300;
     constexpr int kFrontTickMs = 300000;
@@ -173,13 +173,12 @@ Tfrm_Main::Tfrm_Main(TAppContext &context, std::unique_ptr<GlobalHotkeys> hotkey
 Tfrm_Main::~Tfrm_Main()
 {
     Timer_Status.stop();
-    Timer_TrayAnimation.stop();
     delete hotkeys_;
     hotkeys_ = nullptr;
     delete loginFlow_;
     loginFlow_ = nullptr;
-    if (RzTrayIcon)
-        RzTrayIcon->hide();
+    delete trayIcon_;
+    trayIcon_ = nullptr;
     SetWindowLanguage(nullptr);
 }
 
@@ -528,25 +527,12 @@ void Tfrm_Main::UpdateMenuStates()
 
 void Tfrm_Main::BuildTray()
 {
-    RzTrayIcon = new QSystemTrayIcon(StatusIcon(0), this);
-    RzTrayIcon->setContextMenu(PopupMenu);
-    RzTrayIcon->setToolTip(TitleText());
+    trayIcon_ = new TTrayIcon(PopupMenu, TitleText(), this);
+    trayIcon_->OnDoubleClick = [this] { img_CollectedClick(); };
     setToolTip(TitleText());
-    shownTrayIcon_ = 0;
     UpdateCaptions();
-    connect(RzTrayIcon, &QSystemTrayIcon::activated, this,
-        [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::DoubleClick)
-                img_CollectedClick();
-        });
-
     Timer_Status.setInterval(kStatusTickMs);
     connect(&Timer_Status, &QTimer::timeout, this, &Tfrm_Main::Timer_StatusTimer);
-    Timer_TrayAnimation.setInterval(kTrayAnimationMs);
-    connect(&Timer_TrayAnimation, &QTimer::timeout, this, [this] {
-        trayFrame_ = (trayFrame_ + 1) % ConnectingFrameCount();
-        RzTrayIcon->setIcon(ConnectingIcon(trayFrame_));
-    });
 }
 
 void Tfrm_Main::ChooseLanguage(const QString &choice)
@@ -582,7 +568,7 @@ void Tfrm_Main::SecondInit()
 {
     HasTray = QSystemTrayIcon::isSystemTrayAvailable();
     btn_Menu->setVisible(!HasTray);
-    RzTrayIcon->show();
+    trayIcon_->Show();
     Timer_Status.start();
 }
 
@@ -591,25 +577,16 @@ bool Tfrm_Main::IsSignedIn() const
     return Context.Worker && Context.Worker->LinkStatus.load() == TLinkStatusValue::SignedIn;
 }
 
-void Tfrm_Main::SetTrayIcon(int index)
-{
-    if (shownTrayIcon_ == index)
-        return;
-    shownTrayIcon_ = index;
-    ++trayIconChanges_;
-    RzTrayIcon->setIcon(StatusIcon(index));
-}
-
 void Tfrm_Main::Timer_StatusTimer()
 {
     // Setting the icon costs a round of the tray protocol; only a change of
     // the sign-in state is worth it.
     if (!IsSignedIn()) {
         if (!TrayAnimating())
-            SetTrayIcon(0);
+            trayIcon_->SetIcon(0);
     } else {
         StopTrayAnimation();
-        SetTrayIcon(1);
+        trayIcon_->SetIcon(1);
     }
     UpdateCaptions();
     ShowLinkState();
@@ -637,29 +614,33 @@ void Tfrm_Main::ShowLinkState(bool force)
 
 void Tfrm_Main::StartTrayAnimation()
 {
-    trayFrame_ = 0;
-    shownTrayIcon_ = -1;
-    RzTrayIcon->setIcon(ConnectingIcon(0));
-    Timer_TrayAnimation.start();
+    trayIcon_->StartAnimation();
 }
 
 void Tfrm_Main::StopTrayAnimation()
 {
-    if (!Timer_TrayAnimation.isActive())
-        return;
-    Timer_TrayAnimation.stop();
-    SetTrayIcon(IsSignedIn() ? 1 : 0);
+    trayIcon_->StopAnimation(StateIcon());
+}
+
+bool Tfrm_Main::TrayAnimating() const
+{
+    return trayIcon_->Animating();
+}
+
+int Tfrm_Main::TrayIconChanges() const
+{
+    return trayIcon_->IconChanges();
 }
 
 void Tfrm_Main::SetTrayHint(const QString &hint)
 {
-    RzTrayIcon->setToolTip(hint);
+    trayIcon_->SetHint(hint);
     setToolTip(hint);
 }
 
 QString Tfrm_Main::TrayHint() const
 {
-    return RzTrayIcon->toolTip();
+    return trayIcon_->Hint();
 }
 
 // ---------------------------------------------------------------------------
@@ -679,7 +660,7 @@ void Tfrm_Main::SignedIn(const QString &trayHint)
     signedInHint_ = trayHint;
     ShowLinkState(true);
     StopTrayAnimation();
-    SetTrayIcon(1);
+    trayIcon_->SetIcon(1);
     UpdateCaptions();
     if (!shownOnce_)
         ShowFloatingWindow();

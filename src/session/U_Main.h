@@ -1,8 +1,10 @@
 #pragma once
 
 // The main window of the signed-in program: the floating toolbar with its
-// four buttons, docking and skins, the tray icon with the menu that reaches
-// every command, the global hotkeys and the login windows. The session
+// four buttons, docking, skins, entry animation and alpha. It holds the
+// parts that live as long as it does: the tray icon (TTrayIcon), the tray
+// menu made of the features' commands (TTrayMenu), the global hotkeys
+// (THotkeyController) and the login windows (TLoginFlow). The session
 // objects it works with belong to the application context; the worker's
 // news reaches it through the session hub's signals; the commands of other
 // features are run by name through the hub.
@@ -23,12 +25,12 @@
 #include <memory>
 
 class QMenu;
-class QSystemTrayIcon;
 class QToolButton;
 
 namespace pintaro {
 
 class TAppContext;
+class TTrayIcon;
 class TTrayMenu;
 
 inline constexpr TBiText TitleCaption { u"Pintaro书签", u"Pintaro Bookmarks" };
@@ -119,7 +121,7 @@ public:
     void img_NoteRightRelease();
 
     // --- tray and menu
-    QSystemTrayIcon *RzTrayIcon = nullptr;
+    TTrayIcon &TrayIcon() const { return *trayIcon_; }
     // The menu of the tray and of the menu button (the tray menu's).
     QMenu *PopupMenu = nullptr;
     TTrayMenu &TrayMenu() const { return *trayMenu_; }
@@ -127,20 +129,19 @@ public:
     void UpdateMenuStates();
 
     QTimer Timer_Status;
-    QTimer Timer_TrayAnimation;
     QTimer Timer_FormPosition;
     QTimer Timer_Hide;
     QTimer Timer_Entry; // the entry animation's steps
     QTimer Timer_Front;
     void StartTrayAnimation();
     void StopTrayAnimation();
-    bool TrayAnimating() const { return Timer_TrayAnimation.isActive(); }
+    bool TrayAnimating() const;
     void SetTrayHint(const QString &hint);
     QString TrayHint() const;
     bool IsSignedIn() const;
     void Timer_StatusTimer();
     // How often the status tick changed the tray icon.
-    int TrayIconChanges() const { return trayIconChanges_; }
+    int TrayIconChanges() const;
 
     // --- hotkeys (thin forwards to the hotkey controller)
     THotkeyController &HotkeyController() { return *hotkeys_; }
@@ -181,6 +182,7 @@ protected:
 private:
     void BuildButtons();
     void BuildTray();
+    int StateIcon() const { return IsSignedIn() ? 1 : 0; }
     void UpdateCaptions();
     void SignedIn(const QString &trayHint);
     void LoggedOff();
@@ -192,13 +194,10 @@ private:
     void OpenPageChecked(int page);
     void EntryStep();
     void DockAtNearestEdge();
-    void SetTrayIcon(int index);
 
     THotkeyController *hotkeys_ = nullptr;
     TLoginFlow *loginFlow_ = nullptr;
-    int trayFrame_ = 0;
-    int shownTrayIcon_ = -1; // -1: an animation frame
-    int trayIconChanges_ = 0;
+    TTrayIcon *trayIcon_ = nullptr;
     int shownCaptionSignedIn_ = -1;
     QString signedInHint_; // the tray hint of the sign-in, without the link state
     QString shownLinkState_;
