@@ -18,7 +18,9 @@ LOG=$BUILD/tidy.log
 [ -f "$BUILD/compile_commands.json" ] || { echo "tidy: no $BUILD/compile_commands.json" >&2; exit 1; }
 
 # Only the program's own sources; the moc output beside them is generated.
-run-clang-tidy -p "$BUILD" -j "$JOBS" -quiet "^$ROOT/(src|devserver)/[^ ]*\.cpp\$" >"$LOG" 2>&1 || true
+# Files whose compilation reads nothing new since an earlier run are not
+# checked again (tools/tidy_cache.py keeps their output).
+python3 "$ROOT/tools/tidy_cache.py" "$ROOT" "$BUILD" "$JOBS" "^$ROOT/(src|devserver)/[^ ]*\.cpp\$" "$LOG"
 
 python3 - "$ROOT" "$LOG" "$LIST" "$WRITE_LIST" <<'PY'
 import re, sys
