@@ -227,6 +227,7 @@ TResolved TOutbox::Resolve(qint64 provider, const QString &id)
 {
     TResolved resolved;
     ResolveInto(provider, id, resolved);
+    std::sort(resolved.Ready.begin(), resolved.Ready.end()); // in filing order
     return resolved;
 }
 

@@ -36,7 +36,7 @@ struct TOutboxEntry
 // What became of the requests waiting for a provider's id (Resolve).
 struct TResolved
 {
-    QList<qint64> Ready; // the id is in: they can go
+    QList<qint64> Ready; // the id is in: they can go, in filing order
     QList<TOutboxEntry> Dropped; // groups that were to be made inside a refused one
 };
 
