@@ -135,7 +135,8 @@ bool TOutbox::Attach(TAccountStore *store)
         const qint64 row = query.value(0).toLongLong();
         keyOfRow.insert(row, m_nextKey);
         providerRows.append(query.value(3).toLongLong());
-        m_entries.append({ m_nextKey++, row, query.value(1).toString(), query.value(2).toString() });
+        m_entries.append(
+            { m_nextKey++, row, query.value(1).toString(), query.value(2).toString() });
     }
     // A request whose provider is no longer here (its answer came, but the
     // end came before the id was put in) can never have the id: it goes as

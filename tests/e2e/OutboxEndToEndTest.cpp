@@ -159,7 +159,7 @@ TEST_F(OutboxEndToEnd, AnEndBetweenSendingAndTheAnswerDuplicatesNoBookmarkAndAtM
 // only Tea's request goes out, and the program ends before its answer. The
 // service thaws; the next start sends what was left, each item and child
 // group once Tea's id is known: everything is stored once, in its group.
-TEST_F(OutboxEndToEnd, AFavoritesUploadEndedBeforeItsFirstGroupWasAnsweredIsStoredOnceAfterANewStart)
+TEST_F(OutboxEndToEnd, AnUploadEndedBeforeItsFirstGroupWasAnsweredIsStoredOnceAfterANewStart)
 {
     const qint64 pid = server.ProcessId();
     ASSERT_GT(pid, 0);

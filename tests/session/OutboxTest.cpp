@@ -7,8 +7,8 @@
 #include "session/SessionHub.h"
 
 #include <QSqlQuery>
-#include <QVariant>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -135,7 +135,8 @@ struct TRun
     }
     void Answer(const QString &id, const QString &type, const QString &query = {})
     {
-        queue.FileStanza(u"<iq type=\"%1\" id=\"%2\"><query>%3</query></iq>"_s.arg(type, id, query));
+        queue.FileStanza(
+            u"<iq type=\"%1\" id=\"%2\"><query>%3</query></iq>"_s.arg(type, id, query));
         hub.DrainQueue();
     }
 
@@ -165,8 +166,9 @@ QStringList Shown(const QMap<QString, QString> &sent)
     for (const QString &text : sent) {
         EXPECT_FALSE(text.contains(TOutbox::ProvidedId)) << text.toStdString();
         const QString group = ChildTextIn(text, u"groupName");
-        shown << (group.isEmpty() ? ChildTextIn(text, u"briefName") + u'@' + ChildTextIn(text, u"groupId")
-                                  : group + u'^' + ChildTextIn(text, u"groupParentId"));
+        shown << (group.isEmpty()
+                ? ChildTextIn(text, u"briefName") + u'@' + ChildTextIn(text, u"groupId")
+                : group + u'^' + ChildTextIn(text, u"groupParentId"));
     }
     return shown;
 }
@@ -185,8 +187,8 @@ TEST(Outbox, WhatNeedsANewGroupsIdWaitsForItAcrossRestartsAndIsNeverLost)
     } cases[] = {
         { "made", u"result"_s, u"<item><groupId>41</groupId></item>"_s, {},
             { u"Green^41"_s, u"a@41"_s }, { u"b@42"_s }, {} },
-        { "refused", u"error"_s, u"<error>forbidden</error>"_s, u"7"_s,
-            { u"a@0"_s, u"b@0"_s }, {}, { u"Green"_s } },
+        { "refused", u"error"_s, u"<error>forbidden</error>"_s, u"7"_s, { u"a@0"_s, u"b@0"_s }, {},
+            { u"Green"_s } },
         { "exists, found by name", u"error"_s, u"<error>have exists.</error>"_s, u"7"_s,
             { u"Green^7"_s, u"a@7"_s }, { u"b@42"_s }, {} },
         { "exists, not found", u"error"_s, u"<error>have exists.</error>"_s, {},
@@ -256,8 +258,8 @@ TEST(Outbox, WhatItsCallerSendsLaterGoesOnceEvenWhenTheCallerGoes)
     EXPECT_TRUE(run.SendAll().isEmpty());
 
     int heard = 0;
-    run.hub.Send(MakeRequest(GroupStanza(u"Tea"_s, u"0"_s), [&heard](const TIqReply &) { ++heard; },
-        window.get()));
+    run.hub.Send(MakeRequest(
+        GroupStanza(u"Tea"_s, u"0"_s), [&heard](const TIqReply &) { ++heard; }, window.get()));
     EXPECT_EQ(run.hub.OutboxCount(), 4);
     const QMap<QString, QString> tea1 = run.SendAll();
     ASSERT_EQ(Shown(tea1), QStringList { u"Tea^0"_s });
@@ -285,12 +287,14 @@ TEST(Outbox, AnOlderTableLoadsAndARequestWithoutItsProviderGoesUngrouped)
         TAccountStore store;
         ASSERT_TRUE(store.Open(folder));
         QSqlQuery query(store.Database());
-        ASSERT_TRUE(query.exec(u"CREATE TABLE outbox_requests (id INTEGER PRIMARY KEY "
-                               "AUTOINCREMENT, stanza TEXT NOT NULL, label TEXT NOT NULL DEFAULT '', "
-                               "filed_at INTEGER NOT NULL)"_s));
-        ASSERT_TRUE(query.exec(
-            u"INSERT INTO schema_versions (feature, version) VALUES ('outbox', 1)"_s));
-        query.prepare(u"INSERT INTO outbox_requests (stanza, label, filed_at) VALUES (?, 'old', 1)"_s);
+        ASSERT_TRUE(
+            query.exec(u"CREATE TABLE outbox_requests (id INTEGER PRIMARY KEY "
+                       "AUTOINCREMENT, stanza TEXT NOT NULL, label TEXT NOT NULL DEFAULT '', "
+                       "filed_at INTEGER NOT NULL)"_s));
+        ASSERT_TRUE(
+            query.exec(u"INSERT INTO schema_versions (feature, version) VALUES ('outbox', 1)"_s));
+        query.prepare(
+            u"INSERT INTO outbox_requests (stanza, label, filed_at) VALUES (?, 'old', 1)"_s);
         query.addBindValue(old);
         ASSERT_TRUE(query.exec());
     }
