@@ -49,7 +49,13 @@ TSessionHub::TSessionHub(TPostDataList &queue)
         Qt::QueuedConnection);
 }
 
-TSessionHub::~TSessionHub() = default;
+TSessionHub::~TSessionHub()
+{
+    // A window that goes with the hub must not reach the hub's lists on
+    // its way; what it filed stays in the outbox.
+    for (QObject *owner : std::as_const(m_watchedOwners))
+        disconnect(owner, nullptr, this, nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Requests

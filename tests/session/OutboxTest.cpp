@@ -323,4 +323,22 @@ TEST(Outbox, AnOlderTableLoadsAndARequestWithoutItsProviderGoesUngrouped)
     EXPECT_EQ(outbox.Entries()[2].Provider, 0);
 }
 
+// A window still open when the hub goes (at the end of the program) goes
+// with it; what it had filed stays for the next start.
+TEST(Outbox, AWindowThatGoesWithTheHubLeavesWhatItFiledForTheNextStart)
+{
+    testsupport::EnsureCoreApp();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"ann"_s);
+    {
+        auto run = std::make_unique<TRun>(folder);
+        auto *window = new QObject;
+        QObject::connect(&run->hub, &QObject::destroyed, window, [window] { delete window; });
+        run->hub.Reserve(ItemStanza(u"a"_s, u"0"_s), 0, window);
+        run.reset();
+    }
+    TRun next(folder);
+    EXPECT_EQ(Shown(next.SendAll()), QStringList { u"a@0"_s });
+}
+
 } // namespace
