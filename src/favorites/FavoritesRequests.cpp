@@ -24,18 +24,32 @@ QString GroupAddStanza(const TGroup &group)
 QString ItemAddStanza(const TUploadItem &item)
 {
     // A group id the service did not give (a pending group's local id)
-    // must never reach it: such an item goes ungrouped. An imported link
-    // names no friend as its source: the service would show it as shared
-    // by "0".
+    // must never reach it: such an item goes ungrouped.
+    return ItemAddStanza(item, IsDecimalId(item.GroupId) ? item.GroupId : u"0"_s);
+}
+
+QString ItemAddStanza(const TUploadItem &item, const QString &groupIdText)
+{
+    // An imported link names no friend as its source: the service would
+    // show it as shared by "0".
     return BookmarkAddStanza(item.Kind,
         { .SrcJid = QString(),
-            .GroupId = IsDecimalId(item.GroupId) ? item.GroupId : u"0"_s,
+            .GroupId = groupIdText,
             .GroupName = QString(),
             .Private = item.Private,
             .Name = item.Name,
             .Desc = item.Desc,
             .Url = item.Url,
             .IsSingle = item.IsSingle });
+}
+
+QString ExistingGroupId(const TGroupList *groups, const QString &groupRequest)
+{
+    if (!groups)
+        return {};
+    const TGroup *found
+        = groups->FindByName(UnescapeText(ChildTextIn(groupRequest, u"groupName")), 0);
+    return found ? found->GroupId : QString();
 }
 
 QString NavigationCountStanza(const QString &ownBareJid)

@@ -23,6 +23,8 @@ QString GroupAddStanza(const TGroup &group);
 // One item of the upload: under the batch namespace unless it is the
 // upload's last (single) one.
 QString ItemAddStanza(const TUploadItem &item);
+// The same with the group id text written as given (an id still to come).
+QString ItemAddStanza(const TUploadItem &item, const QString &groupIdText);
 // How many navigation sites the account holds.
 QString NavigationCountStanza(const QString &ownBareJid);
 // The whole group list, or every item, of kind 1 (brief) or 2 (www).
@@ -35,6 +37,10 @@ bool IsDecimalId(const QString &text);
 // The service's id of a group just created; empty when the reply is no
 // result or carries no decimal id.
 QString CreatedGroupId(const TIqReply &reply);
+// The id of the account's group the new group's request (as filed) would
+// have made, found by name as the upload finds the groups it need not
+// create; empty when groups is null or holds no such group.
+QString ExistingGroupId(const TGroupList *groups, const QString &groupRequest);
 // The count of a navigation-count reply: the trimmed "counts" of its last
 // item, 0 when that is no number or the reply is an error.
 int NavigationCountOf(const TIqReply &reply);

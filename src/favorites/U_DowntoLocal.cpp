@@ -56,7 +56,25 @@ Tfrm_Export::Tfrm_Export(TAppContext &context, int mode, QWidget *parent)
     PageControl = new QTabWidget(this);
     layout->addWidget(PageControl);
 
-    // The browser page.
+    BuildBrowserPage();
+    BuildSpreadsheetPage();
+    PageControl->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    CheckTree_Collect = new TFavCheckTree(this);
+    layout->addWidget(CheckTree_Collect, 1);
+
+    BuildProgressAndButton(layout);
+    for (QWidget *hidden : std::initializer_list<QWidget *> {
+             lbl_Sel, chkBx_CheckAll, lbl_SelExcel, chkBx_CheckAllExcel, Panel_Process })
+        hidden->hide();
+    Btn_Down->setEnabled(false);
+
+    ConnectControls();
+}
+
+// The page that writes into a browser's store.
+void Tfrm_Export::BuildBrowserPage()
+{
     TabSheet_Browser = new QWidget;
     auto *browser = new QGridLayout(TabSheet_Browser);
     Label1 = new QLabel(Caption(ft::SelectBrowser), TabSheet_Browser);
@@ -74,8 +92,11 @@ Tfrm_Export::Tfrm_Export(TAppContext &context, int mode, QWidget *parent)
     browser->addWidget(chkBx_CheckAll, 1, 1);
     browser->setColumnStretch(1, 1);
     PageControl->addTab(TabSheet_Browser, Caption(ft::BrowserPage));
+}
 
-    // The spreadsheet page.
+// The page that writes the workbook.
+void Tfrm_Export::BuildSpreadsheetPage()
+{
     TabSheet_Excel = new QWidget;
     auto *excel = new QGridLayout(TabSheet_Excel);
     rdbtn_Desktop = new QRadioButton(Caption(ft::Desktop), TabSheet_Excel);
@@ -102,11 +123,10 @@ Tfrm_Export::Tfrm_Export(TAppContext &context, int mode, QWidget *parent)
     excel->addWidget(chkBx_CheckAllExcel, 1, 1);
     excel->setColumnStretch(1, 1);
     PageControl->addTab(TabSheet_Excel, Caption(ft::ExcelPage));
-    PageControl->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
 
-    CheckTree_Collect = new TFavCheckTree(this);
-    layout->addWidget(CheckTree_Collect, 1);
-
+void Tfrm_Export::BuildProgressAndButton(QVBoxLayout *layout)
+{
     Panel_Process = new QWidget(this);
     auto *progress = new QHBoxLayout(Panel_Process);
     progress->setContentsMargins(0, 0, 0, 0);
@@ -123,12 +143,10 @@ Tfrm_Export::Tfrm_Export(TAppContext &context, int mode, QWidget *parent)
     bottom->addStretch(1);
     bottom->addWidget(Btn_Down);
     layout->addLayout(bottom);
+}
 
-    for (QWidget *hidden : std::initializer_list<QWidget *> {
-             lbl_Sel, chkBx_CheckAll, lbl_SelExcel, chkBx_CheckAllExcel, Panel_Process })
-        hidden->hide();
-    Btn_Down->setEnabled(false);
-
+void Tfrm_Export::ConnectControls()
+{
     TimerGetCollect.setInterval(100);
     connect(&TimerGetCollect, &QTimer::timeout, this, &Tfrm_Export::TimerGetCollectTimer);
     connect(btn_GetFar, &QPushButton::clicked, this, &Tfrm_Export::btn_GetFarClick);

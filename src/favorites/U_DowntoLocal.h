@@ -19,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QVBoxLayout;
 class QWidget;
 
 namespace pintaro {
@@ -81,6 +82,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void BuildBrowserPage();
+    void BuildSpreadsheetPage();
+    void BuildProgressAndButton(QVBoxLayout *layout);
+    void ConnectControls();
     void TimerGetCollectTimer();
     void ShowProgressLabels(const QString &text);
     void DefineToggled();

@@ -44,7 +44,18 @@ Tfrm_Favorites::Tfrm_Favorites(TAppContext &context, QWidget *parent)
     setWindowFlags(
         Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(592, 468);
+    BuildControls();
+    ConnectControls();
+    Reader.SetImages(TStoreFamily::InternetExplorer, UploadImageFolder, UploadImageLink);
+    for (const TStoreFamily family : { TStoreFamily::Netscape, TStoreFamily::Opera,
+             TStoreFamily::Msn, TStoreFamily::FirefoxPlaces, TStoreFamily::Chromium })
+        Reader.SetImages(family, UploadImageFolder, UploadImageLink);
+    Reader.ProfileImage = UploadImageProfile;
+    FollowUpload();
+}
 
+void Tfrm_Favorites::BuildControls()
+{
     auto *layout = new QVBoxLayout(this);
     auto *strip = new QHBoxLayout;
     Label1 = new QLabel(Caption(ft::Loading), this);
@@ -90,7 +101,10 @@ Tfrm_Favorites::Tfrm_Favorites(TAppContext &context, QWidget *parent)
     layout->addLayout(bottom);
     btn_Import->setEnabled(false);
     btn_Preview->setEnabled(false);
+}
 
+void Tfrm_Favorites::ConnectControls()
+{
     TimerShow.setInterval(100);
     TimerShow.setSingleShot(true);
     TimerGet.setInterval(500);
@@ -103,13 +117,10 @@ Tfrm_Favorites::Tfrm_Favorites(TAppContext &context, QWidget *parent)
     connect(btn_Preview, &QPushButton::clicked, this, &Tfrm_Favorites::btn_PreviewClick);
     connect(TreeBookMarks, &TFavCheckTree::DeleteRequested, this, &Tfrm_Favorites::DeleteNodeAsked);
     connect(TreeBookMarks, &TFavCheckTree::FilesDropped, this, &Tfrm_Favorites::FilesDropped);
+}
 
-    Reader.SetImages(TStoreFamily::InternetExplorer, UploadImageFolder, UploadImageLink);
-    for (const TStoreFamily family : { TStoreFamily::Netscape, TStoreFamily::Opera,
-             TStoreFamily::Msn, TStoreFamily::FirefoxPlaces, TStoreFamily::Chromium })
-        Reader.SetImages(family, UploadImageFolder, UploadImageLink);
-    Reader.ProfileImage = UploadImageProfile;
-
+void Tfrm_Favorites::FollowUpload()
+{
     // A connection lost during the upload takes its replies along; the
     // window must not wait for them for ever.
     TimerStall.setSingleShot(true);
@@ -120,6 +131,10 @@ Tfrm_Favorites::Tfrm_Favorites(TAppContext &context, QWidget *parent)
         TimerStall.start();
     };
     Upload.OnFinished = [this] { UploadFinished(); };
+    // Every request of the upload is in the outbox from the start.
+    Upload.FileAhead = [this](const QString &stanza, qint64 provider, QObject *owner) {
+        return Context.Hub.Reserve(stanza, provider, owner);
+    };
 }
 
 Tfrm_Favorites::~Tfrm_Favorites()

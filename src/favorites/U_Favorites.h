@@ -76,6 +76,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void BuildControls();
+    void ConnectControls();
+    void FollowUpload();
     void TimerShowTimer();
     void TimerGetTimer();
     void FavoritesRead();

@@ -1,5 +1,6 @@
 #include "favorites/U_FavoritesFeature.h"
 
+#include "favorites/FavoritesRequests.h"
 #include "favorites/U_DowntoLocal.h"
 #include "favorites/U_Favorites.h"
 #include "favorites/Workbook.h"
@@ -49,6 +50,18 @@ namespace {
 void InstallFavorites(TAppContext &context)
 {
     SweepWorkbookLeftovers(DesktopFolder());
+    // A new group of an upload that the service says exists already: its
+    // id is the account's group of that name, as the upload finds it.
+    context.Hub.ExistingId = [&context](const QString &request) -> QString {
+        if (!context.Session)
+            return {};
+        const QString ns = AttributeIn(request, u"query", u"xmlns");
+        if (ns == GroupNamespace(GroupKindBrief))
+            return ExistingGroupId(&context.Session->Brief, request);
+        if (ns == GroupNamespace(GroupKindWww))
+            return ExistingGroupId(&context.Session->Www, request);
+        return {};
+    };
     context.Hub.RegisterWindow(FavoritesUploadWindowName,
         [&context]() -> QObject * { return new Tfrm_Favorites(context); });
     context.Hub.RegisterWindow(FavoritesDownloadBriefWindowName,

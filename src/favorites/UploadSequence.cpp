@@ -1,6 +1,9 @@
 #include "favorites/UploadSequence.h"
 
 #include "favorites/FavoritesRequests.h"
+#include "session/Outbox.h"
+
+#include <QtCore/QHash>
 
 namespace pintaro {
 
@@ -27,6 +30,7 @@ void TUploadSequence::Start()
         return;
     m_lifetime = std::make_unique<QObject>();
     m_running = true;
+    FileEverything();
     if (Groups.Count())
         SendGroup();
     else
@@ -37,6 +41,33 @@ void TUploadSequence::Abandon()
 {
     m_lifetime.reset();
     m_running = false;
+}
+
+void TUploadSequence::FileEverything()
+{
+    if (!FileAhead)
+        return;
+    // A place that names a pending group gets that group's id once its
+    // request is answered; the account's groups and the top are known now.
+    QHash<QString, qint64> keyOfGroup;
+    const auto place = [&keyOfGroup](const QString &groupId, qint64 &provider) {
+        if (IsDecimalId(groupId))
+            return groupId;
+        provider = keyOfGroup.value(groupId);
+        return provider != 0 ? TOutbox::ProvidedId : u"0"_s;
+    };
+    for (int i = 0; i < Groups.Count(); ++i) {
+        TGroup group = *Groups.At(i);
+        qint64 provider = 0;
+        group.ParentId = place(group.ParentId, provider);
+        keyOfGroup.insert(
+            group.GroupId, FileAhead(GroupAddStanza(group), provider, m_lifetime.get()));
+    }
+    for (const TUploadItem &item : Items.Items) {
+        qint64 provider = 0;
+        const QString groupId = place(item.GroupId, provider);
+        FileAhead(ItemAddStanza(item, groupId), provider, m_lifetime.get());
+    }
 }
 
 void TUploadSequence::SendGroup()
@@ -54,7 +85,9 @@ void TUploadSequence::GroupReplied(const TIqReply &reply)
         return;
     TGroup &group = *Groups.At(sent);
     const QString localId = group.GroupId;
-    const QString serviceId = CreatedGroupId(reply);
+    QString serviceId = CreatedGroupId(reply);
+    if (serviceId.isEmpty() && ReplySaysExists(reply.Text))
+        serviceId = ExistingGroupId(AccountGroups, reply.Request);
     if (!serviceId.isEmpty()) {
         // The children and items still name the local id; from now on they
         // name the group as the service knows it.

@@ -6,6 +6,11 @@
 // once, each in a request of its own. A group the service refuses takes its
 // subgroups along and its items go ungrouped. Every reply is one step of
 // the progress; the upload is done when all expected replies are in.
+//
+// With a FileAhead, every request of the upload is filed at the start, a
+// child or item of a pending group with its place left for the group's id,
+// so a quit halfway loses none: the next start sends what is left, each
+// once its group's id has come.
 
 #include "favorites/UploadTree.h"
 #include "foundation/StanzaText.h"
@@ -31,6 +36,11 @@ public:
     // creates is added here, so later uploads and windows know it.
     TGroupList *AccountGroups = nullptr;
 
+    // Files a request ahead (the session hub's Reserve): the stanza, the key
+    // of the request whose answer makes the id it leaves open, and the owner
+    // that sends it later. Returns its key, 0 when nothing was filed.
+    std::function<qint64(const QString &stanza, qint64 provider, QObject *owner)> FileAhead;
+
     std::function<void(int percent)> OnProgress;
     std::function<void()> OnFinished;
 
@@ -48,6 +58,7 @@ public:
     void Abandon();
 
 private:
+    void FileEverything();
     void SendGroup();
     void GroupReplied(const TIqReply &reply);
     void SendItems();

@@ -8,6 +8,12 @@
 // later start, whatever is still here goes out again, in the order it was
 // filed.
 //
+// A request may need an id that only an earlier one's answer makes (an item
+// inside a group the same upload creates). It is filed at once all the
+// same, with ProvidedId where that id goes and the earlier request as its
+// provider; it cannot go out before the provider's answer has put the id
+// in (Resolve), also when that answer only comes in a later run.
+//
 // The outbox only keeps the list; the session hub sends, matches the
 // replies and removes what was answered.
 
@@ -24,6 +30,14 @@ struct TOutboxEntry
     qint64 Row = 0; // the database row; 0: kept in memory only (no store, or a failed write)
     QString Stanza; // as filed, with "%s" for the id the send fills in
     QString Label; // the item's name as the user knows it, for the notices
+    qint64 Provider = 0; // the key of the entry whose answer makes the id; 0: none
+};
+
+// What became of the requests waiting for a provider's id (Resolve).
+struct TResolved
+{
+    QList<qint64> Ready; // the id is in: they can go, in filing order
+    QList<TOutboxEntry> Dropped; // groups that were to be made inside a refused one
 };
 
 class TOutbox
@@ -49,12 +63,27 @@ public:
     bool Attach(TAccountStore *store);
     TAccountStore *Store() const { return m_store; }
 
-    // Writes the request and returns its entry.
-    TOutboxEntry File(const QString &stanza);
+    // Where a request names the id its provider's answer makes. An escaped
+    // text never holds it: every "&" of one starts a known entity.
+    static const QString ProvidedId;
+    // Whether the request still waits for its provider's id.
+    static bool Waits(const TOutboxEntry &entry);
+    // The id a request's answer makes (a new group's), or empty.
+    static QString MadeId(const QString &reply);
+
+    // Writes the request and returns its entry. A provider (an entry's key)
+    // is only kept for a stanza that holds ProvidedId.
+    TOutboxEntry File(const QString &stanza, qint64 provider = 0);
     // The service answered: the entry goes.
     void Remove(qint64 key);
     // Replaces the text of an entry that waits (a new group's id tied in).
     void Rewrite(qint64 key, const QString &stanza);
+    // The provider was answered: its id goes into every request that waits
+    // for it. An empty id: it was refused, and its requests do as the upload
+    // does without the group: a group that was to be made inside it is not
+    // made (Dropped, removed, and what waited for that one in turn goes the
+    // same way), anything else goes without a group ("0").
+    TResolved Resolve(qint64 provider, const QString &id);
 
     QList<TOutboxEntry> Entries() const { return m_entries; }
     const TOutboxEntry *Find(qint64 key) const;
@@ -62,6 +91,7 @@ public:
 
 private:
     bool Prepare();
+    void ResolveInto(qint64 provider, const QString &id, TResolved &resolved);
 
     TAccountStore *m_store = nullptr;
     QString m_storePath;

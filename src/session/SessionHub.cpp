@@ -49,7 +49,13 @@ TSessionHub::TSessionHub(TPostDataList &queue)
         Qt::QueuedConnection);
 }
 
-TSessionHub::~TSessionHub() = default;
+TSessionHub::~TSessionHub()
+{
+    // A window that goes with the hub must not reach the hub's lists on
+    // its way; what it filed stays in the outbox.
+    for (QObject *owner : std::as_const(m_watchedOwners))
+        disconnect(owner, nullptr, this, nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Requests
@@ -79,12 +85,98 @@ void TSessionHub::DropPendingRequests()
 
 QString TSessionHub::SendKept(std::unique_ptr<TRequest> request, const QString &stanza)
 {
-    const TOutboxEntry entry = m_outbox.File(stanza);
+    // A request filed before (Reserve) goes as that entry.
+    qint64 key = 0;
+    for (auto it = m_reserved.begin(); it != m_reserved.end() && key == 0;) {
+        const TOutboxEntry *filed = m_outbox.Find(it->first);
+        if (filed && filed->Stanza == stanza)
+            key = it->first;
+        it = filed && key == 0 ? std::next(it) : m_reserved.erase(it);
+    }
+    if (key == 0)
+        key = m_outbox.File(stanza).Key;
     const quint64 ticket = ++m_nextTicket;
-    m_kept.emplace(ticket, TKept { entry.Key, std::move(request) });
+    m_kept.emplace(ticket, TKept { key, std::move(request) });
     PostKept(ticket, stanza);
     emit OutboxChanged(m_outbox.Count());
     return stanza;
+}
+
+qint64 TSessionHub::Reserve(const QString &stanza, qint64 provider, QObject *owner)
+{
+    if (!TOutbox::Keeps(stanza))
+        return 0;
+    const TOutboxEntry entry = m_outbox.File(stanza, provider);
+    if (owner) {
+        m_reserved.emplace(entry.Key, TReserved { owner, owner });
+        if (!m_watchedOwners.contains(owner)) {
+            m_watchedOwners.insert(owner);
+            connect(owner, &QObject::destroyed, this, [this, owner] { OwnerLeft(owner); });
+        }
+    } else if (!TOutbox::Waits(entry)) {
+        PostFiled(entry.Key);
+    }
+    emit OutboxChanged(m_outbox.Count());
+    return entry.Key;
+}
+
+void TSessionHub::PostFiled(qint64 key)
+{
+    const TOutboxEntry *entry = m_outbox.Find(key);
+    if (!entry)
+        return;
+    const quint64 ticket = ++m_nextTicket;
+    m_kept.emplace(ticket, TKept { key, nullptr });
+    PostKept(ticket, entry->Stanza);
+}
+
+bool TSessionHub::HeldByOwner(qint64 key) const
+{
+    const auto found = m_reserved.find(key);
+    return found != m_reserved.end() && !found->second.Alive.isNull();
+}
+
+void TSessionHub::OwnerLeft(QObject *owner)
+{
+    // What the caller was still to send is the hub's to send now; what
+    // waits for an id goes when the id is in.
+    m_watchedOwners.remove(owner);
+    QList<qint64> left;
+    for (auto it = m_reserved.begin(); it != m_reserved.end();) {
+        if (it->second.Owner != owner) {
+            ++it;
+            continue;
+        }
+        left.append(it->first);
+        it = m_reserved.erase(it);
+    }
+    for (const qint64 key : std::as_const(left)) {
+        const TOutboxEntry *entry = m_outbox.Find(key);
+        if (entry && !TOutbox::Waits(*entry))
+            PostFiled(key);
+    }
+}
+
+void TSessionHub::ResolveDependents(const TOutboxEntry &provider, const QString &reply)
+{
+    QString id = TOutbox::MadeId(reply);
+    if (id.isEmpty() && ReplySaysExists(reply) && ExistingId)
+        id = ExistingId(provider.Stanza);
+    const TResolved resolved = m_outbox.Resolve(provider.Key, id);
+    for (const qint64 key : resolved.Ready)
+        if (!HeldByOwner(key)) {
+            m_reserved.erase(key);
+            PostFiled(key);
+        }
+    // The caller that still holds a dropped group knows it from the
+    // provider's own reply; anyone else hears of it here.
+    const QString reason = ChildTextIn(reply, u"error").trimmed();
+    for (const TOutboxEntry &dropped : resolved.Dropped) {
+        const bool held = HeldByOwner(dropped.Key);
+        m_reserved.erase(dropped.Key);
+        if (!held)
+            emit OutboxOutcome(dropped.Label, false, reason);
+    }
 }
 
 void TSessionHub::PostKept(quint64 ticket, const QString &stanza)
@@ -111,6 +203,7 @@ void TSessionHub::AttachOutbox(TAccountStore *store)
         tickets.insert(ticket);
     m_queue.WithdrawUnanswered(tickets);
     m_kept.clear();
+    m_reserved.clear();
     emit OutboxChanged(m_outbox.Count());
 }
 
@@ -126,6 +219,10 @@ void TSessionHub::ResendOutbox()
     // came before the connection ended is delivered as it is.
     const QSet<quint64> answered = m_queue.WithdrawUnanswered(tickets);
     for (const TOutboxEntry &entry : m_outbox.Entries()) {
+        // Not before its id is in, and not what its caller still sends.
+        if (TOutbox::Waits(entry) || HeldByOwner(entry.Key))
+            continue;
+        m_reserved.erase(entry.Key);
         quint64 ticket = ticketOfKey.value(entry.Key);
         if (ticket == 0) {
             ticket = ++m_nextTicket;
@@ -147,12 +244,16 @@ void TSessionHub::KeptAnswered(quint64 ticket, const TPostData &entry)
     if (!filed)
         return;
     const TOutboxEntry done = *filed;
-    m_outbox.Remove(key);
-    emit OutboxChanged(m_outbox.Count());
-
     const QString &reply = entry.ReplyText;
     const QString type = IqType(reply);
     const bool message = TOutbox::IsMessage(done.Stanza);
+    // What waits for its id gets it (or goes without) before the answer
+    // leaves the outbox: an end in between sends it again, never loses it.
+    if (!message)
+        ResolveDependents(done, reply);
+    m_outbox.Remove(key);
+    emit OutboxChanged(m_outbox.Count());
+
     const bool delivered = message || type == u"result" || ReplySaysExists(reply);
     // What the service stored now carries its clock.
     if (!message)

@@ -24,6 +24,8 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <limits>
@@ -115,6 +117,18 @@ public:
     // After a sign-in, before any other request: everything in the outbox
     // goes out again, in the order it was filed, each once.
     void ResendOutbox();
+    // Files a request in the outbox now that its caller sends later: while
+    // owner lives, the caller sends it itself with Send (the stanza as it
+    // stands then, its id in); once owner has gone, the hub sends it as
+    // soon as it can go. A stanza holding TOutbox::ProvidedId waits for the
+    // answer to provider (a key this returned before). Without an owner it
+    // goes as soon as it can. Returns its outbox key; 0 when the outbox does
+    // not keep such a request.
+    qint64 Reserve(const QString &stanza, qint64 provider, QObject *owner);
+    // The id of what a request would have made when the service answers
+    // that it exists already (the request as filed); empty: unknown, and
+    // what waited for the id goes without it.
+    std::function<QString(const QString &request)> ExistingId;
     int OutboxCount() const { return m_outbox.Count(); }
     const TOutbox &Outbox() const { return m_outbox; }
 
@@ -198,6 +212,10 @@ private:
     QString SendKept(std::unique_ptr<TRequest> request, const QString &stanza);
     void PostKept(quint64 ticket, const QString &stanza);
     void KeptAnswered(quint64 ticket, const TPostData &entry);
+    void PostFiled(qint64 key);
+    bool HeldByOwner(qint64 key) const;
+    void OwnerLeft(QObject *owner);
+    void ResolveDependents(const TOutboxEntry &provider, const QString &reply);
 
     // A request of the outbox: its entry and, while its window waits, the
     // object that takes the reply.
@@ -212,6 +230,14 @@ private:
     std::map<quint64, std::unique_ptr<TRequest>> m_pending;
     TOutbox m_outbox;
     std::map<quint64, TKept> m_kept; // by ticket
+    // Filed requests their callers send later (Reserve), by outbox key.
+    struct TReserved
+    {
+        QObject *Owner = nullptr;
+        QPointer<QObject> Alive;
+    };
+    std::map<qint64, TReserved> m_reserved;
+    QSet<QObject *> m_watchedOwners;
     std::vector<TPushSubscription> m_subscriptions;
     QHash<QString, WindowFactory> m_windows;
     QHash<QString, std::function<void()>> m_commands;

@@ -1,6 +1,7 @@
 // Saves that meet a dead service: made while it is down, kept over a quit
 // and sent at the next start's sign-in; and sent but not answered when the
-// program ends abruptly. What the service stored is read from its database.
+// program ends abruptly; and a favorites upload ended before its first
+// group was answered. What the service stored is read from its database.
 
 #include "DevserverProcess.h"
 #include "EndToEnd.h"
@@ -9,6 +10,8 @@
 #include "collect/SiteInfo.h"
 #include "collect/U_CollectFeature.h"
 #include "collect/U_Collected.h"
+#include "favorites/U_Favorites.h"
+#include "favorites/U_FavoritesFeature.h"
 #include "link/CommunicateThread.h"
 #include "link/PostData.h"
 #include "session/Commands.h"
@@ -150,4 +153,63 @@ TEST_F(OutboxEndToEnd, AnEndBetweenSendingAndTheAnswerDuplicatesNoBookmarkAndAtM
     }
     EXPECT_EQ(Bookmarks(), 1);
     EXPECT_EQ(Notes(), storedBefore ? 2 : 1);
+}
+
+// The service is frozen while an upload of Tea > (Green > (b), a) starts:
+// only Tea's request goes out, and the program ends before its answer. The
+// service thaws; the next start sends what was left, each item and child
+// group once Tea's id is known: everything is stored once, in its group.
+TEST_F(OutboxEndToEnd, AnUploadEndedBeforeItsFirstGroupWasAnsweredIsStoredOnceAfterANewStart)
+{
+    const qint64 pid = server.ProcessId();
+    ASSERT_GT(pid, 0);
+    {
+        testsupport::TestProgram alice;
+        ASSERT_TRUE(alice.SignIn(u"alice"_s, u"secret"_s));
+        auto *window = alice.context.Hub.Create<Tfrm_Favorites>(FavoritesUploadWindowName);
+        ASSERT_NE(window, nullptr);
+        int ids = 0;
+        const auto add = [&ids](TFavNode *parent, TFavNodeKind kind, const QString &title) {
+            TFavNode *node = parent->Add(kind, title, kind == TFavNodeKind::Link ? 1 : 0);
+            const bool link = kind == TFavNodeKind::Link;
+            node->Record = { QString::number(++ids), parent->Record.Id, title,
+                link ? u"http://"_s + title + u".example/"_s : QString(), {}, {}, link ? 1 : 0 };
+            return node;
+        };
+        TFavNode *tea = add(&window->Top, TFavNodeKind::Folder, u"Tea"_s);
+        TFavNode *green = add(tea, TFavNodeKind::Folder, u"Green"_s);
+        add(green, TFavNodeKind::Link, u"b"_s);
+        add(tea, TFavNodeKind::Link, u"a"_s);
+        window->Top.SetChecked(true);
+
+        ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+        window->btn_ImportClick();
+        EXPECT_EQ(alice.context.Hub.OutboxCount(), 4);
+        const auto teaSent = [&] {
+            const TPostDataList &queue = alice.context.Hub.Queue();
+            for (int i = 0; i < queue.Count(); ++i)
+                if (queue.At(i).RequestText.contains(u"<groupName>Tea<"_s) && queue.At(i).Sent)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(Await(teaSent, 5000));
+        delete window;
+        // The program ends here, before any answer.
+    }
+    ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
+    {
+        testsupport::TestProgram alice;
+        ASSERT_TRUE(alice.SignIn(u"alice"_s, u"secret"_s));
+        ASSERT_TRUE(Await([&] { return alice.context.Hub.OutboxCount() == 0; }));
+    }
+    EXPECT_EQ(Stored(u"SELECT g.name || '>' || COALESCE(p.name, 'top') FROM groups g "
+                     "LEFT JOIN groups p ON p.id = g.parent WHERE g.owner = 'alice' "
+                     "AND g.kind = 1 AND g.deleted = 0 ORDER BY g.name"_s)
+                  .join(u' '),
+        u"Green>Tea Tea>top"_s);
+    EXPECT_EQ(Stored(u"SELECT i.name || '@' || COALESCE(g.name, 'none') FROM items i "
+                     "LEFT JOIN groups g ON g.id = i.group_id WHERE i.owner = 'alice' "
+                     "ORDER BY i.name"_s)
+                  .join(u' '),
+        u"a@Tea b@Green"_s);
 }

@@ -8,6 +8,7 @@
 #include "TreeText.h"
 #include "favorites/FavoritesRequests.h"
 #include "foundation/StanzaText.h"
+#include "session/Outbox.h"
 
 #include <gtest/gtest.h>
 
@@ -201,4 +202,59 @@ TEST(UploadSequenceTest, ARefusedGroupTakesItsSubgroupsAlongAndItsLinksGoUngroup
     for (int i = 2; i < 5; ++i)
         service.Answer(i, u"result"_s);
     EXPECT_EQ(finished, 1);
+}
+
+// Everything is filed at the start; as the groups are answered (and their
+// ids put in as the outbox does), each request the upload then sends is
+// exactly one filed before, and nothing filed is left over, also when a
+// group is refused.
+TEST(UploadSequenceTest, EverythingIsFiledAtTheStartAsItWillGoOnceItsGroupsIdIsIn)
+{
+    const struct
+    {
+        const char *Name;
+        QString ATypes;
+        int Sent;
+    } cases[] = { { "A made", u"result"_s, 6 }, { "A refused", u"error"_s, 5 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTree tree;
+        Recorder service;
+        TOutbox filed;
+        TUploadSequence upload(service);
+        upload.FileAhead = [&filed](const QString &stanza, qint64 provider, QObject *owner) {
+            EXPECT_NE(owner, nullptr);
+            return filed.File(stanza, provider).Key;
+        };
+        upload.Build(tree.top, GroupKindBrief, u"0"_s);
+        upload.Start();
+        ASSERT_EQ(filed.Count(), 6);
+        int waiting = 0;
+        for (const TOutboxEntry &entry : filed.Entries())
+            waiting += TOutbox::Waits(entry) ? 1 : 0;
+        EXPECT_EQ(waiting, 4); // B, b and a wait for A, c for C
+
+        const QHash<QString, QString> answers { { u"A"_s, u"101"_s }, { u"B"_s, u"102"_s },
+            { u"C"_s, u"103"_s } };
+        for (int i = 0; i < service.Stanzas.size(); ++i) {
+            const QString &stanza = service.Stanzas[i];
+            const QList<TOutboxEntry> entries = filed.Entries();
+            const auto match = std::find_if(entries.begin(), entries.end(),
+                [&stanza](const TOutboxEntry &entry) { return entry.Stanza == stanza; });
+            ASSERT_NE(match, entries.end()) << stanza.toStdString();
+            const QString group = Field(stanza, u"groupName");
+            const bool refused = group == u"A"_s && c.ATypes == u"error"_s;
+            if (!group.isEmpty())
+                filed.Resolve(match->Key, refused ? QString() : answers.value(group));
+            filed.Remove(match->Key);
+            if (group.isEmpty())
+                service.Answer(i, u"result"_s);
+            else
+                service.Answer(i, refused ? u"error"_s : u"result"_s,
+                    refused ? QString() : GroupCreated(answers.value(group)));
+        }
+        EXPECT_EQ(service.Stanzas.size(), c.Sent);
+        EXPECT_EQ(filed.Count(), 0);
+        EXPECT_FALSE(upload.Running());
+    }
 }

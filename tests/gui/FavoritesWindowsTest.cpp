@@ -11,6 +11,7 @@
 #include "favorites/U_FavCheckTree.h"
 #include "favorites/U_Favorites.h"
 #include "favorites/U_FavoritesFeature.h"
+#include "link/PostData.h"
 #include "platform/Folders.h"
 #include "session/U_Texts.h"
 
@@ -289,8 +290,10 @@ TEST_F(FavoritesWindows, AnUploadWithoutRepliesEndsWithANotice)
     window->btn_Import->click();
     EXPECT_TRUE(window->Upload.Running());
     EXPECT_FALSE(window->btn_Import->isEnabled());
-    // The first group only (a group creation waits in the outbox).
-    EXPECT_EQ(program.context.Hub.PendingRequests() + program.context.Hub.OutboxCount(), 1);
+    // The first group only goes out; everything is in the outbox from the
+    // start, the rest waiting there.
+    EXPECT_EQ(program.context.Hub.PendingRequests() + program.context.Hub.Queue().Count(), 1);
+    EXPECT_EQ(program.context.Hub.OutboxCount(), 8);
     ASSERT_TRUE(WaitFor([&] { return !ui.notices.isEmpty(); }, 3000));
     EXPECT_EQ(ui.notices, QStringList { u"上传没有完成：服务器不再回应。请稍后再上传。"_s });
     EXPECT_TRUE(window->btn_Import->isEnabled());
