@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class QVBoxLayout;
 
 namespace pintaro {
 
@@ -110,6 +111,13 @@ public:
     static void Open(Tfrm_Main &main);
 
 private:
+    QString Text(const TBiText &pair) const;
+    void BuildStartChoices(QVBoxLayout *page);
+    void BuildBrowserRow(QVBoxLayout *page);
+    void BuildHotkeyFields();
+    void BuildChoiceFields();
+    void BuildFieldGrid(QVBoxLayout *page);
+    void BuildButtons(QVBoxLayout *page);
     void ShowHotkeyState(QLabel *label, int id);
 
     Tfrm_Main &m_main;
