@@ -163,23 +163,25 @@ Tfrm_Set::Tfrm_Set(Tfrm_Main &main)
     BuildFieldGrid(page);
 
     // Off by default: the switch is the whole desktop's, not this program's.
-    chk_AccessibilityBus = Named(new QCheckBox(Text(AccessibilityBusCaption), this), "chk_AccessibilityBus");
+    chk_AccessibilityBus
+        = Named(new QCheckBox(Text(AccessibilityBusCaption), this), "chk_AccessibilityBus");
     chk_AccessibilityBus->setToolTip(Text(AccessibilityBusHint));
     page->addWidget(chk_AccessibilityBus);
 
-    chk_SyncInternetTime = Named(new QCheckBox(Text(SyncTimeCaption), this), "chk_SyncInternetTime");
+    chk_SyncInternetTime
+        = Named(new QCheckBox(Text(SyncTimeCaption), this), "chk_SyncInternetTime");
     chk_SyncInternetTime->hide();
 
     BuildButtons(page);
     setFixedSize(sizeHint().expandedTo(QSize(227, 0)));
 
-    connect(BitBtn1, &QToolButton::clicked, this, &Tfrm_Set::BitBtn1Click);
+    connect(btn_ChooseBrowser, &QToolButton::clicked, this, &Tfrm_Set::btn_ChooseBrowserClick);
     connect(tb_Alpha, &QSlider::valueChanged, this, &Tfrm_Set::tb_AlphaChange);
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        Button1Click();
+    connect(btn_Ok, &QPushButton::clicked, this, [this] {
+        btn_OkClick();
         accept();
     });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     FillControls();
 }
 
@@ -207,10 +209,10 @@ void Tfrm_Set::BuildBrowserRow(QVBoxLayout *page)
     page->addWidget(Label_GenerallyBrowser);
     auto *browserRow = new QHBoxLayout;
     edt_DefaultBrowser = Named(new QLineEdit(this), "edt_DefaultBrowser");
-    BitBtn1 = Named(new QToolButton(this), "BitBtn1");
-    BitBtn1->setText(QStringLiteral("…"));
+    btn_ChooseBrowser = Named(new QToolButton(this), "BitBtn1");
+    btn_ChooseBrowser->setText(QStringLiteral("…"));
     browserRow->addWidget(edt_DefaultBrowser, 1);
-    browserRow->addWidget(BitBtn1);
+    browserRow->addWidget(btn_ChooseBrowser);
     page->addLayout(browserRow);
 }
 
@@ -239,14 +241,14 @@ void Tfrm_Set::BuildHotkeyFields()
 // Transparency, the page "My Pintaro" opens, and the language.
 void Tfrm_Set::BuildChoiceFields()
 {
-    Label1 = new QLabel(Text(AlphaCaption), this);
+    lbl_Alpha = Named(new QLabel(Text(AlphaCaption), this), "Label1");
     tb_Alpha = Named(new QSlider(Qt::Horizontal, this), "tb_Alpha");
     tb_Alpha->setRange(1, 255);
     tb_Alpha->setPageStep(20);
     tb_Alpha->setTickInterval(10);
     tb_Alpha->setTickPosition(QSlider::TicksBelow);
     tb_Alpha->setValue(kInitialAlpha);
-    Label2 = new QLabel(Text(MyPintaroCaption), this);
+    lbl_MyPintaro = Named(new QLabel(Text(MyPintaroCaption), this), "Label2");
     cmb_MyPintaro = Named(new QComboBox(this), "cmb_MyPintaro");
     for (const TBiText &entry : PintaroPages)
         cmb_MyPintaro->addItem(Text(entry));
@@ -266,8 +268,8 @@ void Tfrm_Set::BuildFieldGrid(QVBoxLayout *page)
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     const std::pair<QLabel *, QWidget *> rows[] = { { lbl_CollectHk, hk_Collect },
-        { lbl_CaptureHk, hk_Capture }, { lbl_SearchHk, hk_Search }, { nullptr, lbl_HotkeyHint }, { Label1, tb_Alpha },
-        { Label2, cmb_MyPintaro }, { lbl_Language, cmb_Language } };
+        { lbl_CaptureHk, hk_Capture }, { lbl_SearchHk, hk_Search }, { nullptr, lbl_HotkeyHint },
+        { lbl_Alpha, tb_Alpha }, { lbl_MyPintaro, cmb_MyPintaro }, { lbl_Language, cmb_Language } };
     int row = 0;
     for (const auto &[label, field] : rows) {
         if (label)
@@ -283,12 +285,12 @@ void Tfrm_Set::BuildFieldGrid(QVBoxLayout *page)
 void Tfrm_Set::BuildButtons(QVBoxLayout *page)
 {
     auto *buttons = new QHBoxLayout;
-    Button1 = Named(new QPushButton(Text(OkCaption), this), "Button1");
-    Button2 = Named(new QPushButton(Text(CancelCaption), this), "Button2");
-    Button1->setDefault(true);
+    btn_Ok = Named(new QPushButton(Text(OkCaption), this), "Button1");
+    btn_Cancel = Named(new QPushButton(Text(CancelCaption), this), "Button2");
+    btn_Ok->setDefault(true);
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(btn_Ok);
+    buttons->addWidget(btn_Cancel);
     buttons->addStretch();
     page->addSpacing(4);
     page->addLayout(buttons);
@@ -334,7 +336,7 @@ void Tfrm_Set::FillControls()
     cmb_MyPintaro->setCurrentIndex(index >= 0 && index < cmb_MyPintaro->count() ? index : 0);
 }
 
-void Tfrm_Set::BitBtn1Click()
+void Tfrm_Set::btn_ChooseBrowserClick()
 {
     const QString chosen = Ui().OpenFileName(Label_GenerallyBrowser->text(),
         QStringLiteral("/usr/bin"), m_main.Context.Text(ExecutableFilter));
@@ -351,7 +353,7 @@ void Tfrm_Set::tb_AlphaChange(int value)
             window->setWindowOpacity(value / 255.0);
 }
 
-void Tfrm_Set::Button1Click()
+void Tfrm_Set::btn_OkClick()
 {
     TRegEdit &settings = m_main.Context.Settings;
     m_main.SetHotkeys(hk_Collect->Hotkey(), hk_Capture->Hotkey());
