@@ -1,4 +1,5 @@
 #include "notify/NewsCommentHistory.h"
+
 #include "platform/FileReplace.h"
 
 #include <QFile>
