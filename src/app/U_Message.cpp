@@ -120,11 +120,12 @@ Tfrm_Message::Tfrm_Message(QWidget *parent)
     img_Icon->setGeometry(8, 10, 32, 32);
     img_Icon->setPixmap(InfoPicture(32));
 
-    Panel1 = new QFrame(client);
-    Panel1->setGeometry(44, 2, kClientWidth - 48, 52);
-    lbl_Caption = new QLabel(Panel1);
+    pnl_Caption = new QFrame(client);
+    pnl_Caption->setObjectName(QStringLiteral("Panel1"));
+    pnl_Caption->setGeometry(44, 2, kClientWidth - 48, 52);
+    lbl_Caption = new QLabel(pnl_Caption);
     lbl_Caption->setObjectName(QStringLiteral("lbl_Caption"));
-    lbl_Caption->setGeometry(0, 0, Panel1->width(), Panel1->height());
+    lbl_Caption->setGeometry(0, 0, pnl_Caption->width(), pnl_Caption->height());
     lbl_Caption->setAlignment(Qt::AlignCenter);
     lbl_Caption->setWordWrap(true);
 
@@ -138,17 +139,17 @@ Tfrm_Message::Tfrm_Message(QWidget *parent)
     lbl_Update = new QLabel(client);
     lbl_Update->setObjectName(QStringLiteral("lbl_Update"));
     lbl_Update->setGeometry(44, 12, 150, 18);
-    PB1 = new QProgressBar(client);
-    PB1->setObjectName(QStringLiteral("PB1"));
-    PB1->setGeometry(44, 36, 118, 16);
-    PB1->setRange(0, 100);
-    PB1->setTextVisible(false);
+    pb_Download = new QProgressBar(client);
+    pb_Download->setObjectName(QStringLiteral("PB1"));
+    pb_Download->setGeometry(44, 36, 118, 16);
+    pb_Download->setRange(0, 100);
+    pb_Download->setTextVisible(false);
     lbl_Percent = new QLabel(QStringLiteral("0%"), client);
     lbl_Percent->setObjectName(QStringLiteral("lbl_Percent"));
     lbl_Percent->setGeometry(166, 35, 36, 18);
 
     for (QWidget *hidden : { static_cast<QWidget *>(cmd_Yes), static_cast<QWidget *>(cmd_No),
-             static_cast<QWidget *>(PB1), static_cast<QWidget *>(lbl_Update),
+             static_cast<QWidget *>(pb_Download), static_cast<QWidget *>(lbl_Update),
              static_cast<QWidget *>(lbl_Percent) })
         hidden->hide();
 
@@ -253,14 +254,14 @@ void Tfrm_Message::cmd_NoClick()
 void Tfrm_Message::cmd_YesClick()
 {
     lbl_Caption->clear();
-    Panel1->hide();
+    pnl_Caption->hide();
     cmd_Yes->hide();
     cmd_No->hide();
     lbl_Update->show();
     lbl_Percent->setText(QStringLiteral("0%"));
     lbl_Percent->show();
-    PB1->setValue(0);
-    PB1->show();
+    pb_Download->setValue(0);
+    pb_Download->show();
     Timer_Close.stop();
     repaint();
 
@@ -278,22 +279,22 @@ void Tfrm_Message::ShowProgress(qint64 received, qint64 total)
 {
     const int percent
         = total > 0 ? static_cast<int>(qBound(qint64(0), received * 100 / total, qint64(100))) : 0;
-    PB1->setValue(percent);
+    pb_Download->setValue(percent);
     lbl_Percent->setText(QString::number(percent) + QLatin1Char('%'));
 }
 
 void Tfrm_Message::DownloadFinished(bool ok)
 {
     if (ok) {
-        PB1->setValue(100);
+        pb_Download->setValue(100);
         lbl_Percent->setText(QStringLiteral("100%"));
         Ui().RestartIntoUpdate();
         return;
     }
-    PB1->hide();
+    pb_Download->hide();
     lbl_Update->hide();
     lbl_Percent->hide();
-    Panel1->show();
+    pnl_Caption->show();
     lbl_Caption->setText(RefusalText(download_ ? download_->Refusal() : UpdateRefusal::Network));
     Timer_Close.start();
 }

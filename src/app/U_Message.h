@@ -45,13 +45,14 @@ public:
     // The caption the notice draws itself.
     QLabel *lbl_Title = nullptr;
     QToolButton *btn_Close = nullptr;
-    // Controls, by their design names.
+    // Controls, by their design names; the caption's panel and the progress
+    // bar keep theirs ("Panel1", "PB1") as object names.
     QLabel *img_Icon = nullptr;
-    QFrame *Panel1 = nullptr;
+    QFrame *pnl_Caption = nullptr;
     QLabel *lbl_Caption = nullptr;
     QPushButton *cmd_Yes = nullptr;
     QPushButton *cmd_No = nullptr;
-    QProgressBar *PB1 = nullptr;
+    QProgressBar *pb_Download = nullptr;
     QLabel *lbl_Update = nullptr;
     QLabel *lbl_Percent = nullptr;
     QTimer Timer_Close;

@@ -25,6 +25,17 @@ QString Tfrm_Bind::Text(const TBiText &text) const
     return m_context.Text(text);
 }
 
+namespace {
+
+    QLabel *PageLabel(QWidget *page, const QString &text, bool wrap = true)
+    {
+        auto *l = new QLabel(text, page);
+        l->setWordWrap(wrap);
+        return l;
+    }
+
+} // namespace
+
 Tfrm_Bind::Tfrm_Bind(TAppContext &context, QWidget *parent)
     : QDialog(parent)
     , m_context(context)
@@ -37,22 +48,31 @@ Tfrm_Bind::Tfrm_Bind(TAppContext &context, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     Pages = new QStackedWidget(this);
     outer->addWidget(Pages);
-    const auto label = [](QWidget *page, const QString &text, bool wrap = true) {
-        auto *l = new QLabel(text, page);
-        l->setWordWrap(wrap);
-        return l;
-    };
-    // The English pieces of a sentence stand apart; the Chinese run on.
-    const bool english = m_context.Language.Type == LanguageEnglish;
-    const QString gap = english ? u" "_s : QString();
-    const QString &shortNumber = Service().SmsShortNumber;
-    const QString &moodNumber = Service().SmsMoodNumber;
-    const QString &noteNumber = Service().SmsNoteNumber;
+    BuildNumberPage();
+    BuildCodePage();
+    BuildBoundPage();
+    connect(btn_Bind, &QPushButton::clicked, this, &Tfrm_Bind::btn_BindClick);
+    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Bind::btn_CancelClick);
+}
 
+bool Tfrm_Bind::English() const
+{
+    return m_context.Language.Type == LanguageEnglish;
+}
+
+// The English pieces of a sentence stand apart; the Chinese run on.
+QString Tfrm_Bind::Gap() const
+{
+    return English() ? u" "_s : QString();
+}
+
+void Tfrm_Bind::BuildNumberPage()
+{
+    const QString gap = Gap();
     One = new QWidget(Pages);
     auto *one = new QGridLayout(One);
-    one->addWidget(label(One, Text(ct::BindSteps)), 0, 0, 1, 3);
-    one->addWidget(label(One, Text(ct::BindStep1)), 1, 0);
+    one->addWidget(PageLabel(One, Text(ct::BindSteps)), 0, 0, 1, 3);
+    one->addWidget(PageLabel(One, Text(ct::BindStep1)), 1, 0);
     edt_Number = new QLineEdit(One);
     // Digits and "." only, at most 11 of them.
     edt_Number->setValidator(
@@ -60,56 +80,66 @@ Tfrm_Bind::Tfrm_Bind(TAppContext &context, QWidget *parent)
     btn_Bind = new QPushButton(Text(ct::BindCaption), One);
     one->addWidget(edt_Number, 1, 1);
     one->addWidget(btn_Bind, 1, 2);
-    one->addWidget(label(One,
+    one->addWidget(PageLabel(One,
                        Text(ct::BindByMobile) + gap + Text(ct::BindFree) + gap
                            + Text(ct::BindSendTo) + gap + Text(ct::BindFee)),
         2, 0, 1, 3);
-    one->addWidget(label(One, Text(ct::BindHelp)), 3, 2);
+    one->addWidget(PageLabel(One, Text(ct::BindHelp)), 3, 2);
     one->setRowStretch(4, 1);
     Pages->addWidget(One);
+}
 
+void Tfrm_Bind::BuildCodePage()
+{
+    const bool english = English();
+    const QString gap = Gap();
+    const QString &moodNumber = Service().SmsMoodNumber;
+    const QString &noteNumber = Service().SmsNoteNumber;
     Two = new QWidget(Pages);
     auto *two = new QGridLayout(Two);
     edt_Code = new QLineEdit(Two);
     edt_Code->setReadOnly(true);
     edt_Code->setEnabled(false);
     edt_Code->setMaximumWidth(120);
-    two->addWidget(label(Two, Text(ct::BindStep2), false), 0, 0);
+    two->addWidget(PageLabel(Two, Text(ct::BindStep2), false), 0, 0);
     two->addWidget(edt_Code, 0, 1);
-    two->addWidget(label(Two,
-                       Text(ct::BindAnyCase) + u" "_s + Text(ct::BindTo) + shortNumber + u" ("_s
-                           + Text(ct::BindFree) + u")"_s,
+    two->addWidget(PageLabel(Two,
+                       Text(ct::BindAnyCase) + u" "_s + Text(ct::BindTo) + Service().SmsShortNumber
+                           + u" ("_s + Text(ct::BindFree) + u")"_s,
                        false),
         0, 2);
     two->setColumnStretch(2, 1);
-    two->addWidget(label(Two,
+    two->addWidget(PageLabel(Two,
                        Text(ct::BindAfter) + gap + Text(ct::BindMood) + moodNumber + u")"_s + gap
                            + Text(ct::BindOrNote) + noteNumber + (english ? u")."_s : u")。"_s)),
         1, 0, 1, 3);
-    two->addWidget(label(Two, Text(ct::BindFee)), 2, 0, 1, 3);
-    const QString suggestion = m_context.Language.Type == LanguageEnglish
+    two->addWidget(PageLabel(Two, Text(ct::BindFee)), 2, 0, 1, 3);
+    const QString suggestion = english
         ? u"Save %1 in your phone's contacts as \"mood diary\" (free)\nSave %2 as \"note\" (free)"_s
         : u"将%1保存到手机通讯薄中并存为“心情日志”(本条免费)\n将%2保存到手机通讯薄中并存为“便签”(本条免费)"_s;
-    two->addWidget(label(Two, Text(ct::BindSuggestion)), 3, 0);
-    two->addWidget(label(Two, suggestion.arg(moodNumber, noteNumber)), 3, 1, 1, 2);
-    two->addWidget(label(Two, Text(ct::BindHelp)), 4, 2);
+    two->addWidget(PageLabel(Two, Text(ct::BindSuggestion)), 3, 0);
+    two->addWidget(PageLabel(Two, suggestion.arg(moodNumber, noteNumber)), 3, 1, 1, 2);
+    two->addWidget(PageLabel(Two, Text(ct::BindHelp)), 4, 2);
     Pages->addWidget(Two);
+}
 
+void Tfrm_Bind::BuildBoundPage()
+{
     Three = new QWidget(Pages);
     auto *three = new QGridLayout(Three);
     edt_OldNumber = new QLineEdit(Three);
     edt_OldNumber->setEnabled(false);
     btn_Cancel = new QPushButton(Text(ct::BindCancel), Three);
-    three->addWidget(label(Three, Text(ct::BindStatus), false), 0, 0);
+    three->addWidget(PageLabel(Three, Text(ct::BindStatus), false), 0, 0);
     three->addWidget(edt_OldNumber, 0, 1);
     three->addWidget(btn_Cancel, 0, 2);
     three->addWidget(
-        label(Three, Text(ct::BindNumbers).arg(moodNumber, noteNumber, shortNumber)), 1, 0, 1, 3);
+        PageLabel(Three,
+            Text(ct::BindNumbers)
+                .arg(Service().SmsMoodNumber, Service().SmsNoteNumber, Service().SmsShortNumber)),
+        1, 0, 1, 3);
     three->setRowStretch(2, 1);
     Pages->addWidget(Three);
-
-    connect(btn_Bind, &QPushButton::clicked, this, &Tfrm_Bind::btn_BindClick);
-    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Bind::btn_CancelClick);
 }
 
 void Tfrm_Bind::showEvent(QShowEvent *event)

@@ -37,6 +37,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The three pages: the number to bind, the code to send, the bound number.
+    void BuildNumberPage();
+    void BuildCodePage();
+    void BuildBoundPage();
+    bool English() const;
+    QString Gap() const;
     void Replied(const TIqReply &reply);
     QString Text(const TBiText &text) const;
     TAppContext &m_context;

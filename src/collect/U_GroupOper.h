@@ -21,7 +21,7 @@ public:
         int groupKind, const TGroupList &groups, int languageType, QWidget *parent = nullptr);
 
     const int GroupKind;
-    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
+    QLabel *lbl_GroupName = nullptr, *lbl_SplitHint = nullptr, *lbl_Example = nullptr;
     QLineEdit *edt_GroupName = nullptr;
     QPushButton *btn_OK = nullptr, *btn_Cancel = nullptr;
 

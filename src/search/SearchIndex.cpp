@@ -256,30 +256,20 @@ bool TSearchIndex::Ready()
     return true;
 }
 
-bool TSearchIndex::ReplaceKind(
-    int kind, const QList<TSearchItem> &items, const QString &stamp, const QDateTime &now)
-{
-    if (!Ready())
-        return false;
-    QSqlDatabase db = m_store.Database();
-    sqlite3 *handle = Handle(db);
-    if (!handle)
-        return false;
-    // A whole list touches far more pages than the connection keeps at
-    // hand (2 MB): without room for them the full-text index writes and
-    // reads the same pages over and over while it merges.
-    const TCacheRoom room(handle, FillCacheKiB);
-    return InTransaction(db, [&] {
-        // What the index holds of the kind: an item that comes again as it
-        // was stays untouched (a list fetched again after a few saves
-        // rewrites only those), a changed one is written anew with its date.
-        struct THeld
-        {
-            qint64 Id;
-            qint64 Added;
-            TSearchItem Item;
-        };
-        QHash<QString, THeld> held;
+namespace {
+
+    // An item the index holds, with its row and the date it keeps.
+    struct THeldItem
+    {
+        qint64 Id;
+        qint64 Added;
+        TSearchItem Item;
+    };
+    using THeldItems = QHash<QString, THeldItem>;
+
+    // What the index holds of one kind, by key.
+    bool ReadHeld(sqlite3 *handle, int kind, THeldItems &held)
+    {
         TStatement select(handle,
             "SELECT id, added, name, address, keywords, group_name, source "
             "FROM search_items WHERE kind = ?");
@@ -295,11 +285,24 @@ bool TSearchIndex::ReplaceKind(
             const QString key = KeyOf(item);
             held.insert(key, { select.Int(0), select.Int(1), std::move(item) });
         }
-        if (!select.Ok())
-            return Warned(handle);
+        return select.Ok() || Warned(handle);
+    }
 
+    bool SameItem(const TSearchItem &a, const TSearchItem &b)
+    {
+        return a.Name == b.Name && a.Url == b.Url && a.Keywords == b.Keywords
+            && a.GroupName == b.GroupName && a.SourceJid == b.SourceJid;
+    }
+
+    // Writes the listed items over the held ones: an item that comes again
+    // as it was stays untouched (a list fetched again after a few saves
+    // rewrites only those), a changed one is written anew with its date,
+    // a new one gets now. Held items the list no longer names were removed
+    // on the service and leave.
+    bool WriteListed(sqlite3 *handle, int kind, const QList<TSearchItem> &items, qint64 nowSeconds,
+        THeldItems &held)
+    {
         TRowWriter writer(handle);
-        const qint64 nowSeconds = now.toSecsSinceEpoch();
         QSet<QString> seen;
         seen.reserve(items.size());
         for (const TSearchItem &one : items) {
@@ -312,9 +315,7 @@ bool TSearchIndex::ReplaceKind(
             qint64 added = nowSeconds;
             const auto was = held.constFind(key);
             if (was != held.constEnd()) {
-                const TSearchItem &old = was->Item;
-                if (old.Name == one.Name && old.Url == one.Url && old.Keywords == one.Keywords
-                    && old.GroupName == one.GroupName && old.SourceJid == one.SourceJid) {
+                if (SameItem(was->Item, one)) {
                     held.erase(was);
                     continue;
                 }
@@ -328,16 +329,42 @@ bool TSearchIndex::ReplaceKind(
             if (!writer.Insert(item, key, added))
                 return Warned(handle);
         }
-        // What the list no longer names was removed on the service.
-        for (const THeld &gone : std::as_const(held))
+        for (const THeldItem &gone : std::as_const(held))
             if (!writer.Remove(gone.Id))
                 return Warned(handle);
+        return true;
+    }
 
+    // The list of the kind is the one of stamp, current as of now.
+    bool NoteList(sqlite3 *handle, int kind, const QString &stamp, qint64 nowSeconds)
+    {
         TStatement list(handle,
             "INSERT INTO search_lists (kind, stamp, current_at) VALUES (?, ?, ?) "
             "ON CONFLICT(kind) DO UPDATE SET stamp = excluded.stamp, "
             "current_at = excluded.current_at");
         return list.Bind(1, kind).Bind(2, stamp).Bind(3, nowSeconds).Run() || Warned(handle);
+    }
+
+} // namespace
+
+bool TSearchIndex::ReplaceKind(
+    int kind, const QList<TSearchItem> &items, const QString &stamp, const QDateTime &now)
+{
+    if (!Ready())
+        return false;
+    QSqlDatabase db = m_store.Database();
+    sqlite3 *handle = Handle(db);
+    if (!handle)
+        return false;
+    // A whole list touches far more pages than the connection keeps at
+    // hand (2 MB): without room for them the full-text index writes and
+    // reads the same pages over and over while it merges.
+    const TCacheRoom room(handle, FillCacheKiB);
+    return InTransaction(db, [&] {
+        const qint64 nowSeconds = now.toSecsSinceEpoch();
+        THeldItems held;
+        return ReadHeld(handle, kind, held) && WriteListed(handle, kind, items, nowSeconds, held)
+            && NoteList(handle, kind, stamp, nowSeconds);
     });
 }
 

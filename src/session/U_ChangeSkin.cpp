@@ -68,14 +68,15 @@ Tfrm_ChangeSkin::Tfrm_ChangeSkin(Tfrm_Main &main)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(16, 16, 16, 14);
     page->setSpacing(8);
-    Label1 = new QLabel(text(HeadCaption), this);
-    QFont bold = Label1->font();
+    lbl_Head = new QLabel(text(HeadCaption), this);
+    lbl_Head->setObjectName(QStringLiteral("Label1"));
+    QFont bold = lbl_Head->font();
     bold.setBold(true);
-    Label1->setFont(bold);
-    page->addWidget(Label1);
+    lbl_Head->setFont(bold);
+    page->addWidget(lbl_Head);
 
     QRadioButton **radios[3] = { &rb_Skin1, &rb_Skin2, &rb_Skin3 };
-    QLabel **images[3] = { &Image1, &Image2, &Image3 };
+    QLabel **images[3] = { &img_Skin1, &img_Skin2, &img_Skin3 };
     const qreal ratio = devicePixelRatioF();
     for (int i = 0; i < 3; ++i) {
         *radios[i] = new QRadioButton(text(RadioCaptions[i]), this);

@@ -26,13 +26,13 @@ class Tfrm_ChangeSkin : public QDialog
 public:
     explicit Tfrm_ChangeSkin(Tfrm_Main &main);
 
-    QLabel *Label1;
+    QLabel *lbl_Head;
     QRadioButton *rb_Skin1;
     QRadioButton *rb_Skin2;
     QRadioButton *rb_Skin3;
-    QLabel *Image1;
-    QLabel *Image2;
-    QLabel *Image3;
+    QLabel *img_Skin1;
+    QLabel *img_Skin2;
+    QLabel *img_Skin3;
     QPushButton *btn_Ok;
     QPushButton *btn_Close;
 

@@ -125,12 +125,13 @@ Tfrm_QuickLaunch::Tfrm_QuickLaunch(Tfrm_Main &main)
     page->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(27, 0, 0, 0);
-    Label1 = new QLabel(QStringLiteral("Pintaro"), this);
-    QFont bold = Label1->font();
+    lbl_Brand = new QLabel(QStringLiteral("Pintaro"), this);
+    lbl_Brand->setObjectName(QStringLiteral("Label1"));
+    QFont bold = lbl_Brand->font();
     bold.setBold(true);
-    Label1->setFont(bold);
+    lbl_Brand->setFont(bold);
     lbl_Title = new QLabel(text(QuickLaunchTitle), this);
-    for (QLabel *label : { Label1, lbl_Title }) {
+    for (QLabel *label : { lbl_Brand, lbl_Title }) {
         label->setStyleSheet(QStringLiteral("color: white;"));
         label->setAttribute(Qt::WA_TransparentForMouseEvents); // drags the panel
     }
@@ -139,7 +140,7 @@ Tfrm_QuickLaunch::Tfrm_QuickLaunch(Tfrm_Main &main)
     const qreal ratio = devicePixelRatioF();
     img_Close->SetPictures(ClosePicture(0, 16, ratio), ClosePicture(1, 16, ratio));
     img_Close->OnClick = [this] { close(); };
-    header->addWidget(Label1);
+    header->addWidget(lbl_Brand);
     header->addSpacing(6);
     header->addWidget(lbl_Title);
     header->addStretch();

@@ -46,7 +46,7 @@ class Tfrm_QuickLaunch : public QWidget
 public:
     explicit Tfrm_QuickLaunch(Tfrm_Main &main);
 
-    QLabel *Label1;
+    QLabel *lbl_Brand;
     QLabel *lbl_Title;
     TPictureButton *img_Close;
     TQuickRow *lbl_WWW;

@@ -140,6 +140,16 @@ void THotkeyEdit::keyPressEvent(QKeyEvent *event)
 // ---------------------------------------------------------------------------
 // Tfrm_Set
 
+namespace {
+
+    template <typename W> W *Named(W *widget, const char *name)
+    {
+        widget->setObjectName(QLatin1StringView(name));
+        return widget;
+    }
+
+} // namespace
+
 Tfrm_Set::Tfrm_Set(Tfrm_Main &main)
     : QDialog(nullptr,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -147,130 +157,146 @@ Tfrm_Set::Tfrm_Set(Tfrm_Main &main)
     , m_main(main)
 {
     setObjectName(QStringLiteral("frm_Set"));
-    auto text = [&main](const TBiText &pair) { return main.Context.Text(pair); };
-    setWindowTitle(text(SetTitle));
-    auto named = [](QWidget *widget, const char *name) {
-        widget->setObjectName(QLatin1StringView(name));
-        return widget;
-    };
-
+    setWindowTitle(Text(SetTitle));
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(16, 14, 16, 12);
     page->setSpacing(8);
-    chk_WWW = new QCheckBox(text(WwwCaption), this);
-    chk_Brief = new QCheckBox(text(BriefCaption), this);
-    chk_AutoStart = new QCheckBox(text(AutoStartCaption), this);
-    chk_OpenQuickLaunch = new QCheckBox(text(QuickLaunchCaption), this);
-    named(chk_WWW, "chk_WWW");
-    named(chk_Brief, "chk_Brief");
-    named(chk_AutoStart, "chk_AutoStart");
-    named(chk_OpenQuickLaunch, "chk_OpenQuickLaunch");
+    BuildStartChoices(page);
+    BuildBrowserRow(page);
+    BuildFieldGrid(page);
+
+    // Off by default: the switch is the whole desktop's, not this program's.
+    chk_AccessibilityBus
+        = Named(new QCheckBox(Text(AccessibilityBusCaption), this), "chk_AccessibilityBus");
+    chk_AccessibilityBus->setToolTip(Text(AccessibilityBusHint));
+    page->addWidget(chk_AccessibilityBus);
+
+    chk_SyncInternetTime
+        = Named(new QCheckBox(Text(SyncTimeCaption), this), "chk_SyncInternetTime");
+    chk_SyncInternetTime->hide();
+
+    BuildButtons(page);
+    setFixedSize(sizeHint().expandedTo(QSize(227, 0)));
+
+    connect(btn_ChooseBrowser, &QToolButton::clicked, this, &Tfrm_Set::btn_ChooseBrowserClick);
+    connect(tb_Alpha, &QSlider::valueChanged, this, &Tfrm_Set::tb_AlphaChange);
+    connect(btn_Ok, &QPushButton::clicked, this, [this] {
+        btn_OkClick();
+        accept();
+    });
+    connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    FillControls();
+}
+
+QString Tfrm_Set::Text(const TBiText &pair) const
+{
+    return m_main.Context.Text(pair);
+}
+
+// What opens after sign-in and whether the program starts with the desktop.
+void Tfrm_Set::BuildStartChoices(QVBoxLayout *page)
+{
+    chk_WWW = Named(new QCheckBox(Text(WwwCaption), this), "chk_WWW");
+    chk_Brief = Named(new QCheckBox(Text(BriefCaption), this), "chk_Brief");
+    chk_AutoStart = Named(new QCheckBox(Text(AutoStartCaption), this), "chk_AutoStart");
+    chk_OpenQuickLaunch
+        = Named(new QCheckBox(Text(QuickLaunchCaption), this), "chk_OpenQuickLaunch");
     for (QCheckBox *box : { chk_WWW, chk_Brief, chk_AutoStart, chk_OpenQuickLaunch })
         page->addWidget(box);
+}
 
-    Label_GenerallyBrowser = new QLabel(text(BrowserCaption), this);
+// The browser for web pages: its path, and the button that picks one.
+void Tfrm_Set::BuildBrowserRow(QVBoxLayout *page)
+{
+    Label_GenerallyBrowser = new QLabel(Text(BrowserCaption), this);
     page->addWidget(Label_GenerallyBrowser);
     auto *browserRow = new QHBoxLayout;
-    edt_DefaultBrowser = new QLineEdit(this);
-    named(edt_DefaultBrowser, "edt_DefaultBrowser");
-    BitBtn1 = new QToolButton(this);
-    named(BitBtn1, "BitBtn1");
-    BitBtn1->setText(QStringLiteral("…"));
+    edt_DefaultBrowser = Named(new QLineEdit(this), "edt_DefaultBrowser");
+    btn_ChooseBrowser = Named(new QToolButton(this), "BitBtn1");
+    btn_ChooseBrowser->setText(QStringLiteral("…"));
     browserRow->addWidget(edt_DefaultBrowser, 1);
-    browserRow->addWidget(BitBtn1);
+    browserRow->addWidget(btn_ChooseBrowser);
     page->addLayout(browserRow);
+}
 
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(10);
-    lbl_CollectHk = new QLabel(text(CollectHkCaption), this);
-    hk_Collect = new THotkeyEdit(this);
-    named(hk_Collect, "hk_Collect");
-    lbl_CaptureHk = new QLabel(text(CaptureHkCaption), this);
-    hk_Capture = new THotkeyEdit(this);
-    named(hk_Capture, "hk_Capture");
-    lbl_SearchHk = new QLabel(text(SearchHkCaption), this);
-    hk_Search = new THotkeyEdit(this);
-    named(hk_Search, "hk_Search");
-    Label1 = new QLabel(text(AlphaCaption), this);
-    tb_Alpha = new QSlider(Qt::Horizontal, this);
-    named(tb_Alpha, "tb_Alpha");
+// The hotkeys, with the hint that says why a key was refused.
+void Tfrm_Set::BuildHotkeyFields()
+{
+    lbl_CollectHk = new QLabel(Text(CollectHkCaption), this);
+    hk_Collect = Named(new THotkeyEdit(this), "hk_Collect");
+    lbl_CaptureHk = new QLabel(Text(CaptureHkCaption), this);
+    hk_Capture = Named(new THotkeyEdit(this), "hk_Capture");
+    lbl_SearchHk = new QLabel(Text(SearchHkCaption), this);
+    hk_Search = Named(new THotkeyEdit(this), "hk_Search");
+    lbl_HotkeyHint = Named(new QLabel(this), "lbl_HotkeyHint");
+    lbl_HotkeyHint->setWordWrap(true);
+    lbl_HotkeyHint->setStyleSheet(QStringLiteral("color: #a00000;"));
+    lbl_HotkeyHint->hide();
+    for (THotkeyEdit *field : { hk_Collect, hk_Capture })
+        field->OnRefused = [this](const TBiText &reason) {
+            lbl_HotkeyHint->setText(Text(reason));
+            lbl_HotkeyHint->show();
+        };
+    lbl_CollectHkState = Named(new QLabel(this), "lbl_CollectHkState");
+    lbl_CaptureHkState = Named(new QLabel(this), "lbl_CaptureHkState");
+}
+
+// Transparency, the page "My Pintaro" opens, and the language.
+void Tfrm_Set::BuildChoiceFields()
+{
+    lbl_Alpha = Named(new QLabel(Text(AlphaCaption), this), "Label1");
+    tb_Alpha = Named(new QSlider(Qt::Horizontal, this), "tb_Alpha");
     tb_Alpha->setRange(1, 255);
     tb_Alpha->setPageStep(20);
     tb_Alpha->setTickInterval(10);
     tb_Alpha->setTickPosition(QSlider::TicksBelow);
     tb_Alpha->setValue(kInitialAlpha);
-    Label2 = new QLabel(text(MyPintaroCaption), this);
-    cmb_MyPintaro = new QComboBox(this);
-    named(cmb_MyPintaro, "cmb_MyPintaro");
+    lbl_MyPintaro = Named(new QLabel(Text(MyPintaroCaption), this), "Label2");
+    cmb_MyPintaro = Named(new QComboBox(this), "cmb_MyPintaro");
     for (const TBiText &entry : PintaroPages)
-        cmb_MyPintaro->addItem(text(entry));
-    lbl_Language = new QLabel(text(LanguageCaption), this);
-    cmb_Language = new QComboBox(this);
-    named(cmb_Language, "cmb_Language");
+        cmb_MyPintaro->addItem(Text(entry));
+    lbl_Language = new QLabel(Text(LanguageCaption), this);
+    cmb_Language = Named(new QComboBox(this), "cmb_Language");
     // Each language is named in itself, so it can be found whatever shows.
-    cmb_Language->addItem(text(SystemLanguage), QString());
+    cmb_Language->addItem(Text(SystemLanguage), QString());
     cmb_Language->addItem(QStringLiteral("中文"), QStringLiteral("zh"));
     cmb_Language->addItem(QStringLiteral("English"), QStringLiteral("en"));
-    lbl_HotkeyHint = new QLabel(this);
-    named(lbl_HotkeyHint, "lbl_HotkeyHint");
-    lbl_HotkeyHint->setWordWrap(true);
-    lbl_HotkeyHint->setStyleSheet(QStringLiteral("color: #a00000;"));
-    lbl_HotkeyHint->hide();
-    for (THotkeyEdit *field : { hk_Collect, hk_Capture })
-        field->OnRefused = [this, text](const TBiText &reason) {
-            lbl_HotkeyHint->setText(text(reason));
-            lbl_HotkeyHint->show();
-        };
+}
+
+// One row per field, its caption on the left; the hotkeys' state beside them.
+void Tfrm_Set::BuildFieldGrid(QVBoxLayout *page)
+{
+    BuildHotkeyFields();
+    BuildChoiceFields();
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
     const std::pair<QLabel *, QWidget *> rows[] = { { lbl_CollectHk, hk_Collect },
         { lbl_CaptureHk, hk_Capture }, { lbl_SearchHk, hk_Search }, { nullptr, lbl_HotkeyHint },
-        { Label1, tb_Alpha }, { Label2, cmb_MyPintaro }, { lbl_Language, cmb_Language } };
+        { lbl_Alpha, tb_Alpha }, { lbl_MyPintaro, cmb_MyPintaro }, { lbl_Language, cmb_Language } };
     int row = 0;
     for (const auto &[label, field] : rows) {
         if (label)
             grid->addWidget(label, row, 0);
         grid->addWidget(field, row++, 1);
     }
-    lbl_CollectHkState = new QLabel(this);
-    lbl_CaptureHkState = new QLabel(this);
-    named(lbl_CollectHkState, "lbl_CollectHkState");
-    named(lbl_CaptureHkState, "lbl_CaptureHkState");
     grid->addWidget(lbl_CollectHkState, 0, 2);
     grid->addWidget(lbl_CaptureHkState, 1, 2);
     grid->setColumnStretch(1, 1);
     page->addLayout(grid);
+}
 
-    // Off by default: the switch is the whole desktop's, not this program's.
-    chk_AccessibilityBus = new QCheckBox(text(AccessibilityBusCaption), this);
-    named(chk_AccessibilityBus, "chk_AccessibilityBus");
-    chk_AccessibilityBus->setToolTip(text(AccessibilityBusHint));
-    page->addWidget(chk_AccessibilityBus);
-
-    chk_SyncInternetTime = new QCheckBox(text(SyncTimeCaption), this);
-    named(chk_SyncInternetTime, "chk_SyncInternetTime");
-    chk_SyncInternetTime->hide();
-
+void Tfrm_Set::BuildButtons(QVBoxLayout *page)
+{
     auto *buttons = new QHBoxLayout;
-    Button1 = new QPushButton(text(OkCaption), this);
-    Button2 = new QPushButton(text(CancelCaption), this);
-    named(Button1, "Button1");
-    named(Button2, "Button2");
-    Button1->setDefault(true);
+    btn_Ok = Named(new QPushButton(Text(OkCaption), this), "Button1");
+    btn_Cancel = Named(new QPushButton(Text(CancelCaption), this), "Button2");
+    btn_Ok->setDefault(true);
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(btn_Ok);
+    buttons->addWidget(btn_Cancel);
     buttons->addStretch();
     page->addSpacing(4);
     page->addLayout(buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(227, 0)));
-
-    connect(BitBtn1, &QToolButton::clicked, this, &Tfrm_Set::BitBtn1Click);
-    connect(tb_Alpha, &QSlider::valueChanged, this, &Tfrm_Set::tb_AlphaChange);
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        Button1Click();
-        accept();
-    });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    FillControls();
 }
 
 // Beside each hotkey: whether the program has it now. A key the desktop
@@ -312,7 +338,7 @@ void Tfrm_Set::FillControls()
     cmb_MyPintaro->setCurrentIndex(index >= 0 && index < cmb_MyPintaro->count() ? index : 0);
 }
 
-void Tfrm_Set::BitBtn1Click()
+void Tfrm_Set::btn_ChooseBrowserClick()
 {
     const QString chosen = Ui().OpenFileName(Label_GenerallyBrowser->text(),
         QStringLiteral("/usr/bin"), m_main.Context.Text(ExecutableFilter));
@@ -329,7 +355,7 @@ void Tfrm_Set::tb_AlphaChange(int value)
             window->setWindowOpacity(value / 255.0);
 }
 
-void Tfrm_Set::Button1Click()
+void Tfrm_Set::btn_OkClick()
 {
     TRegEdit &settings = m_main.Context.Settings;
     m_main.SetHotkeys(hk_Collect->Hotkey(), hk_Capture->Hotkey());

@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class QVBoxLayout;
 
 namespace pintaro {
 
@@ -75,7 +76,7 @@ public:
     QCheckBox *chk_OpenQuickLaunch;
     QLabel *Label_GenerallyBrowser;
     QLineEdit *edt_DefaultBrowser;
-    QToolButton *BitBtn1;
+    QToolButton *btn_ChooseBrowser;
     QLabel *lbl_CollectHk;
     THotkeyEdit *hk_Collect;
     QLabel *lbl_CaptureHk;
@@ -84,12 +85,12 @@ public:
     QLabel *lbl_CaptureHkState;
     QLabel *lbl_SearchHk;
     THotkeyEdit *hk_Search;
-    QLabel *Label1;
+    QLabel *lbl_Alpha;
     QSlider *tb_Alpha;
-    QLabel *Label2;
+    QLabel *lbl_MyPintaro;
     QComboBox *cmb_MyPintaro;
-    QPushButton *Button1;
-    QPushButton *Button2;
+    QPushButton *btn_Ok;
+    QPushButton *btn_Cancel;
     QCheckBox *chk_SyncInternetTime;
     // Why the last key pressed in a hotkey field was refused.
     QLabel *lbl_HotkeyHint;
@@ -100,16 +101,23 @@ public:
 
     // Fills the controls from the settings and the running session.
     void FillControls();
-    void BitBtn1Click();
+    void btn_ChooseBrowserClick();
     void tb_AlphaChange(int value);
     // Applies and stores the choices (before the dialog closes with OK).
-    void Button1Click();
+    void btn_OkClick();
 
     // N_Set: the dialog, modal; the two "after sign-in" pages are written
     // back when it closes with OK.
     static void Open(Tfrm_Main &main);
 
 private:
+    QString Text(const TBiText &pair) const;
+    void BuildStartChoices(QVBoxLayout *page);
+    void BuildBrowserRow(QVBoxLayout *page);
+    void BuildHotkeyFields();
+    void BuildChoiceFields();
+    void BuildFieldGrid(QVBoxLayout *page);
+    void BuildButtons(QVBoxLayout *page);
     void ShowHotkeyState(QLabel *label, int id);
 
     Tfrm_Main &m_main;

@@ -208,97 +208,152 @@ QPixmap GlyphPicture(TSkinButton button, int size, const QColor &color, qreal ra
 
 namespace {
 
+    // A menu glyph is drawn on a square of side s, in units of that side.
+    struct TMenuCanvas
+    {
+        QPainter &p;
+        qreal s;
+        QRectF box(qreal x, qreal y, qreal w, qreal h) const
+        {
+            return QRectF(x * s, y * s, w * s, h * s);
+        }
+        QPointF at(qreal x, qreal y) const { return QPointF(x * s, y * s); }
+    };
+
+    // Upload: an arrow out of a tray; download: an arrow into it.
+    void DrawTrayArrow(const TMenuCanvas &c, bool up)
+    {
+        const auto at = [&c](qreal x, qreal y) { return c.at(x, y); };
+        c.p.drawPolyline(
+            QPolygonF { at(0.12, 0.6), at(0.12, 0.88), at(0.88, 0.88), at(0.88, 0.6) });
+        c.p.setPen(QPen(up ? QColor(0x2e, 0x9a, 0x3c) : kBlue, c.s * 0.12, Qt::SolidLine,
+            Qt::RoundCap, Qt::RoundJoin));
+        c.p.drawLine(at(0.5, 0.1), at(0.5, 0.66));
+        if (up)
+            c.p.drawPolyline(QPolygonF { at(0.28, 0.32), at(0.5, 0.1), at(0.72, 0.32) });
+        else
+            c.p.drawPolyline(QPolygonF { at(0.28, 0.44), at(0.5, 0.66), at(0.72, 0.44) });
+    }
+
+    void DrawGlobe(const TMenuCanvas &c)
+    {
+        c.p.drawEllipse(c.box(0.1, 0.1, 0.8, 0.8));
+        c.p.drawEllipse(c.box(0.32, 0.1, 0.36, 0.8));
+        c.p.drawLine(c.at(0.1, 0.5), c.at(0.9, 0.5));
+    }
+
+    void DrawHouse(const TMenuCanvas &c)
+    {
+        c.p.drawPolyline(QPolygonF { c.at(0.08, 0.5), c.at(0.5, 0.1), c.at(0.92, 0.5) });
+        c.p.drawPolyline(
+            QPolygonF { c.at(0.22, 0.4), c.at(0.22, 0.9), c.at(0.78, 0.9), c.at(0.78, 0.4) });
+        c.p.drawRect(c.box(0.42, 0.62, 0.16, 0.28));
+    }
+
+    void DrawSpeechBubble(const TMenuCanvas &c)
+    {
+        c.p.drawRoundedRect(c.box(0.08, 0.12, 0.84, 0.56), c.s * 0.15, c.s * 0.15);
+        c.p.drawPolyline(QPolygonF { c.at(0.3, 0.68), c.at(0.24, 0.9), c.at(0.48, 0.68) });
+    }
+
+    void DrawPersonPlus(const TMenuCanvas &c)
+    {
+        c.p.drawEllipse(c.box(0.14, 0.1, 0.34, 0.34));
+        c.p.drawArc(c.box(0.04, 0.5, 0.54, 0.7), 0, 180 * 16);
+        c.p.setPen(QPen(QColor(0x2e, 0x9a, 0x3c), c.s * 0.12, Qt::SolidLine, Qt::RoundCap));
+        c.p.drawLine(c.at(0.76, 0.34), c.at(0.76, 0.74));
+        c.p.drawLine(c.at(0.56, 0.54), c.at(0.96, 0.54));
+    }
+
+    void DrawLightBulb(const TMenuCanvas &c)
+    {
+        c.p.drawEllipse(c.box(0.22, 0.06, 0.56, 0.56));
+        c.p.drawLine(c.at(0.4, 0.72), c.at(0.6, 0.72));
+        c.p.drawLine(c.at(0.42, 0.88), c.at(0.58, 0.88));
+    }
+
+    // The corners of a frame around a dot.
+    void DrawCaptureFrame(const TMenuCanvas &c)
+    {
+        const auto at = [&c](qreal x, qreal y) { return c.at(x, y); };
+        for (const QPolygonF &corner :
+            { QPolygonF { at(0.08, 0.36), at(0.08, 0.08), at(0.36, 0.08) },
+                QPolygonF { at(0.64, 0.08), at(0.92, 0.08), at(0.92, 0.36) },
+                QPolygonF { at(0.92, 0.64), at(0.92, 0.92), at(0.64, 0.92) },
+                QPolygonF { at(0.36, 0.92), at(0.08, 0.92), at(0.08, 0.64) } })
+            c.p.drawPolyline(corner);
+        c.p.setBrush(kBlue);
+        c.p.drawEllipse(c.box(0.38, 0.38, 0.24, 0.24));
+    }
+
+    void DrawPalette(const TMenuCanvas &c)
+    {
+        c.p.drawEllipse(c.box(0.08, 0.12, 0.84, 0.76));
+        c.p.setPen(Qt::NoPen);
+        const QColor dots[]
+            = { QColor(0xd9, 0x3b, 0x3b), QColor(0xf0, 0xb0, 0x20), QColor(0x2e, 0x9a, 0x3c) };
+        const QPointF places[] = { c.at(0.32, 0.36), c.at(0.56, 0.3), c.at(0.7, 0.52) };
+        for (int i = 0; i < 3; ++i) {
+            c.p.setBrush(dots[i]);
+            c.p.drawEllipse(places[i], c.s * 0.09, c.s * 0.09);
+        }
+    }
+
+    void DrawGear(const TMenuCanvas &c)
+    {
+        for (int i = 0; i < 8; ++i) {
+            const qreal angle = i * M_PI / 4;
+            c.p.drawLine(c.at(0.5 + 0.3 * std::cos(angle), 0.5 + 0.3 * std::sin(angle)),
+                c.at(0.5 + 0.44 * std::cos(angle), 0.5 + 0.44 * std::sin(angle)));
+        }
+        c.p.drawEllipse(c.box(0.22, 0.22, 0.56, 0.56));
+        c.p.drawEllipse(c.box(0.4, 0.4, 0.2, 0.2));
+    }
+
     void DrawMenuGlyph(QPainter &p, int index, qreal s)
     {
         const QColor blue(kBlue);
-        QPen pen(blue, s * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
+        p.setPen(QPen(blue, s * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
-        auto box = [s](qreal x, qreal y, qreal w, qreal h) {
-            return QRectF(x * s, y * s, w * s, h * s);
-        };
-        auto at = [s](qreal x, qreal y) { return QPointF(x * s, y * s); };
+        const TMenuCanvas c { p, s };
+        const QRectF whole = c.box(0, 0, 1, 1);
         switch (index) {
-        case 0: // upload: an arrow out of a tray
-        case 7: { // download: an arrow into a tray
-            p.drawPolyline(
-                QPolygonF { at(0.12, 0.6), at(0.12, 0.88), at(0.88, 0.88), at(0.88, 0.6) });
-            const bool up = index == 0;
-            p.setPen(QPen(up ? QColor(0x2e, 0x9a, 0x3c) : blue, s * 0.12, Qt::SolidLine,
-                Qt::RoundCap, Qt::RoundJoin));
-            p.drawLine(at(0.5, 0.1), at(0.5, 0.66));
-            if (up)
-                p.drawPolyline(QPolygonF { at(0.28, 0.32), at(0.5, 0.1), at(0.72, 0.32) });
-            else
-                p.drawPolyline(QPolygonF { at(0.28, 0.44), at(0.5, 0.66), at(0.72, 0.44) });
+        case 0: // upload
+        case 7: // download
+            DrawTrayArrow(c, index == 0);
             break;
-        }
-        case 1: // navigation: a globe
-            p.drawEllipse(box(0.1, 0.1, 0.8, 0.8));
-            p.drawEllipse(box(0.32, 0.1, 0.36, 0.8));
-            p.drawLine(at(0.1, 0.5), at(0.9, 0.5));
+        case 1: // navigation
+            DrawGlobe(c);
             break;
-        case 2: // my pages: a house
-            p.drawPolyline(QPolygonF { at(0.08, 0.5), at(0.5, 0.1), at(0.92, 0.5) });
-            p.drawPolyline(
-                QPolygonF { at(0.22, 0.4), at(0.22, 0.9), at(0.78, 0.9), at(0.78, 0.4) });
-            p.drawRect(box(0.42, 0.62, 0.16, 0.28));
+        case 2: // my pages
+            DrawHouse(c);
             break;
-        case 3: // chat: a speech bubble
-            p.drawRoundedRect(box(0.08, 0.12, 0.84, 0.56), s * 0.15, s * 0.15);
-            p.drawPolyline(QPolygonF { at(0.3, 0.68), at(0.24, 0.9), at(0.48, 0.68) });
+        case 3: // chat
+            DrawSpeechBubble(c);
             break;
-        case 4: // invite: a person and a plus
-            p.drawEllipse(box(0.14, 0.1, 0.34, 0.34));
-            p.drawArc(box(0.04, 0.5, 0.54, 0.7), 0, 180 * 16);
-            p.setPen(QPen(QColor(0x2e, 0x9a, 0x3c), s * 0.12, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(at(0.76, 0.34), at(0.76, 0.74));
-            p.drawLine(at(0.56, 0.54), at(0.96, 0.54));
+        case 4: // invite
+            DrawPersonPlus(c);
             break;
-        case 5: // advice: a light bulb
-            p.drawEllipse(box(0.22, 0.06, 0.56, 0.56));
-            p.drawLine(at(0.4, 0.72), at(0.6, 0.72));
-            p.drawLine(at(0.42, 0.88), at(0.58, 0.88));
+        case 5: // advice
+            DrawLightBulb(c);
             break;
         case 6:
-            DrawGlyph(p, TSkinButton::Note, box(0, 0, 1, 1), blue);
+            DrawGlyph(p, TSkinButton::Note, whole, blue);
             break;
-        case 8: // capture: the corners of a frame
-            for (const QPolygonF &corner :
-                { QPolygonF { at(0.08, 0.36), at(0.08, 0.08), at(0.36, 0.08) },
-                    QPolygonF { at(0.64, 0.08), at(0.92, 0.08), at(0.92, 0.36) },
-                    QPolygonF { at(0.92, 0.64), at(0.92, 0.92), at(0.64, 0.92) },
-                    QPolygonF { at(0.36, 0.92), at(0.08, 0.92), at(0.08, 0.64) } })
-                p.drawPolyline(corner);
-            p.setBrush(blue);
-            p.drawEllipse(box(0.38, 0.38, 0.24, 0.24));
+        case 8: // capture
+            DrawCaptureFrame(c);
             break;
         case 9:
-            DrawGlyph(p, TSkinButton::Reminder, box(0, 0, 1, 1), blue);
+            DrawGlyph(p, TSkinButton::Reminder, whole, blue);
             break;
-        case 10: { // skins: a palette
-            p.drawEllipse(box(0.08, 0.12, 0.84, 0.76));
-            p.setPen(Qt::NoPen);
-            const QColor dots[]
-                = { QColor(0xd9, 0x3b, 0x3b), QColor(0xf0, 0xb0, 0x20), QColor(0x2e, 0x9a, 0x3c) };
-            const QPointF places[] = { at(0.32, 0.36), at(0.56, 0.3), at(0.7, 0.52) };
-            for (int i = 0; i < 3; ++i) {
-                p.setBrush(dots[i]);
-                p.drawEllipse(places[i], s * 0.09, s * 0.09);
-            }
+        case 10: // skins
+            DrawPalette(c);
             break;
-        }
-        case 12: // settings: a gear
-            for (int i = 0; i < 8; ++i) {
-                const qreal angle = i * M_PI / 4;
-                p.drawLine(at(0.5 + 0.3 * std::cos(angle), 0.5 + 0.3 * std::sin(angle)),
-                    at(0.5 + 0.44 * std::cos(angle), 0.5 + 0.44 * std::sin(angle)));
-            }
-            p.drawEllipse(box(0.22, 0.22, 0.56, 0.56));
-            p.drawEllipse(box(0.4, 0.4, 0.2, 0.2));
+        case 12: // settings
+            DrawGear(c);
             break;
         default:
-            DrawGlyph(p, TSkinButton::Collect, box(0, 0, 1, 1), QColor(0xf0, 0xa0, 0x10));
+            DrawGlyph(p, TSkinButton::Collect, whole, QColor(0xf0, 0xa0, 0x10));
             break;
         }
     }

@@ -333,7 +333,7 @@ TEST_F(FloatingWindowTest, SettingsDialogStoresTheChoicesAndTheSliderActsAtOnce)
     dialog.chk_OpenQuickLaunch->setChecked(false);
     dialog.edt_DefaultBrowser->setText(QStringLiteral("/opt/browser/run"));
     dialog.cmb_MyPintaro->setCurrentIndex(3);
-    dialog.Button1Click();
+    dialog.btn_OkClick();
 
     const TRegEdit &stored = program.context.Settings;
     EXPECT_TRUE(stored.ReadBool(settings::AutoRun));
@@ -355,7 +355,7 @@ TEST_F(FloatingWindowTest, SettingsDialogStoresTheChoicesAndTheSliderActsAtOnce)
     EXPECT_TRUE(AutostartEntryExists());
     Tfrm_Set third(main);
     third.chk_AutoStart->setChecked(false);
-    third.Button1Click();
+    third.btn_OkClick();
     EXPECT_FALSE(AutostartEntryExists());
 }
 
@@ -380,7 +380,7 @@ TEST_F(FloatingWindowTest, HotkeysAndLanguageSurviveARestart)
         QKeyEvent event(QEvent::KeyPress, Qt::Key_F6, Qt::ControlModifier);
         QApplication::sendEvent(dialog.hk_Collect, &event);
         dialog.cmb_Language->setCurrentIndex(dialog.cmb_Language->findData(QStringLiteral("zh")));
-        dialog.Button1Click();
+        dialog.btn_OkClick();
         // At once: the menu, the windows opened from now on, the session.
         EXPECT_EQ(program.context.Language.Type, LangSimplified);
         EXPECT_EQ(caption(main), QStringLiteral("设置"));
@@ -400,7 +400,7 @@ TEST_F(FloatingWindowTest, HotkeysAndLanguageSurviveARestart)
         EXPECT_EQ(dialog.cmb_Language->currentData().toString(), QStringLiteral("zh"));
         // Back to the system's language.
         dialog.cmb_Language->setCurrentIndex(0);
-        dialog.Button1Click();
+        dialog.btn_OkClick();
         EXPECT_EQ(caption(restarted.main), QStringLiteral("Setting"));
     }
     testsupport::TestProgram third;
@@ -426,7 +426,7 @@ TEST_F(FloatingWindowTest, SettingsThatCannotBeSavedAreSaidAndTheOldOnesStay)
         testsupport::TestProgram program;
         Tfrm_Set dialog(program.main);
         dialog.edt_DefaultBrowser->setText(QStringLiteral("/usr/bin/firefox"));
-        dialog.Button1Click();
+        dialog.btn_OkClick();
         ASSERT_TRUE(ui.notices.isEmpty()) << ui.notices.join(u'|').toStdString();
     }
     const QMap<QString, QByteArray> before = storedFiles();
@@ -439,7 +439,7 @@ TEST_F(FloatingWindowTest, SettingsThatCannotBeSavedAreSaidAndTheOldOnesStay)
         dialog.edt_DefaultBrowser->setText(QString(u'x').repeated(int(largest) + 100));
         testsupport::FileSizeLimit full(rlim_t(largest + 10));
         ASSERT_TRUE(full.Active());
-        dialog.Button1Click();
+        dialog.btn_OkClick();
     }
     EXPECT_EQ(ui.notices,
         QStringList { QStringLiteral("The settings were not saved (disk full or "

@@ -190,7 +190,7 @@ TEST_F(NoticeTest, FailedDownloadShowsWhyAndLeavesNoFile)
         ASSERT_TRUE(WaitFor([&] {
             return offer->lbl_Caption->text() == QString::fromUtf8(c.caption);
         })) << offer->lbl_Caption->text().toStdString();
-        EXPECT_FALSE(offer->PB1->isVisible());
+        EXPECT_FALSE(offer->pb_Download->isVisible());
         EXPECT_EQ(ui.restarts, 0);
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Pintaro_update"))));
         EXPECT_TRUE(offer->isVisible()); // stays until its timer closes it
