@@ -77,14 +77,15 @@ void Tfrm_Export::BuildBrowserPage()
 {
     TabSheet_Browser = new QWidget;
     auto *browser = new QGridLayout(TabSheet_Browser);
-    Label1 = new QLabel(Caption(ft::SelectBrowser), TabSheet_Browser);
+    lbl_SelectBrowser = new QLabel(Caption(ft::SelectBrowser), TabSheet_Browser);
+    lbl_SelectBrowser->setObjectName(QStringLiteral("Label1"));
     ComboBox_Browser = new QComboBox(TabSheet_Browser);
     ListDestinations();
     btn_GetFar = new QPushButton(Caption(ft::Get), TabSheet_Browser);
     Label_Process = new QLabel(Caption(ft::Collected), TabSheet_Browser);
     lbl_Sel = new QLabel(Caption(ft::SelectShort), TabSheet_Browser);
     chkBx_CheckAll = new QCheckBox(Caption(ft::CheckAll), TabSheet_Browser);
-    browser->addWidget(Label1, 0, 0);
+    browser->addWidget(lbl_SelectBrowser, 0, 0);
     browser->addWidget(ComboBox_Browser, 0, 1);
     browser->addWidget(btn_GetFar, 0, 2);
     browser->addWidget(Label_Process, 1, 0, 1, 3);

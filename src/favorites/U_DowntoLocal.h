@@ -51,7 +51,7 @@ public:
 
     QTabWidget *PageControl = nullptr;
     QWidget *TabSheet_Browser = nullptr, *TabSheet_Excel = nullptr;
-    QLabel *Label1 = nullptr, *Label_Process = nullptr, *lbl_Sel = nullptr;
+    QLabel *lbl_SelectBrowser = nullptr, *Label_Process = nullptr, *lbl_Sel = nullptr;
     QComboBox *ComboBox_Browser = nullptr;
     QPushButton *btn_GetFar = nullptr;
     QCheckBox *chkBx_CheckAll = nullptr;

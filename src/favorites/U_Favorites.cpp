@@ -58,11 +58,12 @@ void Tfrm_Favorites::BuildControls()
 {
     auto *layout = new QVBoxLayout(this);
     auto *strip = new QHBoxLayout;
-    Label1 = new QLabel(Caption(ft::Loading), this);
-    QFont bold = Label1->font();
+    lbl_LoadState = new QLabel(Caption(ft::Loading), this);
+    lbl_LoadState->setObjectName(QStringLiteral("Label1"));
+    QFont bold = lbl_LoadState->font();
     bold.setBold(true);
-    Label1->setFont(bold);
-    layout->addWidget(Label1);
+    lbl_LoadState->setFont(bold);
+    layout->addWidget(lbl_LoadState);
     rbtn_Brief = new QRadioButton(Caption(ft::Brief), this);
     rbtn_WWW = new QRadioButton(Caption(ft::Www), this);
     rbtn_Brief->setChecked(true);
@@ -168,7 +169,7 @@ void Tfrm_Favorites::LoadFavorites()
     TimerShow.stop();
     btn_Import->setEnabled(false);
     m_animation.clear();
-    Label1->setText(Caption(ft::Loading));
+    lbl_LoadState->setText(Caption(ft::Loading));
     TimerGet.start();
     // The stores can be large or slow to reach (a network home, a browser
     // holding its database); they are read on a thread of their own so the
@@ -191,7 +192,7 @@ void Tfrm_Favorites::FavoritesRead()
     RadioClicked();
     TimerGet.stop();
     btn_Import->setEnabled(true);
-    Label1->setText(Caption(ft::Loaded));
+    lbl_LoadState->setText(Caption(ft::Loaded));
     m_loaded = true;
 }
 
@@ -199,11 +200,11 @@ void Tfrm_Favorites::TimerGetTimer()
 {
     if (m_animation.size() >= AnimationLength) {
         m_animation.clear();
-        Label1->setText(Caption(ft::Loading));
+        lbl_LoadState->setText(Caption(ft::Loading));
         return;
     }
     m_animation += u"> "_s;
-    Label1->setText(Caption(ft::Loading) + u' ' + m_animation);
+    lbl_LoadState->setText(Caption(ft::Loading) + u' ' + m_animation);
 }
 
 void Tfrm_Favorites::RadioClicked()

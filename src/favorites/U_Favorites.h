@@ -47,7 +47,8 @@ public:
     TUploadSequence Upload;
     TNavigationCountQuery NavigationCount;
 
-    QLabel *Label1 = nullptr, *lbl_Att = nullptr, *lbl_Sel = nullptr, *lbl_Progress = nullptr;
+    QLabel *lbl_LoadState = nullptr, *lbl_Att = nullptr, *lbl_Sel = nullptr,
+           *lbl_Progress = nullptr;
     QRadioButton *rbtn_Brief = nullptr, *rbtn_WWW = nullptr;
     QCheckBox *CheckBox_Pub = nullptr, *chk_SelAll = nullptr;
     QProgressBar *Gauge = nullptr;

@@ -39,11 +39,12 @@ Tfrm_WWWPreview::Tfrm_WWWPreview(QWidget *parent)
     Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(Grid, 1);
     auto *buttons = new QHBoxLayout;
-    BitBtn1 = new QPushButton(Caption(favtext::Close), this);
+    btn_Close = new QPushButton(Caption(favtext::Close), this);
+    btn_Close->setObjectName(QStringLiteral("BitBtn1"));
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
+    buttons->addWidget(btn_Close);
     layout->addLayout(buttons);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btn_Close, &QPushButton::clicked, this, &QDialog::accept);
     FitColumns();
 }
 

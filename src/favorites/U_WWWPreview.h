@@ -20,7 +20,7 @@ public:
     explicit Tfrm_WWWPreview(QWidget *parent = nullptr);
 
     QTableWidget *Grid = nullptr;
-    QPushButton *BitBtn1 = nullptr;
+    QPushButton *btn_Close = nullptr;
 
     // One row per group (more when it holds more than four links); the
     // links are taken from items, last first, and removed from it.

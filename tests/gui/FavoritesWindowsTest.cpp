@@ -382,8 +382,8 @@ TEST(FavoritesUploadWindow, AStoreSlowToReadLeavesTheWindowRunning)
     });
 
     Tfrm_Favorites *window = UploadWindow(program, linuxHome.path());
-    EXPECT_TRUE(WaitFor([&] { return window->Label1->text().contains(u"> > "_s); }, 2500))
-        << window->Label1->text().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return window->lbl_LoadState->text().contains(u"> > "_s); }, 2500))
+        << window->lbl_LoadState->text().toStdString();
     EXPECT_FALSE(window->Loaded());
     EXPECT_FALSE(window->btn_Import->isEnabled());
     EXPECT_TRUE(WaitFor([&] { return window->Loaded(); }, 15000));
