@@ -161,7 +161,7 @@ TEST(CachedTextTest, UnescapingUndoesEveryEscapeRule)
                              QStringLiteral("<a href=\"x\">'q'</a>"),
                              QStringLiteral("&amp; stays text")};
     for (const QString &name : names)
-        EXPECT_EQ(UnescapeCachedText(EscapeText(name)), name) << name.toStdString();
+        EXPECT_EQ(SharedText(EscapeText(name)), name) << name.toStdString();
 }
 
 } // namespace
