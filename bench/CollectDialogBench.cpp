@@ -3,8 +3,8 @@
 // shown (its tree built from the roster) and the window painted once. The
 // aim is well under 150 ms. Offscreen unless a display is chosen.
 
-#include "TestProgram.h"
 #include "TestApp.h"
+#include "TestProgram.h"
 #include "collect/SiteInfo.h"
 #include "collect/U_Collected.h"
 #include "platform/Folders.h"

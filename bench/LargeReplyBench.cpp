@@ -29,14 +29,15 @@ QByteArray SiteListReply(int sites)
     QByteArray reply = "<iq type=\"result\" id=\"2\"><query xmlns=\"jabber:iq:wwwUser\" "
                        "timestamp=\"1\">";
     for (int i = 0; i < sites; ++i)
-        reply += QStringLiteral("<item action=\"add\" timestamp=\"1\"><wwwId>%1</wwwId>"
-                                "<groupId>%2</groupId><private>0</private>"
-                                "<wwwName>站点 %1 · 网址收藏的名字</wwwName>"
-                                "<wwwURL>http://site-%1.example.com/section/page.html?id=%1</wwwURL>"
-                                "<wwwDesc>关键字 %1 keywords</wwwDesc></item>")
-                     .arg(i)
-                     .arg(i % 40)
-                     .toUtf8();
+        reply
+            += QStringLiteral("<item action=\"add\" timestamp=\"1\"><wwwId>%1</wwwId>"
+                              "<groupId>%2</groupId><private>0</private>"
+                              "<wwwName>站点 %1 · 网址收藏的名字</wwwName>"
+                              "<wwwURL>http://site-%1.example.com/section/page.html?id=%1</wwwURL>"
+                              "<wwwDesc>关键字 %1 keywords</wwwDesc></item>")
+                   .arg(i)
+                   .arg(i % 40)
+                   .toUtf8();
     return reply + "</query></iq>";
 }
 
@@ -100,8 +101,8 @@ struct Peer
             sentAt.start();
             qsizetype at = 0;
             while (at < reply.size()) {
-                const ssize_t sent = ::send(connection, reply.constData() + at,
-                    size_t(reply.size() - at), MSG_NOSIGNAL);
+                const ssize_t sent = ::send(
+                    connection, reply.constData() + at, size_t(reply.size() - at), MSG_NOSIGNAL);
                 if (sent <= 0)
                     break;
                 at += sent;
@@ -146,6 +147,9 @@ void BM_SiteListReplyOverSocket(benchmark::State &state)
     }
     state.counters["bytes"] = double(reply.size());
 }
-BENCHMARK(BM_SiteListReplyOverSocket)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SiteListReplyOverSocket)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

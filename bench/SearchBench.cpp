@@ -3,8 +3,8 @@
 // keystroke of typical queries, the same keystrokes through the window
 // until its list is painted, and the database's size per 10,000 items.
 
-#include "TestProgram.h"
 #include "TestApp.h"
+#include "TestProgram.h"
 #include "search/SearchIndex.h"
 #include "search/U_Search.h"
 #include "session/AccountStore.h"
@@ -16,7 +16,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <benchmark/benchmark.h>
-
 #include <memory>
 #include <random>
 
@@ -29,17 +28,19 @@ namespace {
 // Chinese/English account has them, the same on every run.
 QList<TSearchItem> MakeItems(int count)
 {
-    static const QStringList chinese = u"书签 管理 学习 编程 旅游 美食 新闻 音乐 电影 科技 设计 健康 "
-                                       "教程 指南 工具 软件 开发 数据 网络 安全 手机 电脑 游戏 体育 "
-                                       "财经 股票 汽车 房产 教育 读书 历史 文化 艺术 摄影 天气 地图 "
-                                       "购物 优惠 招聘 生活 家居 宠物 育儿 医疗 法律 政策 国际 本地 "
-                                       "微博 论坛 博客 视频 直播 下载 搜索 翻译 词典 邮箱"_s.split(u' ');
-    static const QStringList english = u"linux python rust guide news music video design tools "
-                                       "open source cloud data server client browser mobile game "
-                                       "travel food recipe health science space photo weather map "
-                                       "shop deal job home pet kids law world local forum blog "
-                                       "stream search translate mail docs wiki api web app kernel "
-                                       "desktop release notes review tutorial book history art"_s.split(u' ');
+    static const QStringList chinese
+        = u"书签 管理 学习 编程 旅游 美食 新闻 音乐 电影 科技 设计 健康 "
+          "教程 指南 工具 软件 开发 数据 网络 安全 手机 电脑 游戏 体育 "
+          "财经 股票 汽车 房产 教育 读书 历史 文化 艺术 摄影 天气 地图 "
+          "购物 优惠 招聘 生活 家居 宠物 育儿 医疗 法律 政策 国际 本地 "
+          "微博 论坛 博客 视频 直播 下载 搜索 翻译 词典 邮箱"_s.split(u' ');
+    static const QStringList english
+        = u"linux python rust guide news music video design tools "
+          "open source cloud data server client browser mobile game "
+          "travel food recipe health science space photo weather map "
+          "shop deal job home pet kids law world local forum blog "
+          "stream search translate mail docs wiki api web app kernel "
+          "desktop release notes review tutorial book history art"_s.split(u' ');
     std::mt19937 random(20261213);
     const auto pick = [&random](const QStringList &words) {
         return words[int(random() % unsigned(words.size()))];
@@ -53,8 +54,8 @@ QList<TSearchItem> MakeItems(int count)
         for (int k = 0; k < cjk; ++k)
             item.Name += pick(chinese);
         item.Name += u' ' + pick(english) + u' ' + pick(english);
-        item.Url = u"https://%1.%2.com/%3/%4-%5.html"_s.arg(pick(english), pick(english),
-            pick(english), pick(english), QString::number(i));
+        item.Url = u"https://%1.%2.com/%3/%4-%5.html"_s.arg(
+            pick(english), pick(english), pick(english), pick(english), QString::number(i));
         if (random() % 2)
             item.Keywords = pick(chinese) + u' ' + pick(english);
         item.GroupName = pick(chinese);
@@ -88,8 +89,8 @@ TFilledIndex &HundredThousand()
 }
 
 // Each keystroke of these, one after another, as typed.
-const QStringList Typed = { u"linux"_s, u"书签管理"_s, u"python 教程"_s, u"编程"_s, u"k"_s,
-    u"电"_s };
+const QStringList Typed
+    = { u"linux"_s, u"书签管理"_s, u"python 教程"_s, u"编程"_s, u"k"_s, u"电"_s };
 
 QStringList Keystrokes()
 {
@@ -135,7 +136,8 @@ void BM_SearchKeystroke(benchmark::State &state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(index.Find(strokes[next++ % strokes.size()]));
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::milli> took
+            = std::chrono::steady_clock::now() - start;
         slowest = std::max(slowest, took.count());
     }
     state.counters["slowest_ms"] = slowest;
@@ -158,7 +160,8 @@ void BM_SearchWindowKeystroke(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         window.edt_Search->setText(strokes[next++ % strokes.size()]);
         window.lst_Results->viewport()->repaint();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::milli> took
+            = std::chrono::steady_clock::now() - start;
         slowest = std::max(slowest, took.count());
     }
     state.counters["slowest_ms"] = slowest;

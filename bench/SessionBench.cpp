@@ -50,7 +50,7 @@ QString RosterReply()
 struct Account
 {
     QTemporaryDir dir;
-    TGroupList groups{GroupKindBrief};
+    TGroupList groups { GroupKindBrief };
     TRosterList roster;
 
     Account()

@@ -4,9 +4,7 @@
 
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
-
 #include <benchmark/benchmark.h>
-
 #include <map>
 
 using namespace pintaro;
@@ -94,8 +92,7 @@ const Stream &GeneratedStream()
                 s.Text += u"<message from='bob@localhost/Pintaro' to='alice@localhost' "
                           "type='headline' id='m%1'><body>%2</body><x xmlns='jabber:x:briefUser'>"
                           "<item><briefName>Shared &lt;page&gt; %1</briefName><briefURL>"
-                          "http://example.com/%1</briefURL></item></x></message>"_s
-                              .arg(n)
+                          "http://example.com/%1</briefURL></item></x></message>"_s.arg(n)
                               .arg(body);
                 break;
             }
@@ -111,8 +108,8 @@ const Stream &GeneratedStream()
             }
             default:
                 s.Text += u"<presence from='carol%1@localhost/Pintaro' type='%2'>"
-                          "<show>away</show><status>back soon</status></presence>\n"_s.arg(n).arg(
-                              n % 2 ? u"available"_s : u"unavailable"_s);
+                          "<show>away</show><status>back soon</status></presence>\n"_s.arg(n)
+                              .arg(n % 2 ? u"available"_s : u"unavailable"_s);
                 break;
             }
         }

@@ -22,7 +22,8 @@ void Check(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray bytes
+        = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
 
     if (const std::optional<QByteArray> json = DecodeMozLz4(bytes)) {
         const QList<TOpenTab> tabs = FirefoxSessionTabs(*json);

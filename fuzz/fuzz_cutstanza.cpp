@@ -4,7 +4,6 @@
 #include "foundation/StanzaText.h"
 
 #include <QStringList>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -27,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The first byte chooses the size of the reads; the rest is the stream,
     // which may be any bytes, valid UTF-8 or not.
     const qsizetype chunk = 1 + data[0] % 64;
-    const QString stream =
-        QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const QString stream
+        = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
     QString whole = stream;
     QStringList pieces;

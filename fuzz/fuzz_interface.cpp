@@ -41,8 +41,8 @@ struct PlainWalk
     }
 };
 
-const QString Names[] = {u"item"_s, u"iq"_s, u"query"_s, u"x"_s, QString(), u"a b"_s};
-const QString Attributes[] = {u"id"_s, u"jid"_s, u"type"_s, u"="_s, QString()};
+const QString Names[] = { u"item"_s, u"iq"_s, u"query"_s, u"x"_s, QString(), u"a b"_s };
+const QString Attributes[] = { u"id"_s, u"jid"_s, u"type"_s, u"="_s, QString() };
 
 } // namespace
 
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QString &name = Names[data[0] % std::size(Names)];
     const QString &attribute = Attributes[data[1] % std::size(Attributes)];
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
+    const QString text
+        = QString::fromUtf8(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
     // Request and reply: the text cut at its first line break.
     const qsizetype cut = text.indexOf(u'\n');
     const QString request = cut < 0 ? QString() : text.left(cut);
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     TInterface in;
     in.Load(request, reply);
-    PlainWalk plain {reply, name, {}};
+    PlainWalk plain { reply, name, {} };
     in.Focus(name, true);
     plain.Focus();
     qsizetype steps = 0;

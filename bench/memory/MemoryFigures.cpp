@@ -195,7 +195,8 @@ double ExportOnce(Program &p, int sites)
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     window->btn_GetFarClick();
-    p.Answer({ { u"jabber:iq:wwwGroup"_s, SiteGroups() }, { u"jabber:iq:wwwUser"_s, Sites(sites) } });
+    p.Answer(
+        { { u"jabber:iq:wwwGroup"_s, SiteGroups() }, { u"jabber:iq:wwwUser"_s, Sites(sites) } });
     testsupport::WaitFor([window] { return window->Fetch.Done(); }, 30000);
     testsupport::WaitFor([] { return false; }, 300); // the tree is filled on the window's timer
     const double shown = ResidentMb();

@@ -116,8 +116,7 @@ namespace {
         if (request.type() != u"get"_s)
             return;
         QString why;
-        const auto fields = ItemFields::read(
-            request.query, { { u"destJid"_s, 256, true } }, &why);
+        const auto fields = ItemFields::read(request.query, { { u"destJid"_s, 256, true } }, &why);
         if (!fields)
             return request.error(u"bad-request"_s, why);
         // An empty destJid asks for one's own count, the only one given.

@@ -108,8 +108,8 @@ namespace {
     void completeEvent(IqRequest &request)
     {
         QString why;
-        const auto fields = ItemFields::read(request.query,
-            { { u"eventId"_s, 20, true }, { u"isCompleted"_s, 1, true } }, &why);
+        const auto fields = ItemFields::read(
+            request.query, { { u"eventId"_s, 20, true }, { u"isCompleted"_s, 1, true } }, &why);
         if (!fields)
             return request.error(u"bad-request"_s, why);
         const QString id = fields->text(u"eventId"_s).trimmed();

@@ -137,8 +137,8 @@ namespace {
         bool hasWebToken(const QString &jid, const QString &token) const;
         // A token that another page brought: nothing is exchanged on its
         // say; the user is asked, and a post from this site's own page signs in.
-        HttpResponse confirmPage(Request &r, const QString &jid, const QString &token,
-            const QString &next);
+        HttpResponse confirmPage(
+            Request &r, const QString &jid, const QString &token, const QString &next);
         HttpResponse confirmedSignIn(Request &r);
         QByteArray startSession(const QString &user);
         WebSession *sessionOf(const HttpRequest &request);
@@ -258,8 +258,8 @@ namespace {
         r.page.user.clear();
         if (!hasWebToken(jid, token))
             return signInNotice(r);
-        return page(r, 200, r.page.text("confirm.title"),
-            web::confirmSignInBody(r.page, jid, token, next));
+        return page(
+            r, 200, r.page.text("confirm.title"), web::confirmSignInBody(r.page, jid, token, next));
     }
 
     HttpResponse WebSite::confirmedSignIn(Request &r)
@@ -267,15 +267,15 @@ namespace {
         r.page.user.clear();
         const QUrlQuery form = formOf(r.http);
         const QString next = value(form, u"next"_s);
-        static const QStringList targets { u"index"_s, u"BM"_s, u"note"_s, u"event"_s,
-            u"isChat"_s, u"dig"_s, u"forum"_s };
+        static const QStringList targets { u"index"_s, u"BM"_s, u"note"_s, u"event"_s, u"isChat"_s,
+            u"dig"_s, u"forum"_s };
         if (crossSite(r.http) || !targets.contains(next))
             return signInNotice(r);
         const QString user = takeWebToken(value(form, u"jid"_s), value(form, u"token"_s).trimmed());
         if (user.isEmpty())
             return signInNotice(r);
-        return redirect(next == u"forum"_s ? u"/forum/"_s : u"/index.jsp?action="_s + next,
-            startSession(user));
+        return redirect(
+            next == u"forum"_s ? u"/forum/"_s : u"/index.jsp?action="_s + next, startSession(user));
     }
 
     QByteArray WebSite::startSession(const QString &user)

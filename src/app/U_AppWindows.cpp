@@ -1,7 +1,5 @@
 #include "app/U_AppWindows.h"
 
-#include "platform/MemoryRelease.h"
-
 #include "app/U_Login.h"
 #include "app/U_Message.h"
 #include "app/UpdateHandoff.h"
@@ -78,8 +76,8 @@ QString TDesktopUiServices::RunFileDialog(
     // the dialog (tool tips, column titles, menus) in the same language.
     QTranslator toolkit;
     const bool translated = m_context.Language.IsChinese()
-        && toolkit.load(QStringLiteral("qtbase_zh_CN"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && toolkit.load(
+            QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
         && QCoreApplication::installTranslator(&toolkit);
     QFileDialog dialog(QApplication::activeWindow(), caption, folder, filter);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

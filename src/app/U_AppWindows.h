@@ -37,8 +37,8 @@ public:
     void RestartIntoUpdate() override;
 
 private:
-    QString RunFileDialog(bool save, const QString &caption, const QString &folder,
-        const QString &filter);
+    QString RunFileDialog(
+        bool save, const QString &caption, const QString &folder, const QString &filter);
     TAppContext &m_context;
 };
 

@@ -21,9 +21,8 @@ QString TBriefReview::AnswerStanza(const QString &destJid, const QString &ownJid
     return iq.Text();
 }
 
-QStringList TBriefReview::SendAnswer(
-    TRequestSender &sender, const QString &ownJid, const TReplyHandler &onReply,
-    QObject *owner) const
+QStringList TBriefReview::SendAnswer(TRequestSender &sender, const QString &ownJid,
+    const TReplyHandler &onReply, QObject *owner) const
 {
     return { FileRequest(sender, AnswerStanza(DestJid, ownJid), onReply, owner),
         FileRequest(sender, AnswerStanza(ownJid, ownJid), onReply, owner) };

@@ -13,7 +13,6 @@
 #include "session/Manage.h"
 #include "session/UiServices.h"
 
-
 namespace pintaro {
 
 using namespace Qt::StringLiterals;

@@ -58,10 +58,12 @@ inline constexpr TBiText UnbindLink { u"[取消绑定]", u"[Unbind the phone]" }
 inline constexpr TBiText NameTooLong { u"名称过长！", u"The name is too long!" };
 inline constexpr TBiText KeywordsTooLong { u"关键词过长！", u"The keywords are too long!" };
 inline constexpr TBiText UrlTooLong { u"URL过长！", u"The address is too long!" };
-inline constexpr TBiText NameOrUrlEmpty { u"名称和URL不能为空！", u"Name and address must not be empty!" };
+inline constexpr TBiText NameOrUrlEmpty { u"名称和URL不能为空！",
+    u"Name and address must not be empty!" };
 inline constexpr TBiText UrlInvalid { u"URL无效！", u"The address is not valid!" };
 inline constexpr TBiText Saved { u"添加成功！", u"Saved!" };
-inline constexpr TBiText AlreadyCollected { u"该收藏已经存在！", u"This is already in your bookmarks!" };
+inline constexpr TBiText AlreadyCollected { u"该收藏已经存在！",
+    u"This is already in your bookmarks!" };
 inline constexpr TBiText NotFriends { u"以下不是好友的地址，未发送：",
     u"Not sent; these are not friends' addresses: " };
 inline constexpr TBiText NoRecipient { u"请选择抄送好友！", u"Please choose a friend to send to!" };
@@ -88,14 +90,17 @@ inline constexpr TBiText GroupCreate { u"确定", u"Create" };
 inline constexpr TBiText GroupSplitHint { u"添加多个分组可用半角逗号或者分号分隔",
     u"Separate several groups with \",\" or \";\"" };
 inline constexpr TBiText GroupExample { u"如：（娱乐,新闻）", u"Example: (Games,News)" };
-inline constexpr TBiText GroupTooLong { u"名称不能大于64个字符", u"The name must not be longer than 64 characters" };
+inline constexpr TBiText GroupTooLong { u"名称不能大于64个字符",
+    u"The name must not be longer than 64 characters" };
 inline constexpr TBiText GroupReserved { u"组名不能使用“未分类”！",
     u"A group cannot be named 'Uncategorized'!" };
 inline constexpr TBiText GroupEmpty { u"组名不能未空！", u"The group name must not be empty!" };
 
 // The capture tool's panel.
-inline constexpr TBiText CaptureLine1 { u"按住鼠标左键选取范围", u"Drag with the left button to select" };
-inline constexpr TBiText CaptureLine2 { u"按下鼠标右键释放矩形", u"Right-click to let the selection go" };
+inline constexpr TBiText CaptureLine1 { u"按住鼠标左键选取范围",
+    u"Drag with the left button to select" };
+inline constexpr TBiText CaptureLine2 { u"按下鼠标右键释放矩形",
+    u"Right-click to let the selection go" };
 inline constexpr TBiText CaptureLine3 { u"选择范围后,双击鼠标左键保存",
     u"Double-click inside it to keep it" };
 inline constexpr TBiText CaptureLine4 { u"当前坐标:", u"Current location:" };

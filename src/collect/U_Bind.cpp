@@ -103,9 +103,8 @@ Tfrm_Bind::Tfrm_Bind(TAppContext &context, QWidget *parent)
     three->addWidget(label(Three, Text(ct::BindStatus), false), 0, 0);
     three->addWidget(edt_OldNumber, 0, 1);
     three->addWidget(btn_Cancel, 0, 2);
-    three->addWidget(label(Three,
-                         Text(ct::BindNumbers).arg(moodNumber, noteNumber, shortNumber)),
-        1, 0, 1, 3);
+    three->addWidget(
+        label(Three, Text(ct::BindNumbers).arg(moodNumber, noteNumber, shortNumber)), 1, 0, 1, 3);
     three->setRowStretch(2, 1);
     Pages->addWidget(Three);
 

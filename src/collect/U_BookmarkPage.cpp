@@ -155,13 +155,13 @@ void TBookmarkPage::SaveFromGrid(int row, int column)
     save.Keywords = Tag->text();
     save.Public = Pub->isChecked();
     save.Recipients = Share->SendTo->text();
-    save.AlreadyExists = [self = QPointer<TBookmarkPage>(this),
-                             typed = QStringList { save.Name, save.Address, save.Keywords,
-                                 save.Recipients },
-                             isPublic = save.Public] {
-        if (self)
-            emit self->ReopenRequested(typed, isPublic);
-    };
+    save.AlreadyExists
+        = [self = QPointer<TBookmarkPage>(this),
+              typed = QStringList { save.Name, save.Address, save.Keywords, save.Recipients },
+              isPublic = save.Public] {
+              if (self)
+                  emit self->ReopenRequested(typed, isPublic);
+          };
     Actions.SaveItem(save);
     emit CloseRequested();
 }

@@ -83,8 +83,8 @@ QPixmap ScreenPicture(const QPixmap &desktopPicture, const QScreen *screen)
     // One screen: the picture is that screen.
     if (!screen || desktopPicture.isNull() || screen->virtualSiblings().size() < 2)
         return desktopPicture;
-    const QRect piece
-        = ScreenPieceOfDesktop(desktopPicture.size(), screen->virtualGeometry(), screen->geometry());
+    const QRect piece = ScreenPieceOfDesktop(
+        desktopPicture.size(), screen->virtualGeometry(), screen->geometry());
     if (piece.isEmpty())
         return desktopPicture;
     QPixmap picture = desktopPicture.copy(piece);

@@ -60,8 +60,7 @@ Tfrm_Collected::Tfrm_Collected(TAppContext &context, QWidget *parent)
     setObjectName(u"Tfrm_Collected"_s);
     Actions.Owner = this;
     Actions.GroupsChanged = [this](int) { FillGrids(); };
-    Actions.Confirmed
-        = [&context](const TSavedItem &item) { IndexSavedItem(context.Hub, item); };
+    Actions.Confirmed = [&context](const TSavedItem &item) { IndexSavedItem(context.Hub, item); };
     Detect = [] { DetectCurrentPage(QString()); };
     ScreenArea = [](const QPoint &near) {
         QScreen *screen = QGuiApplication::screenAt(near);
@@ -194,9 +193,8 @@ void Tfrm_Collected::ConnectPage(TCollectPage *page, Page index)
 {
     connect(page, &TCollectPage::CloseRequested, this, &Tfrm_Collected::CloseDialog);
     connect(page, &TCollectPage::ReopenRequested, this,
-        [this, index](const QStringList &fields, bool isPublic) {
-            ReopenWith(index, fields, isPublic);
-        });
+        [this, index](
+            const QStringList &fields, bool isPublic) { ReopenWith(index, fields, isPublic); });
     if (TShareBlock *share = page->Share)
         connect(share->Toggle, &QPushButton::clicked, this,
             [this, share] { ToggleFriendList(*share); });
@@ -622,17 +620,53 @@ void Tfrm_Collected::AddGroupClick()
     BookmarkPage(CurrentPage())->AddGroupClick();
 }
 
-void Tfrm_Collected::SetNoteColour(const QColor &colour) { Note->SetNoteColour(colour); }
-void Tfrm_Collected::ToggleNoteList() { Note->ToggleNoteList(); }
-void Tfrm_Collected::NoteSaveClick() { Note->NoteSaveClick(); }
-void Tfrm_Collected::NoteCopyOnlyClick() { Note->NoteCopyOnlyClick(); }
-void Tfrm_Collected::ReminderAddClick() { Reminder->ReminderAddClick(); }
-void Tfrm_Collected::ResetReminderPage() { Reminder->ResetReminderPage(); }
-void Tfrm_Collected::QuickDueDate(int days) { Reminder->QuickDueDate(days); }
-void Tfrm_Collected::NoneToggled() { Reminder->NoneToggled(); }
-void Tfrm_Collected::UpdateSmsLink() { Reminder->UpdateSmsLink(); }
-void Tfrm_Collected::SmsLinkClick() { Reminder->SmsLinkClick(); }
-void Tfrm_Collected::PictureSendClick() { Picture->PictureSendClick(); }
-void Tfrm_Collected::PictureCancelClick() { Picture->PictureCancelClick(); }
+void Tfrm_Collected::SetNoteColour(const QColor &colour)
+{
+    Note->SetNoteColour(colour);
+}
+void Tfrm_Collected::ToggleNoteList()
+{
+    Note->ToggleNoteList();
+}
+void Tfrm_Collected::NoteSaveClick()
+{
+    Note->NoteSaveClick();
+}
+void Tfrm_Collected::NoteCopyOnlyClick()
+{
+    Note->NoteCopyOnlyClick();
+}
+void Tfrm_Collected::ReminderAddClick()
+{
+    Reminder->ReminderAddClick();
+}
+void Tfrm_Collected::ResetReminderPage()
+{
+    Reminder->ResetReminderPage();
+}
+void Tfrm_Collected::QuickDueDate(int days)
+{
+    Reminder->QuickDueDate(days);
+}
+void Tfrm_Collected::NoneToggled()
+{
+    Reminder->NoneToggled();
+}
+void Tfrm_Collected::UpdateSmsLink()
+{
+    Reminder->UpdateSmsLink();
+}
+void Tfrm_Collected::SmsLinkClick()
+{
+    Reminder->SmsLinkClick();
+}
+void Tfrm_Collected::PictureSendClick()
+{
+    Picture->PictureSendClick();
+}
+void Tfrm_Collected::PictureCancelClick()
+{
+    Picture->PictureCancelClick();
+}
 
 } // namespace pintaro

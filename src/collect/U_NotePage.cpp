@@ -157,7 +157,7 @@ QWidget *TNotePage::BuildFormatBar()
     btn_Italic = button(u"I"_s, [](QFont &f) { f.setItalic(true); });
     btn_Underline = button(u"U"_s, [](QFont &f) { f.setUnderline(true); });
     btn_Colour = button(u"A"_s, [](QFont &f) { f.setBold(true); });
-    btn_List = button(u"\u2022\u2261"_s, [](QFont &) { });
+    btn_List = button(u"\u2022\u2261"_s, [](QFont &) {});
     for (QToolButton *b : { btn_Bold, btn_Italic, btn_Underline, btn_List })
         b->setCheckable(true);
     row->addStretch(1);

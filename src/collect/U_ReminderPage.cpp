@@ -253,8 +253,8 @@ void TReminderPage::ReminderAddClick()
     const int hour = cmbx_Hour->currentIndex();
     const int minute = cmbx_Min->currentIndex();
     if (!none
-        && !ReminderTimesValid(ServiceClock().NowUtc(), dtp_EndDate->date(),
-            dtp_Remind->date(), hour, minute)) {
+        && !ReminderTimesValid(
+            ServiceClock().NowUtc(), dtp_EndDate->date(), dtp_Remind->date(), hour, minute)) {
         Notice(ct::ReminderNotInFuture);
         return;
     }

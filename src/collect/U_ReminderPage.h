@@ -50,8 +50,8 @@ public:
     void QuickDueDate(int days);
     void NoneToggled();
     // A reminder as it came: content, keywords, due date, alarm, channels.
-    void Fill(const QString &content, const QString &keywords, bool noDueDate,
-        const QDate &endDate, const QDate &remindDate, int hour, int minute, bool chat, bool sms);
+    void Fill(const QString &content, const QString &keywords, bool noDueDate, const QDate &endDate,
+        const QDate &remindDate, int hour, int minute, bool chat, bool sms);
     // After each sign-in: the SMS box waits for the binding state.
     void StartSmsCheck();
     void UpdateSmsLink();

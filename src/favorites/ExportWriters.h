@@ -54,8 +54,7 @@ QString SafeFileName(const QString &name);
 // Returns the number of shortcut files written; the titles of the links
 // whose file could not be written (a full disk) go to notWritten.
 int WriteFavoritesFolder(const TFavNode &top, const QString &favoritesFolder,
-    const QString &ungroupedName, const TAdvance &advance = {},
-    QStringList *notWritten = nullptr);
+    const QString &ungroupedName, const TAdvance &advance = {}, QStringList *notWritten = nullptr);
 // The favorites folder of this desktop (the "Favorites" shell folder).
 QString DefaultFavoritesFolder();
 

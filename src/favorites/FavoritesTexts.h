@@ -71,7 +71,8 @@ inline constexpr TBiText NoBrowserChosen { u"请选择希望导入的浏览器�
 inline constexpr TBiText FirefoxRunning { u"请先关闭Firefox后再导入！",
     u"Please close the Firefox.exe!" };
 // The done notice names what was written.
-inline constexpr TBiText DownloadComplete { u"下载完成，已写入：", u"Download complete, written to: " };
+inline constexpr TBiText DownloadComplete { u"下载完成，已写入：",
+    u"Download complete, written to: " };
 inline constexpr TBiText FirefoxFolderWritten { u"Firefox书签菜单中的文件夹“%1”（%2）",
     u"the folder \"%1\" of Firefox's Bookmarks Menu (%2)" };
 // Firefox cannot take the bookmarks now: a bookmark file and how to import it.

@@ -20,9 +20,8 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QUrl>
-#include <sqlite3.h>
-
 #include <cstdio>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace pintaro {
@@ -107,7 +106,10 @@ namespace {
     class TStatement
     {
     public:
-        TStatement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
+        TStatement(sqlite3 *db, const char *sql)
+        {
+            sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
+        }
         ~TStatement() { Finalize(); }
         void Finalize()
         {
@@ -128,8 +130,8 @@ namespace {
                 sqlite3_bind_null(m_statement, index);
             } else {
                 const QByteArray bytes = text.toUtf8();
-                sqlite3_bind_text(m_statement, index, bytes.constData(), int(bytes.size()),
-                    SQLITE_TRANSIENT);
+                sqlite3_bind_text(
+                    m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
             }
             return *this;
         }
@@ -161,8 +163,8 @@ namespace {
     public:
         explicit TPlacesFile(const QString &file)
         {
-            if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE,
-                    nullptr)
+            if (sqlite3_open_v2(
+                    QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr)
                 != SQLITE_OK) {
                 sqlite3_close(m_db);
                 m_db = nullptr;
@@ -173,7 +175,10 @@ namespace {
         TPlacesFile &operator=(const TPlacesFile &) = delete;
 
         sqlite3 *Handle() const { return m_db; }
-        bool Exec(const char *sql) { return m_db && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+        bool Exec(const char *sql)
+        {
+            return m_db && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
         // Folds the log into the file and closes it, so the file alone holds
         // everything; false when that failed.
         bool Close()
@@ -196,9 +201,9 @@ namespace {
     public:
         TPlacesExport(sqlite3 *db, qint64 now)
             : m_now(now)
-            , m_findPlace(db,
-                  "SELECT id FROM moz_places WHERE url_hash = ?1 AND url = ?2")
-            , m_countPlace(db, "UPDATE moz_places SET foreign_count = foreign_count + 1 WHERE id = ?1")
+            , m_findPlace(db, "SELECT id FROM moz_places WHERE url_hash = ?1 AND url = ?2")
+            , m_countPlace(
+                  db, "UPDATE moz_places SET foreign_count = foreign_count + 1 WHERE id = ?1")
             , m_addPlace(db,
                   "INSERT INTO moz_places (url, title, rev_host, hidden, typed, frecency, guid, "
                   "foreign_count, url_hash, origin_id, recalc_frecency, recalc_alt_frecency) "
@@ -351,10 +356,9 @@ namespace {
         QString state;
         for (const QString &file : { places, places + u"-wal"_s }) {
             const QFileInfo info(file);
-            state += info.exists()
-                ? QString::number(info.size()) + u'@'
+            state += info.exists() ? QString::number(info.size()) + u'@'
                     + QString::number(info.lastModified().toMSecsSinceEpoch()) + u';'
-                : u"-;"_s;
+                                   : u"-;"_s;
         }
         return state;
     }
@@ -427,8 +431,7 @@ bool FirefoxProfileInUse(const QString &profileFolder)
 }
 
 TFirefoxExport WriteFirefoxPlaces(const TFavNode &top, const QString &profileFolder,
-    const QString &ungroupedName, const QDateTime &now, bool checkRunning,
-    const TAdvance &advance)
+    const QString &ungroupedName, const QDateTime &now, bool checkRunning, const TAdvance &advance)
 {
     const QString places = profileFolder + u"/places.sqlite"_s;
     if (profileFolder.isEmpty() || !QFileInfo(places).isFile())
@@ -453,7 +456,8 @@ TFirefoxExport WriteFirefoxPlaces(const TFavNode &top, const QString &profileFol
     removeCompanions();
     const QString before = FileState(places);
     if (!CopyInto(places, copy)
-        || (QFileInfo::exists(places + u"-wal"_s) && !CopyInto(places + u"-wal"_s, copy + u"-wal"_s)))
+        || (QFileInfo::exists(places + u"-wal"_s)
+            && !CopyInto(places + u"-wal"_s, copy + u"-wal"_s)))
         return removeCompanions(), TFirefoxExport::Failed;
     {
         // Opening the copy with its log and closing it folds the log in.
@@ -491,7 +495,8 @@ TFirefoxExport WriteFirefoxPlaces(const TFavNode &top, const QString &profileFol
     }
     // Firefox must not have started, nor written, while the copy was made.
     if (!written || inUse() || FileState(places) != before)
-        return removeCompanions(), written ? TFirefoxExport::FirefoxRunning : TFirefoxExport::Failed;
+        return removeCompanions(),
+               written ? TFirefoxExport::FirefoxRunning : TFirefoxExport::Failed;
 
     // The log and shared memory of the original belong to the old file: a
     // log left beside the new one would be played into it.

@@ -157,9 +157,8 @@ void Tfrm_Export::ListDestinations()
     // Only stores this computer has. The favorites folder of this desktop
     // is one the program keeps itself: empty, nothing reads it, and an
     // "MS IE" entry would write where nobody looks.
-    const int chosen = ComboBox_Browser->currentData().isValid()
-        ? ComboBox_Browser->currentData().toInt()
-        : -1;
+    const int chosen
+        = ComboBox_Browser->currentData().isValid() ? ComboBox_Browser->currentData().toInt() : -1;
     ComboBox_Browser->clear();
     const bool favorites = !FavoritesFolder.isEmpty()
         || !QDir(DefaultFavoritesFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -305,8 +304,8 @@ QString Tfrm_Export::WriteFirefox()
     }
     Panel_Process->show();
     const QDateTime now = QDateTime::currentDateTime();
-    const TFirefoxExport outcome
-        = WriteFirefoxPlaces(Top, profile, UngroupedName(), now, CheckFirefoxRunning, ProgressStep());
+    const TFirefoxExport outcome = WriteFirefoxPlaces(
+        Top, profile, UngroupedName(), now, CheckFirefoxRunning, ProgressStep());
     const QString places = QDir::toNativeSeparators(profile + u"/places.sqlite"_s);
     if (outcome == TFirefoxExport::Written)
         return Caption(ft::DownloadComplete)

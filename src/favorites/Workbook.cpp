@@ -1,11 +1,11 @@
 #include "favorites/Workbook.h"
-#include "platform/StaleFiles.h"
 
 #include "favorites/ExportWriters.h"
 #include "favorites/StoreText.h"
 #include "foundation/StanzaText.h"
 #include "platform/FileReplace.h"
 #include "platform/Registry.h"
+#include "platform/StaleFiles.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -408,16 +408,16 @@ namespace {
         QString with = QString::fromUtf8(markup);
         if (!prefix.isEmpty())
             with.replace(u"<"_s, u'<' + prefix);
-        document = (text.left(last.capturedStart()) + with + text.mid(last.capturedStart())).toUtf8();
+        document
+            = (text.left(last.capturedStart()) + with + text.mid(last.capturedStart())).toUtf8();
         return true;
     }
 
     // Drops the elements of document that mention part.
     void DropMentions(QByteArray &document, const char *element, const QString &part)
     {
-        const QRegularExpression mention(u"<([A-Za-z_][\\w.-]*:)?"_s
-            + QLatin1StringView(element) + u"\\b[^>]*"_s + QRegularExpression::escape(part)
-            + u"[^>]*/>"_s);
+        const QRegularExpression mention(u"<([A-Za-z_][\\w.-]*:)?"_s + QLatin1StringView(element)
+            + u"\\b[^>]*"_s + QRegularExpression::escape(part) + u"[^>]*/>"_s);
         document = QString::fromUtf8(document).remove(mention).toUtf8();
     }
 
@@ -430,7 +430,8 @@ namespace {
         {
             zip_error_t error;
             zip_error_init(&error);
-            m_source = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
+            m_source = zip_source_buffer_create(
+                m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
             if (m_source) {
                 zip_source_keep(m_source);
                 m_zip = zip_open_from_source(m_source, 0, &error);
@@ -464,7 +465,9 @@ namespace {
                 m_zip, m_kept.back().constData(), zip_uint64_t(m_kept.back().size()), 0);
             if (!source)
                 return false;
-            if (zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            if (zip_file_add(
+                    m_zip, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
+                < 0) {
                 zip_source_free(source);
                 return false;
             }
@@ -502,8 +505,8 @@ namespace {
 
     // The workbook with sheet in place of the sheet named name, or with
     // sheet added after the others; empty (and error set) on failure.
-    QByteArray WithSheet(
-        const QByteArray &workbookBytes, const QString &name, const QByteArray &sheet, QString *error)
+    QByteArray WithSheet(const QByteArray &workbookBytes, const QString &name,
+        const QByteArray &sheet, QString *error)
     {
         TArchive archive(workbookBytes);
         const auto workbook = archive.IsOpen() ? archive.Entry(u"xl/workbook.xml"_s) : std::nullopt;
@@ -530,15 +533,16 @@ namespace {
                 id = u"rIdExport%1"_s.arg(n);
             int sheetId = 0;
             const QRegularExpression ids(u"sheetId=\"(\\d+)\""_s);
-            for (const QRegularExpressionMatch &match : ids.globalMatch(QString::fromUtf8(*workbook)))
+            for (const QRegularExpressionMatch &match :
+                ids.globalMatch(QString::fromUtf8(*workbook)))
                 sheetId = std::max(sheetId, match.captured(1).toInt());
             QByteArray newWorkbook = *workbook;
-            const bool added = InsertBeforeClosing(newWorkbook, "sheets",
-                                   "<sheet xmlns:er=\"http://schemas.openxmlformats.org/"
-                                   "officeDocument/2006/relationships\" name=\""
-                                       + XmlEscaped(name) + "\" sheetId=\""
-                                       + QByteArray::number(sheetId + 1) + "\" er:id=\"" + id.toUtf8()
-                                       + "\"/>")
+            const bool added
+                = InsertBeforeClosing(newWorkbook, "sheets",
+                      "<sheet xmlns:er=\"http://schemas.openxmlformats.org/"
+                      "officeDocument/2006/relationships\" name=\""
+                          + XmlEscaped(name) + "\" sheetId=\"" + QByteArray::number(sheetId + 1)
+                          + "\" er:id=\"" + id.toUtf8() + "\"/>")
                 && InsertBeforeClosing(*relations, "Relationships",
                     "<Relationship Id=\"" + id.toUtf8()
                         + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -612,8 +616,8 @@ bool WriteWorkbook(const TFavNode &top, const QString &file, int mode, QString *
         if (existing.isEmpty())
             return false;
     }
-    const QByteArray written = WithSheet(existing, mode == 2 ? WorkbookWwwSheet : WorkbookBriefSheet,
-        ExportSheet(top, advance), error);
+    const QByteArray written = WithSheet(existing,
+        mode == 2 ? WorkbookWwwSheet : WorkbookBriefSheet, ExportSheet(top, advance), error);
     if (written.isEmpty())
         return false;
     if (!ReplaceFileContents(file, written)) {

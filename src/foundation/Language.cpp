@@ -57,7 +57,7 @@ void TLanguage::Choose(const QString &choice)
 {
     if (choice == QLatin1StringView("zh"))
         Type = SystemType >= LangSimplified && SystemType <= LangSingapore ? SystemType
-                                                                          : LangSimplified;
+                                                                           : LangSimplified;
     else if (choice == QLatin1StringView("en"))
         Type = LangEnglish;
     else

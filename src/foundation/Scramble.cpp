@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,79 +10,79 @@ namespace pintaro {
 
 namespace {
 
-constexpr int BlockLength = 16;
+    constexpr int BlockLength = 16;
 
-// A pair of stored digits that is not hexadecimal: the character that follows
-// is written as two pairs, high byte first.
-constexpr char16_t WideMarker = u'X';
+    // A pair of stored digits that is not hexadecimal: the character that follows
+    // is written as two pairs, high byte first.
+    constexpr char16_t WideMarker = u'X';
 
-std::array<quint8, BlockLength> FoldKey(const QString &s)
-{
-    std::array<quint8, BlockLength> folded {};
-    for (qsizetype j = 0; j < s.size(); ++j)
-        folded[size_t(j % BlockLength)] ^= quint8(s[j].unicode() & 0xFF);
-    return folded;
-}
-
-QString HexOfLowBytes(const QString &text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (QChar c : text)
-        bytes += char(c.unicode() & 0xFF);
-    return QString::fromLatin1(bytes.toHex().toUpper());
-}
-
-QChar RandomDigit(QRandomGenerator &random)
-{
-    return QChar(u'0' + char16_t(random.bounded(9))); // 0 to 8
-}
-
-void AppendPair(QString &out, QChar first, QChar second, QRandomGenerator &random)
-{
-    out += first;
-    out += RandomDigit(random);
-    out += second;
-    out += RandomDigit(random);
-}
-
-QChar HexDigit(uint value)
-{
-    return QChar(u"0123456789ABCDEF"[value & 0xF]);
-}
-
-int HexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
-// Value of one or two hexadecimal digits, or -1.
-int HexPairValue(QStringView pair)
-{
-    if (pair.isEmpty())
-        return -1;
-    int value = 0;
-    for (QChar c : pair) {
-        const int digit = HexValue(c);
-        if (digit < 0)
-            return -1;
-        value = value * 16 + digit;
+    std::array<quint8, BlockLength> FoldKey(const QString &s)
+    {
+        std::array<quint8, BlockLength> folded {};
+        for (qsizetype j = 0; j < s.size(); ++j)
+            folded[size_t(j % BlockLength)] ^= quint8(s[j].unicode() & 0xFF);
+        return folded;
     }
-    return value;
-}
 
-// Rounding half to even, as the decoder has always counted its characters.
-qsizetype HalfRoundedToEven(qsizetype n)
-{
-    return qsizetype(std::nearbyint(double(n) / 2.0));
-}
+    QString HexOfLowBytes(const QString &text)
+    {
+        QByteArray bytes;
+        bytes.reserve(text.size());
+        for (QChar c : text)
+            bytes += char(c.unicode() & 0xFF);
+        return QString::fromLatin1(bytes.toHex().toUpper());
+    }
+
+    QChar RandomDigit(QRandomGenerator &random)
+    {
+        return QChar(u'0' + char16_t(random.bounded(9))); // 0 to 8
+    }
+
+    void AppendPair(QString &out, QChar first, QChar second, QRandomGenerator &random)
+    {
+        out += first;
+        out += RandomDigit(random);
+        out += second;
+        out += RandomDigit(random);
+    }
+
+    QChar HexDigit(uint value)
+    {
+        return QChar(u"0123456789ABCDEF"[value & 0xF]);
+    }
+
+    int HexValue(QChar c)
+    {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            return u - u'0';
+        if (u >= u'A' && u <= u'F')
+            return u - u'A' + 10;
+        if (u >= u'a' && u <= u'f')
+            return u - u'a' + 10;
+        return -1;
+    }
+
+    // Value of one or two hexadecimal digits, or -1.
+    int HexPairValue(QStringView pair)
+    {
+        if (pair.isEmpty())
+            return -1;
+        int value = 0;
+        for (QChar c : pair) {
+            const int digit = HexValue(c);
+            if (digit < 0)
+                return -1;
+            value = value * 16 + digit;
+        }
+        return value;
+    }
+
+    // Rounding half to even, as the decoder has always counted its characters.
+    qsizetype HalfRoundedToEven(qsizetype n)
+    {
+        return qsizetype(std::nearbyint(double(n) / 2.0));
+    }
 
 } // namespace
 
@@ -110,8 +109,8 @@ QString NewRandKey()
     return QString::fromLatin1(Md5(QString::number(seed)).toHex().toUpper());
 }
 
-QString ScramblePassword(const QString &password, const QString &randKey,
-                         const QString &scrambleKey)
+QString ScramblePassword(
+    const QString &password, const QString &randKey, const QString &scrambleKey)
 {
     QString result;
     QString chain = randKey;

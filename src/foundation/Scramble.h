@@ -13,8 +13,8 @@ QString NewRandKey();
 // the scrambling key (ServiceConfig::ScrambleKey, shared with the server)
 // and the random key, written as two upper-case hexadecimal digits per
 // character. Empty for an empty password.
-QString ScramblePassword(const QString &password, const QString &randKey,
-                         const QString &scrambleKey);
+QString ScramblePassword(
+    const QString &password, const QString &randKey, const QString &scrambleKey);
 
 // The form in which the login window remembers the account name: four digits
 // per character, with random digits in between, reversed. Characters above

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
-
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -20,76 +19,77 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString ConfigFileName = u"pintaro.conf"_s;
+    const QString ConfigFileName = u"pintaro.conf"_s;
 
-// The [Service] section as key/value pairs. INI lines: "[Section]",
-// "key=value", and comments starting with ";" or "#".
-std::map<QString, QString> ReadServiceSection(const QString &path, bool *readable)
-{
-    std::map<QString, QString> values;
-    QFile file(path);
-    *readable = file.open(QIODevice::ReadOnly | QIODevice::Text);
-    if (!*readable)
-        return values;
-    const QString content = QString::fromUtf8(file.readAll());
-    bool inService = false;
-    for (const QString &rawLine : content.split(u'\n')) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            inService = line.mid(1, line.size() - 2).trimmed().compare(
-                            u"Service", Qt::CaseInsensitive)
-                == 0;
-            continue;
+    // The [Service] section as key/value pairs. INI lines: "[Section]",
+    // "key=value", and comments starting with ";" or "#".
+    std::map<QString, QString> ReadServiceSection(const QString &path, bool *readable)
+    {
+        std::map<QString, QString> values;
+        QFile file(path);
+        *readable = file.open(QIODevice::ReadOnly | QIODevice::Text);
+        if (!*readable)
+            return values;
+        const QString content = QString::fromUtf8(file.readAll());
+        bool inService = false;
+        for (const QString &rawLine : content.split(u'\n')) {
+            const QString line = rawLine.trimmed();
+            if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+                continue;
+            if (line.startsWith(u'[') && line.endsWith(u']')) {
+                inService = line.mid(1, line.size() - 2)
+                                .trimmed()
+                                .compare(u"Service", Qt::CaseInsensitive)
+                    == 0;
+                continue;
+            }
+            const qsizetype eq = line.indexOf(u'=');
+            if (!inService || eq <= 0)
+                continue;
+            values[line.left(eq).trimmed()] = line.mid(eq + 1).trimmed();
         }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!inService || eq <= 0)
-            continue;
-        values[line.left(eq).trimmed()] = line.mid(eq + 1).trimmed();
+        return values;
     }
-    return values;
-}
 
-bool ReadPort(const QString &path, const QString &key, const QString &text, int *port)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < 1 || value > 65535) {
-        qWarning().noquote() << "pintaro.conf:" << path << "ignores" << key << "=" << text
-                             << "(not a port number)";
-        return false;
+    bool ReadPort(const QString &path, const QString &key, const QString &text, int *port)
+    {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < 1 || value > 65535) {
+            qWarning().noquote() << "pintaro.conf:" << path << "ignores" << key << "=" << text
+                                 << "(not a port number)";
+            return false;
+        }
+        *port = value;
+        return true;
     }
-    *port = value;
-    return true;
-}
 
-QString ProgramFolder()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(u"/proc/self/exe"_s).canonicalPath();
-}
+    QString ProgramFolder()
+    {
+        if (QCoreApplication::instance())
+            return QCoreApplication::applicationDirPath();
+        return QFileInfo(u"/proc/self/exe"_s).canonicalPath();
+    }
 
-QMutex &ServiceMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
+    QMutex &ServiceMutex()
+    {
+        static QMutex mutex;
+        return mutex;
+    }
 
-// Kept alive for the whole process: references handed out by Service() stay
-// valid when SetService installs a new configuration.
-std::vector<std::unique_ptr<ServiceConfig>> &AllConfigs()
-{
-    static std::vector<std::unique_ptr<ServiceConfig>> configs;
-    return configs;
-}
+    // Kept alive for the whole process: references handed out by Service() stay
+    // valid when SetService installs a new configuration.
+    std::vector<std::unique_ptr<ServiceConfig>> &AllConfigs()
+    {
+        static std::vector<std::unique_ptr<ServiceConfig>> configs;
+        return configs;
+    }
 
-std::atomic<const ServiceConfig *> &CurrentConfig()
-{
-    static std::atomic<const ServiceConfig *> current {nullptr};
-    return current;
-}
+    std::atomic<const ServiceConfig *> &CurrentConfig()
+    {
+        static std::atomic<const ServiceConfig *> current { nullptr };
+        return current;
+    }
 
 } // namespace
 
@@ -126,22 +126,22 @@ ServiceConfig ServiceConfig::FromFile(const QString &path, const ServiceConfig &
         return config;
     }
     const std::map<QString, QString ServiceConfig::*> texts = {
-        {u"ServerDomain"_s, &ServiceConfig::ServerDomain},
-        {u"BriefService"_s, &ServiceConfig::BriefService},
-        {u"UrlService"_s, &ServiceConfig::UrlService},
-        {u"NewsService"_s, &ServiceConfig::NewsService},
-        {u"NoteService"_s, &ServiceConfig::NoteService},
-        {u"EventService"_s, &ServiceConfig::EventService},
-        {u"SmsService"_s, &ServiceConfig::SmsService},
-        {u"SysService"_s, &ServiceConfig::SysService},
-        {u"NewsCommentGateway"_s, &ServiceConfig::NewsCommentGateway},
-        {u"HttpBindUrl"_s, &ServiceConfig::HttpBindUrl},
-        {u"WebSiteUrl"_s, &ServiceConfig::WebSiteUrl},
-        {u"ImageUploadUrl"_s, &ServiceConfig::ImageUploadUrl},
-        {u"ForumLoginUrl"_s, &ServiceConfig::ForumLoginUrl},
-        {u"SmsShortNumber"_s, &ServiceConfig::SmsShortNumber},
-        {u"SmsMoodNumber"_s, &ServiceConfig::SmsMoodNumber},
-        {u"SmsNoteNumber"_s, &ServiceConfig::SmsNoteNumber},
+        { u"ServerDomain"_s, &ServiceConfig::ServerDomain },
+        { u"BriefService"_s, &ServiceConfig::BriefService },
+        { u"UrlService"_s, &ServiceConfig::UrlService },
+        { u"NewsService"_s, &ServiceConfig::NewsService },
+        { u"NoteService"_s, &ServiceConfig::NoteService },
+        { u"EventService"_s, &ServiceConfig::EventService },
+        { u"SmsService"_s, &ServiceConfig::SmsService },
+        { u"SysService"_s, &ServiceConfig::SysService },
+        { u"NewsCommentGateway"_s, &ServiceConfig::NewsCommentGateway },
+        { u"HttpBindUrl"_s, &ServiceConfig::HttpBindUrl },
+        { u"WebSiteUrl"_s, &ServiceConfig::WebSiteUrl },
+        { u"ImageUploadUrl"_s, &ServiceConfig::ImageUploadUrl },
+        { u"ForumLoginUrl"_s, &ServiceConfig::ForumLoginUrl },
+        { u"SmsShortNumber"_s, &ServiceConfig::SmsShortNumber },
+        { u"SmsMoodNumber"_s, &ServiceConfig::SmsMoodNumber },
+        { u"SmsNoteNumber"_s, &ServiceConfig::SmsNoteNumber },
     };
     for (const auto &[key, value] : values) {
         if (auto field = texts.find(key); field != texts.end()) {

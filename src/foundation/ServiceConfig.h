@@ -27,8 +27,8 @@ struct ServiceConfig
     QString HttpBindUrl = QStringLiteral("http://127.0.0.1:5280/JHB/");
     QString WebSiteUrl = QStringLiteral("http://127.0.0.1:5280/");
     QString ImageUploadUrl = QStringLiteral("http://127.0.0.1:5280/tmpImg/uploadTmpImage.php");
-    QString ForumLoginUrl =
-        QStringLiteral("http://127.0.0.1:5280/forum/preauth.php?username=%s&password=%s");
+    QString ForumLoginUrl
+        = QStringLiteral("http://127.0.0.1:5280/forum/preauth.php?username=%s&password=%s");
     QString ScrambleKey; // shared with the server; empty until a file sets it
     // The deployment's SMS short numbers: reminders, mood diary, notes.
     QString SmsShortNumber;

@@ -5,11 +5,10 @@
 #include <QStringEncoder>
 #include <QTime>
 #include <QVarLengthArray>
-
 #include <algorithm>
 #include <climits>
-#include <functional>
 #include <cmath>
+#include <functional>
 
 namespace pintaro {
 
@@ -17,71 +16,72 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-// A search text such as "<" + name or "</" + name + ">", built on the stack
-// for the usual short names: readers build one for every read.
-class Needle
-{
-public:
-    Needle(QStringView prefix, QStringView name, QStringView suffix = {})
+    int HexValue(char c)
     {
-        for (QStringView part : {prefix, name, suffix})
-            m_chars.append(part.utf16(), part.size());
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
     }
-    operator QStringView() const { return QStringView(m_chars.constData(), m_chars.size()); }
-    qsizetype size() const { return m_chars.size(); }
 
-private:
-    QVarLengthArray<char16_t, 64> m_chars;
-};
+    bool IsBlank(QChar c)
+    {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+    }
 
-// Characters that never go into a stanza.
-bool IsDroppedControl(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u <= 7 || u == 11 || u == 12 || u == 14 || u == 31 || u == 127;
-}
+    // A search text such as "<" + name or "</" + name + ">", built on the stack
+    // for the usual short names: readers build one for every read.
+    class Needle
+    {
+    public:
+        Needle(QStringView prefix, QStringView name, QStringView suffix = {})
+        {
+            for (QStringView part : { prefix, name, suffix })
+                m_chars.append(part.utf16(), part.size());
+        }
+        operator QStringView() const { return QStringView(m_chars.constData(), m_chars.size()); }
+        qsizetype size() const { return m_chars.size(); }
 
-// The value of an attribute of the start tag that begins with "<" at
-// position start; false when the tag has none or is malformed before it.
-bool AttributeOfTag(QStringView source, qsizetype start, QStringView attribute, QStringView *value)
-{
-    bool found = false;
-    WalkStartTag(source, start, [&](QStringView name, QStringView quoted) {
-        if (name != attribute)
-            return false;
-        *value = quoted;
-        found = true;
-        return true;
-    });
-    return found;
-}
+    private:
+        QVarLengthArray<char16_t, 64> m_chars;
+    };
 
-const QString &DefaultTimeText()
-{
-    static const QString text = QStringLiteral("1899-12-30 00:00:00");
-    return text;
-}
+    // Characters that never go into a stanza.
+    bool IsDroppedControl(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return u <= 7 || u == 11 || u == 12 || u == 14 || u == 31 || u == 127;
+    }
 
-constexpr qint64 ServerZoneOffsetSecs = qint64(8) * 3600;
-// Years 1 to 9999, the range a date-time text can show.
-constexpr double MinServerSecs = -62135596800.0;
-constexpr double MaxServerSecs = 253402271999.0;
+    // The value of an attribute of the start tag that begins with "<" at
+    // position start; false when the tag has none or is malformed before it.
+    bool AttributeOfTag(
+        QStringView source, qsizetype start, QStringView attribute, QStringView *value)
+    {
+        bool found = false;
+        WalkStartTag(source, start, [&](QStringView name, QStringView quoted) {
+            if (name != attribute)
+                return false;
+            *value = quoted;
+            found = true;
+            return true;
+        });
+        return found;
+    }
+
+    const QString &DefaultTimeText()
+    {
+        static const QString text = QStringLiteral("1899-12-30 00:00:00");
+        return text;
+    }
+
+    constexpr qint64 ServerZoneOffsetSecs = qint64(8) * 3600;
+    // Years 1 to 9999, the range a date-time text can show.
+    constexpr double MinServerSecs = -62135596800.0;
+    constexpr double MaxServerSecs = 253402271999.0;
 
 } // namespace
 
@@ -428,8 +428,8 @@ QString ChildTextIn(QStringView source, QStringView name)
     return source.mid(start, end - start).toString();
 }
 
-QString TInterface::Attribute(const QString &element, const QString &attribute,
-                              bool replySide) const
+QString TInterface::Attribute(
+    const QString &element, const QString &attribute, bool replySide) const
 {
     return AttributeIn(Source(replySide), element, attribute);
 }
@@ -439,8 +439,8 @@ QString TInterface::ChildText(const QString &name, bool replySide) const
     return ChildTextIn(Source(replySide), name);
 }
 
-bool TInterface::HasElementWithAttribute(const QString &element, const QString &attribute,
-                                         bool replySide, const QString &value) const
+bool TInterface::HasElementWithAttribute(
+    const QString &element, const QString &attribute, bool replySide, const QString &value) const
 {
     const QStringView source = Source(replySide);
     const Needle open(u"<", element);
@@ -460,35 +460,35 @@ bool TInterface::HasElementWithAttribute(const QString &element, const QString &
 
 namespace {
 
-QString WithoutDroppedControls(QString text)
-{
-    text.removeIf(IsDroppedControl);
-    return text;
-}
+    QString WithoutDroppedControls(QString text)
+    {
+        text.removeIf(IsDroppedControl);
+        return text;
+    }
 
-// "&name;", "&#nn;" or "&#xhh;" at text[at]: the character and the
-// length of the reference, or a length of 0 when it is none.
-std::pair<QString, qsizetype> Entity(const QString &text, qsizetype at)
-{
-    const qsizetype end = text.indexOf(u';', at);
-    if (end < 0 || end - at > 10)
-        return { {}, 0 };
-    const QStringView name = QStringView(text).mid(at + 1, end - at - 1);
-    static const std::pair<QStringView, QChar> named[] = { { u"lt", u'<' }, { u"gt", u'>' },
-        { u"amp", u'&' }, { u"apos", u'\'' }, { u"quot", u'"' } };
-    for (const auto &[entity, character] : named)
-        if (name == entity)
-            return { QString(character), end - at + 1 };
-    if (name.size() < 2 || name[0] != u'#')
-        return { {}, 0 };
-    bool ok = false;
-    const uint code = name[1] == u'x' || name[1] == u'X' ? name.mid(2).toUInt(&ok, 16)
-                                                         : name.mid(1).toUInt(&ok, 10);
-    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return { {}, 0 };
-    const char32_t c = code;
-    return { QString::fromUcs4(&c, 1), end - at + 1 };
-}
+    // "&name;", "&#nn;" or "&#xhh;" at text[at]: the character and the
+    // length of the reference, or a length of 0 when it is none.
+    std::pair<QString, qsizetype> Entity(const QString &text, qsizetype at)
+    {
+        const qsizetype end = text.indexOf(u';', at);
+        if (end < 0 || end - at > 10)
+            return { {}, 0 };
+        const QStringView name = QStringView(text).mid(at + 1, end - at - 1);
+        static const std::pair<QStringView, QChar> named[] = { { u"lt", u'<' }, { u"gt", u'>' },
+            { u"amp", u'&' }, { u"apos", u'\'' }, { u"quot", u'"' } };
+        for (const auto &[entity, character] : named)
+            if (name == entity)
+                return { QString(character), end - at + 1 };
+        if (name.size() < 2 || name[0] != u'#')
+            return { {}, 0 };
+        bool ok = false;
+        const uint code = name[1] == u'x' || name[1] == u'X' ? name.mid(2).toUInt(&ok, 16)
+                                                             : name.mid(1).toUInt(&ok, 10);
+        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return { {}, 0 };
+        const char32_t c = code;
+        return { QString::fromUcs4(&c, 1), end - at + 1 };
+    }
 
 } // namespace
 
@@ -660,16 +660,15 @@ bool CheckChars(const QString &text, int kind, bool firstLetter)
 {
     if (text.trimmed().isEmpty())
         return false;
-    const auto isLetter = [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    };
+    const auto isLetter
+        = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
     const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     switch (kind) {
     case 0:
         if (firstLetter && !isLetter(text[0]))
             return false;
-        return std::all_of(text.begin(), text.end(),
-                           [&](QChar c) { return isLetter(c) || isDigit(c); });
+        return std::all_of(
+            text.begin(), text.end(), [&](QChar c) { return isLetter(c) || isDigit(c); });
     case 1:
         return std::all_of(text.begin(), text.end(), isLetter);
     case 2:

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <functional>
 #include <optional>
 
@@ -84,7 +83,10 @@ class TSideText
 {
 public:
     TSideText() = default;
-    TSideText(const QString &text) : m_text(text) { }
+    TSideText(const QString &text)
+        : m_text(text)
+    {
+    }
     TSideText &operator=(const QString &text);
 
     QStringView View() const { return QStringView(m_text).mid(m_pos); }
@@ -102,8 +104,8 @@ public:
         return View().contains(s, cs);
     }
     bool contains(QChar c) const { return View().contains(c); }
-    qsizetype indexOf(QStringView s, qsizetype from = 0,
-                      Qt::CaseSensitivity cs = Qt::CaseSensitive) const
+    qsizetype indexOf(
+        QStringView s, qsizetype from = 0, Qt::CaseSensitivity cs = Qt::CaseSensitive) const
     {
         return View().indexOf(s, from, cs);
     }
@@ -145,7 +147,7 @@ public:
     QString RequestFocusName;
     QString ReplyFocusName;
     bool FocusSide = false; // false: request side, true: reply side
-    bool Focused = false;   // while set, reads use Fragment
+    bool Focused = false; // while set, reads use Fragment
     QString Fragment;
 
     void Load(const QString &request, const QString &reply);
@@ -159,8 +161,8 @@ public:
 
     QString Attribute(const QString &element, const QString &attribute, bool replySide) const;
     QString ChildText(const QString &name, bool replySide) const;
-    bool HasElementWithAttribute(const QString &element, const QString &attribute,
-                                 bool replySide, const QString &value) const;
+    bool HasElementWithAttribute(const QString &element, const QString &attribute, bool replySide,
+        const QString &value) const;
 
 private:
     QStringView Source(bool replySide) const;

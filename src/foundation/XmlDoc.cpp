@@ -6,12 +6,12 @@ namespace pintaro {
 
 namespace {
 
-QString WithoutAngleBrackets(QString text)
-{
-    text.replace(QLatin1Char('<'), QLatin1Char('['));
-    text.replace(QLatin1Char('>'), QLatin1Char(']'));
-    return text;
-}
+    QString WithoutAngleBrackets(QString text)
+    {
+        text.replace(QLatin1Char('<'), QLatin1Char('['));
+        text.replace(QLatin1Char('>'), QLatin1Char(']'));
+        return text;
+    }
 
 } // namespace
 
@@ -59,7 +59,7 @@ void TXMLDoc::AddAttribute(int elementId, const QString &name, const QString &va
         qWarning("TXMLDoc: attribute for unknown element %d ignored", elementId);
         return;
     }
-    tag->Attributes.push_back({name, WithoutAngleBrackets(value)});
+    tag->Attributes.push_back({ name, WithoutAngleBrackets(value) });
 }
 
 QString TXMLDoc::ToText() const

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 
@@ -25,7 +24,7 @@ struct TXMLTag
     int ParentId = 0; // 0: no parent
     int Id = 0;
     QString Name;
-    QString Text;         // character data, written before the children
+    QString Text; // character data, written before the children
     QStringList Children; // ids of the children as decimal texts, in order of creation
 };
 

@@ -11,7 +11,6 @@
 
 namespace pintaro {
 
-
 QString TBase::NextStanzaId()
 {
     return QString::number(++StanzaCounter);

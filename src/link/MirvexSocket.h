@@ -1,7 +1,6 @@
 #pragma once
 
 #include "foundation/StanzaText.h"
-
 #include "link/Base.h"
 #include "link/TcpClient.h"
 #include "link/Transport.h"

@@ -1,4 +1,5 @@
 #include "notify/NewsCommentHistory.h"
+
 #include "foundation/StanzaText.h"
 #include "platform/FileReplace.h"
 

@@ -31,8 +31,7 @@ void TPictureFetch::Read()
 {
     if (m_done || !m_reply)
         return;
-    const qint64 announced
-        = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     if (announced > MaxBytes || m_data.size() + m_reply->bytesAvailable() > MaxBytes) {
         Done(false);
         return;

@@ -80,8 +80,8 @@ bool TReceivedHistory::Ready() const
     return true;
 }
 
-qint64 TReceivedHistory::Record(const QString &kind, const QString &sender,
-    const QDateTime &time, const QMap<QString, QString> &fields)
+qint64 TReceivedHistory::Record(const QString &kind, const QString &sender, const QDateTime &time,
+    const QMap<QString, QString> &fields)
 {
     if (!Ready())
         return 0;

@@ -92,8 +92,8 @@ Tfrm_ReceivedHistory::Tfrm_ReceivedHistory(TAppContext &context, TReceivedHistor
     body->addLayout(buttons);
     layout->addLayout(body, 1);
 
-    connect(tv_Rows, &QTreeWidget::itemSelectionChanged, this,
-        &Tfrm_ReceivedHistory::SelectionChanged);
+    connect(
+        tv_Rows, &QTreeWidget::itemSelectionChanged, this, &Tfrm_ReceivedHistory::SelectionChanged);
     connect(tv_Rows, &QTreeWidget::itemActivated, this, [this] { OpenSelected(); });
     connect(btn_Open, &QPushButton::clicked, this, &Tfrm_ReceivedHistory::OpenSelected);
     connect(btn_Collect, &QPushButton::clicked, this, &Tfrm_ReceivedHistory::CollectSelected);
@@ -109,9 +109,8 @@ Tfrm_ReceivedHistory::Tfrm_ReceivedHistory(TAppContext &context, TReceivedHistor
 void Tfrm_ReceivedHistory::AssignTexts()
 {
     setWindowTitle(m_context.Text(HistoryCaption));
-    tv_Rows->setHeaderLabels({ m_context.Text(HistoryTimeColumn),
-        m_context.Text(HistoryKindColumn), m_context.Text(HistoryFromColumn),
-        m_context.Text(HistoryContentColumn) });
+    tv_Rows->setHeaderLabels({ m_context.Text(HistoryTimeColumn), m_context.Text(HistoryKindColumn),
+        m_context.Text(HistoryFromColumn), m_context.Text(HistoryContentColumn) });
     btn_Open->setText(m_context.Text(HistoryOpenButton));
     btn_Collect->setText(m_context.Text(HistoryCollectButton));
     btn_AllRead->setText(m_context.Text(HistoryAllReadButton));
@@ -240,8 +239,8 @@ void Tfrm_ReceivedHistory::CollectSelected()
         return;
     TCollectFill fill;
     if (HasAddress(*record)) {
-        fill.Target = record->Kind == received::Www ? TCollectFill::Page::Www
-                                                    : TCollectFill::Page::Brief;
+        fill.Target
+            = record->Kind == received::Www ? TCollectFill::Page::Www : TCollectFill::Page::Brief;
         fill.Title = record->Fields.value(u"title"_s);
         fill.Url = record->Fields.value(u"url"_s);
         fill.SourceJid = record->Fields.value(u"sourceJid"_s);

@@ -3,7 +3,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
-
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>

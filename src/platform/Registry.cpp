@@ -1,9 +1,9 @@
 #include "platform/Registry.h"
 
 #include "platform/FileReplace.h"
-#include "platform/StaleFiles.h"
 #include "platform/Folders.h"
 #include "platform/Locale.h"
+#include "platform/StaleFiles.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -7,12 +7,12 @@
 
 namespace pintaro {
 
-int RemoveStaleFiles(const QString &folder, const QRegularExpression &pattern,
-    std::chrono::seconds olderThan)
+int RemoveStaleFiles(
+    const QString &folder, const QRegularExpression &pattern, std::chrono::seconds olderThan)
 {
     const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-olderThan.count());
-    const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern.pattern()),
-        pattern.patternOptions());
+    const QRegularExpression whole(
+        QRegularExpression::anchoredPattern(pattern.pattern()), pattern.patternOptions());
     int removed = 0;
     const QFileInfoList files
         = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);

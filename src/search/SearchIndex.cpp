@@ -9,7 +9,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
 #include <sqlite3.h>
 
 namespace pintaro {
@@ -128,8 +127,8 @@ namespace {
         TStatement &Bind(int index, const QString &text)
         {
             // utf16() of a null text is an empty one: the columns never get NULL.
-            sqlite3_bind_text16(m_statement, index, text.utf16(), int(text.size() * 2),
-                SQLITE_TRANSIENT);
+            sqlite3_bind_text16(
+                m_statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
             return *this;
         }
         // Runs a statement that returns no rows, ready to be bound again.
@@ -152,7 +151,8 @@ namespace {
         qint64 Int(int column) const { return sqlite3_column_int64(m_statement, column); }
         QString Text(int column) const
         {
-            const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(m_statement, column));
+            const auto *text
+                = static_cast<const char16_t *>(sqlite3_column_text16(m_statement, column));
             return QString::fromUtf16(text, sqlite3_column_bytes16(m_statement, column) / 2);
         }
 
@@ -180,8 +180,9 @@ namespace {
         void Set(qint64 size)
         {
             // A pragma takes no bound value; the number is ours, not data.
-            sqlite3_exec(m_db, QByteArray("PRAGMA cache_size = " + QByteArray::number(size)).constData(),
-                nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db,
+                QByteArray("PRAGMA cache_size = " + QByteArray::number(size)).constData(), nullptr,
+                nullptr, nullptr);
         }
         sqlite3 *m_db;
         qint64 m_before = -2000;
@@ -237,7 +238,10 @@ namespace {
 
 } // namespace
 
-TSearchIndex::TSearchIndex(TAccountStore &store) : m_store(store) { }
+TSearchIndex::TSearchIndex(TAccountStore &store)
+    : m_store(store)
+{
+}
 
 bool TSearchIndex::Ready()
 {

@@ -94,7 +94,8 @@ namespace {
             quint32 entry = m_entries[c].load(std::memory_order_relaxed);
             if (!(entry & Known)) {
                 const TFolded folded = Describe(c);
-                entry = Known | (folded.Cjk ? Cjk : 0) | (folded.Word ? Word : 0) | quint32(folded.C);
+                entry
+                    = Known | (folded.Cjk ? Cjk : 0) | (folded.Word ? Word : 0) | quint32(folded.C);
                 m_entries[c].store(entry, std::memory_order_relaxed);
             }
             return { char32_t(entry & CodeMask), bool(entry & Cjk), bool(entry & Word) };

@@ -13,8 +13,10 @@ inline constexpr TBiText KindPage { u"收藏", u"BookMark" };
 inline constexpr TBiText KindSite { u"导航", u"Navigation" };
 inline constexpr TBiText KindNote { u"便签", u"Note" };
 inline constexpr TBiText FromFriend { u"来自 ", u"from " };
-inline constexpr TBiText Keys { u"↑↓ 选择   Enter 打开   Ctrl+C 复制网址   Ctrl+Enter 分享   Esc 关闭",
-    u"↑↓ Choose   Enter Open   Ctrl+C Copy Url   Ctrl+Enter Share   Esc Close" };
+inline constexpr TBiText Keys {
+    u"↑↓ 选择   Enter 打开   Ctrl+C 复制网址   Ctrl+Enter 分享   Esc 关闭",
+    u"↑↓ Choose   Enter Open   Ctrl+C Copy Url   Ctrl+Enter Share   Esc Close"
+};
 // %1: a count.
 inline constexpr TBiText ResultCount { u"%1 条", u"%1 found" };
 inline constexpr TBiText NothingFound { u"没有找到", u"Nothing found" };

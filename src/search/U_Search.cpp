@@ -359,8 +359,8 @@ bool TSearchWindow::ShareChosen()
         fill.Target = TCollectFill::Page::Note;
         fill.NoteText = hit->Item.Name;
     } else {
-        fill.Target
-            = hit->Item.Kind == TSearchItem::Site ? TCollectFill::Page::Www : TCollectFill::Page::Brief;
+        fill.Target = hit->Item.Kind == TSearchItem::Site ? TCollectFill::Page::Www
+                                                          : TCollectFill::Page::Brief;
         fill.Title = hit->Item.Name;
         fill.Url = hit->Item.Url;
     }

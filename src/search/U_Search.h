@@ -13,7 +13,6 @@
 #include <QtCore/QAbstractListModel>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QWidget>
-
 #include <functional>
 
 class QLabel;

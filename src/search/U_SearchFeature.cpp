@@ -49,8 +49,8 @@ TSearchWindow *SearchWindow(TAppContext &context)
         feature->Window = new TSearchWindow(context, feature->Index);
         feature->Window->Updating = [feature] { return feature->Fill.Fetching(); };
         // The window reads the feature's index: it goes with the feature.
-        QObject::connect(feature, &QObject::destroyed,
-            [window = feature->Window] { delete window.data(); });
+        QObject::connect(
+            feature, &QObject::destroyed, [window = feature->Window] { delete window.data(); });
     }
     return feature->Window;
 }

@@ -11,30 +11,30 @@ namespace pintaro {
 
 namespace {
 
-QString NextConnectionName()
-{
-    static std::atomic<int> counter { 0 };
-    return QStringLiteral("pintaro-account-%1").arg(++counter);
-}
+    QString NextConnectionName()
+    {
+        static std::atomic<int> counter { 0 };
+        return QStringLiteral("pintaro-account-%1").arg(++counter);
+    }
 
-// Creates the file with owner-only rights before SQLite opens it: SQLite
-// gives its journal and shared-memory files the rights of the database.
-bool CreatePrivateFile(const QString &path, QString &error)
-{
-    QFile file(path);
-    if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly)) {
+    // Creates the file with owner-only rights before SQLite opens it: SQLite
+    // gives its journal and shared-memory files the rights of the database.
+    bool CreatePrivateFile(const QString &path, QString &error)
+    {
+        QFile file(path);
+        if (!file.exists()) {
+            if (!file.open(QIODevice::WriteOnly)) {
+                error = file.errorString();
+                return false;
+            }
+            file.close();
+        }
+        if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             error = file.errorString();
             return false;
         }
-        file.close();
+        return true;
     }
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -174,14 +174,16 @@ bool TAccountStore::EnsureSchema(const QString &feature, const QList<QStringList
         }
         // The version is recorded inside the step's own transaction.
         if (ok) {
-            query.prepare(QStringLiteral("INSERT INTO schema_versions (feature, version) VALUES (?, ?) "
-                                         "ON CONFLICT(feature) DO UPDATE SET version = excluded.version"));
+            query.prepare(
+                QStringLiteral("INSERT INTO schema_versions (feature, version) VALUES (?, ?) "
+                               "ON CONFLICT(feature) DO UPDATE SET version = excluded.version"));
             query.addBindValue(feature);
             query.addBindValue(version + 1);
             ok = query.exec();
         }
         if (!ok || !db.commit()) {
-            m_error = query.lastError().isValid() ? query.lastError().text() : db.lastError().text();
+            m_error
+                = query.lastError().isValid() ? query.lastError().text() : db.lastError().text();
             db.rollback();
             return false;
         }

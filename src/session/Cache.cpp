@@ -12,11 +12,11 @@ namespace pintaro {
 
 namespace {
 
-const QString BriefFile = QStringLiteral("BriefUserGroup.dat");
-const QString WwwFile = QStringLiteral("wwwUserGroup.dat");
-const QString NewsFile = QStringLiteral("newsGroup.dat");
-const QString RosterGroupFile = QStringLiteral("rosterGroup.dat");
-const QString RosterFile = QStringLiteral("roster.dat");
+    const QString BriefFile = QStringLiteral("BriefUserGroup.dat");
+    const QString WwwFile = QStringLiteral("wwwUserGroup.dat");
+    const QString NewsFile = QStringLiteral("newsGroup.dat");
+    const QString RosterGroupFile = QStringLiteral("rosterGroup.dat");
+    const QString RosterFile = QStringLiteral("roster.dat");
 
 } // namespace
 
@@ -32,7 +32,10 @@ bool TLocalCache::IsSafeAccountName(const QString &account)
     return !account.contains(u'/') && !account.contains(u'\\') && !account.contains(QChar(0));
 }
 
-TLocalCache::TLocalCache(QString appDataFolder) : m_appDataFolder(std::move(appDataFolder)) { }
+TLocalCache::TLocalCache(QString appDataFolder)
+    : m_appDataFolder(std::move(appDataFolder))
+{
+}
 
 QString TLocalCache::ProductFolder() const
 {
@@ -42,8 +45,8 @@ QString TLocalCache::ProductFolder() const
     return QDir(base).filePath(QStringLiteral("Pintaro"));
 }
 
-bool TLocalCache::LoadCache(const QString &account, CachedLists lists,
-                            TComponentServiceTable &services)
+bool TLocalCache::LoadCache(
+    const QString &account, CachedLists lists, TComponentServiceTable &services)
 {
     AccountFolder.clear();
     HistoryPath.clear();

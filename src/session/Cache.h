@@ -8,7 +8,6 @@
 #include "session/ComponentServiceTable.h"
 
 #include <QString>
-
 #include <functional>
 
 namespace pintaro {
@@ -57,7 +56,7 @@ public:
 
     QString ProductFolder() const;
     QString AccountFolder; // of the current session, set by LoadCache
-    QString HistoryPath;   // set by LoadCache
+    QString HistoryPath; // set by LoadCache
 
     // At sign-in, after the lists were cleared: loads what the account has
     // cached. Sets the readiness flags of the lists it loaded and the

@@ -5,7 +5,6 @@
 // number of account properties. Values are kept as texts.
 
 #include <QString>
-
 #include <array>
 
 namespace pintaro {

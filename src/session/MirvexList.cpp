@@ -6,28 +6,27 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QtEndian>
-
 #include <zlib.h>
 
 namespace pintaro {
 
 namespace {
 
-constexpr int HeaderSize = 4;
-// deflate cannot shrink data by more than about 1:1032; a length field
-// beyond that is damage, and must not make us allocate gigabytes.
-constexpr qint64 MaxExpansion = 1100;
+    constexpr int HeaderSize = 4;
+    // deflate cannot shrink data by more than about 1:1032; a length field
+    // beyond that is damage, and must not make us allocate gigabytes.
+    constexpr qint64 MaxExpansion = 1100;
 
-bool IsWellFormed(const QString &document)
-{
-    QXmlStreamReader reader(document);
-    bool sawRoot = false;
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement)
-            sawRoot = true;
+    bool IsWellFormed(const QString &document)
+    {
+        QXmlStreamReader reader(document);
+        bool sawRoot = false;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement)
+                sawRoot = true;
+        }
+        return sawRoot && !reader.hasError();
     }
-    return sawRoot && !reader.hasError();
-}
 
 } // namespace
 
@@ -49,8 +48,7 @@ std::optional<QString> ReadCacheDocument(const QString &path)
     QByteArray plain(length, Qt::Uninitialized);
     uLongf plainSize = uLongf(length);
     const int rc = uncompress(reinterpret_cast<Bytef *>(plain.data()), &plainSize,
-                              reinterpret_cast<const Bytef *>(data.constData() + HeaderSize),
-                              uLong(compressedSize));
+        reinterpret_cast<const Bytef *>(data.constData() + HeaderSize), uLong(compressedSize));
     if (rc != Z_OK || plainSize != uLongf(length))
         return std::nullopt;
 
@@ -67,8 +65,8 @@ bool WriteCacheDocument(const QString &path, const QString &document)
     QByteArray packed(qsizetype(packedSize) + HeaderSize, Qt::Uninitialized);
     qToLittleEndian<qint32>(qint32(plain.size()), packed.data());
     const int rc = compress2(reinterpret_cast<Bytef *>(packed.data() + HeaderSize), &packedSize,
-                             reinterpret_cast<const Bytef *>(plain.constData()),
-                             uLong(plain.size()), Z_DEFAULT_COMPRESSION);
+        reinterpret_cast<const Bytef *>(plain.constData()), uLong(plain.size()),
+        Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK)
         return false;
     packed.resize(qsizetype(packedSize) + HeaderSize);

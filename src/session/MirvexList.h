@@ -12,7 +12,6 @@
 // well-formed XML) fails its load and leaves the list untouched.
 
 #include <QString>
-
 #include <optional>
 
 namespace pintaro {

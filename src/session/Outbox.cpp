@@ -107,8 +107,7 @@ TOutboxEntry TOutbox::File(const QString &stanza)
     TOutboxEntry entry { m_nextKey++, 0, stanza, LabelOf(stanza) };
     if (Prepare()) {
         QSqlQuery query(m_store->Database());
-        query.prepare(
-            u"INSERT INTO outbox_requests (stanza, label, filed_at) VALUES (?, ?, ?)"_s);
+        query.prepare(u"INSERT INTO outbox_requests (stanza, label, filed_at) VALUES (?, ?, ?)"_s);
         query.addBindValue(entry.Stanza);
         query.addBindValue(entry.Label.isNull() ? u""_s : entry.Label); // a null one binds as NULL
         query.addBindValue(QDateTime::currentSecsSinceEpoch());

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
@@ -18,8 +17,8 @@ namespace pintaro {
 struct TIqReply
 {
     QString Request; // the stanza as it was sent, with its id
-    QString Text;    // the reply stanza
-    QString Type;    // "result" or "error"
+    QString Text; // the reply stanza
+    QString Type; // "result" or "error"
 
     bool Ok() const { return Type == u"result"; }
     bool Failed() const { return Type == u"error"; }
@@ -70,7 +69,8 @@ class TStanzaRequest : public TRequest
 {
 public:
     TStanzaRequest(QString stanza, TReplyHandler onReply)
-        : m_stanza(std::move(stanza)), m_onReply(std::move(onReply))
+        : m_stanza(std::move(stanza))
+        , m_onReply(std::move(onReply))
     {
         AwaitsReply = bool(m_onReply);
     }
@@ -86,8 +86,8 @@ private:
     TReplyHandler m_onReply;
 };
 
-inline std::unique_ptr<TRequest> MakeRequest(QString stanza, TReplyHandler onReply = {},
-                                             QObject *owner = nullptr)
+inline std::unique_ptr<TRequest> MakeRequest(
+    QString stanza, TReplyHandler onReply = {}, QObject *owner = nullptr)
 {
     auto request = std::make_unique<TStanzaRequest>(std::move(stanza), std::move(onReply));
     request->SetOwner(owner);

@@ -65,9 +65,11 @@ inline constexpr TBiText AcceptedText { u"收到了您的发送！", u"Your send
 inline constexpr TBiText RejectedText { u"拒绝了您的发送！", u"Your sending is refused" };
 inline constexpr TBiText RosterGroupFailedText { u"花名册组读取失败！",
     u"Load Roster Group Failed!" };
-inline constexpr TBiText RosterGroupSyncFailedText { u"花名册组读取失败！", u"The friend groups could not be read!" };
+inline constexpr TBiText RosterGroupSyncFailedText { u"花名册组读取失败！",
+    u"The friend groups could not be read!" };
 inline constexpr TBiText RosterFailedText { u"花名册读取失败！", u"Load Roster Failed" };
-inline constexpr TBiText RosterSyncFailedText { u"花名册读取失败！", u"The friend list could not be read!" };
+inline constexpr TBiText RosterSyncFailedText { u"花名册读取失败！",
+    u"The friend list could not be read!" };
 inline constexpr TBiText ModulesFailedText { u"本身花名册信息读取失败！",
     u"Load My Roster Failed" };
 inline constexpr TBiText WebPageRefusedText { u"服务没有打开网页，请稍后再试。",

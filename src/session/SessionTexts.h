@@ -7,6 +7,6 @@
 namespace pintaro {
 
 // The name of the group that holds what belongs to no other group.
-inline constexpr TBiText UnclassifiedGroupName{u"未分类", u"Uncategorized"};
+inline constexpr TBiText UnclassifiedGroupName { u"未分类", u"Uncategorized" };
 
 } // namespace pintaro

@@ -11,8 +11,7 @@ namespace pintaro {
 // Calls read(fragment) for every element of that name in text, in order.
 // Each fragment holds one element (the first one also what precedes it), so
 // AttributeIn and ChildTextIn read that element's values.
-template<typename Read>
-void ForEachElement(const QString &text, const QString &name, Read read)
+template <typename Read> void ForEachElement(const QString &text, const QString &name, Read read)
 {
     TInterface reader;
     reader.Load(QString(), text);

@@ -543,9 +543,9 @@ void Tfrm_Main::ChooseLanguage(const QString &choice)
     // Windows made from now on read the type through the window language;
     // the floating window, its menu and the tray are made already.
     setWindowTitle(TitleText());
-    const std::pair<QWidget *, TBiText> hints[] = { { img_Collected, CollectHint },
-        { img_Up, RecommendHint }, { img_Note, NoteHint }, { img_Pending, ReminderHint },
-        { btn_Menu, MenuButtonHint } };
+    const std::pair<QWidget *, TBiText> hints[]
+        = { { img_Collected, CollectHint }, { img_Up, RecommendHint }, { img_Note, NoteHint },
+              { img_Pending, ReminderHint }, { btn_Menu, MenuButtonHint } };
     for (const auto &[widget, hint] : hints)
         widget->setToolTip(Text(hint));
     lbl_Collected->setText(Text(CollectLabelText));
@@ -594,11 +594,13 @@ void Tfrm_Main::Timer_StatusTimer()
 
 void Tfrm_Main::ShowLinkState(bool force)
 {
-    const QString state = Context.Session->SessionActive() ? Context.Session->LinkHint() : QString();
+    const QString state
+        = Context.Session->SessionActive() ? Context.Session->LinkHint() : QString();
     const QStringList lines = state.split(u'\n', Qt::SkipEmptyParts);
     // The small window has room for one line: with two (reconnecting and
     // the count) it takes turns, a few ticks each.
-    const QString line = lines.isEmpty() ? QString() : lines.at((++linkStateTurn_ / 3) % lines.size());
+    const QString line
+        = lines.isEmpty() ? QString() : lines.at((++linkStateTurn_ / 3) % lines.size());
     if (state != shownLinkState_ || force) {
         shownLinkState_ = state;
         const QString base = signedInHint_.isEmpty() ? TitleText() : signedInHint_;

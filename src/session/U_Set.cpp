@@ -29,8 +29,11 @@ namespace pintaro {
 
 namespace {
 
-    constexpr TBiText SettingsNotSavedText { u"设置没有保存（磁盘已满或不能写入），下次启动时不会生效。",
-        u"The settings were not saved (disk full or not writable); the next start will not know them." };
+    constexpr TBiText SettingsNotSavedText {
+        u"设置没有保存（磁盘已满或不能写入），下次启动时不会生效。",
+        u"The settings were not saved (disk full or not writable); the next start will not know "
+        u"them."
+    };
     constexpr TBiText WwwCaption { u"登录后自动打开我的导航", u"Auto open Navigation when log-in" };
     constexpr TBiText BriefCaption { u"登录后自动打开我的收藏", u"Auto Open BookMark when log-in" };
     constexpr TBiText AutoStartCaption { u"开机后自动运行Pintaro书签",
@@ -219,8 +222,8 @@ Tfrm_Set::Tfrm_Set(Tfrm_Main &main)
             lbl_HotkeyHint->show();
         };
     const std::pair<QLabel *, QWidget *> rows[] = { { lbl_CollectHk, hk_Collect },
-        { lbl_CaptureHk, hk_Capture }, { lbl_SearchHk, hk_Search }, { nullptr, lbl_HotkeyHint }, { Label1, tb_Alpha },
-        { Label2, cmb_MyPintaro }, { lbl_Language, cmb_Language } };
+        { lbl_CaptureHk, hk_Capture }, { lbl_SearchHk, hk_Search }, { nullptr, lbl_HotkeyHint },
+        { Label1, tb_Alpha }, { Label2, cmb_MyPintaro }, { lbl_Language, cmb_Language } };
     int row = 0;
     for (const auto &[label, field] : rows) {
         if (label)
@@ -302,8 +305,7 @@ void Tfrm_Set::FillControls()
     chk_SyncInternetTime->setChecked(!settings.ReadBool(settings::SyncInternetTime));
     chk_AccessibilityBus->setChecked(settings.ReadBool(settings::UseAccessibilityBus));
     edt_DefaultBrowser->setText(settings.ReadText(settings::GenerallyBrowser));
-    const int language
-        = cmb_Language->findData(settings.ReadText(settings::LanguageChoice));
+    const int language = cmb_Language->findData(settings.ReadText(settings::LanguageChoice));
     cmb_Language->setCurrentIndex(language >= 0 ? language : 0);
     const QString page = settings.ReadText(settings::MyPintaro);
     const int index = page.isEmpty() ? 0 : page.toInt();
@@ -354,7 +356,8 @@ void Tfrm_Set::Button1Click()
     saved &= settings.WriteBool(settings::SyncInternetTime, !chk_SyncInternetTime->isChecked());
     saved &= settings.WriteText(settings::GenerallyBrowser, edt_DefaultBrowser->text());
     m_main.Context.Session->MyPintaroIndex = cmb_MyPintaro->currentIndex();
-    saved &= settings.WriteText(settings::MyPintaro, QString::number(cmb_MyPintaro->currentIndex()));
+    saved
+        &= settings.WriteText(settings::MyPintaro, QString::number(cmb_MyPintaro->currentIndex()));
     const QString language = cmb_Language->currentData().toString();
     if (language != settings.ReadText(settings::LanguageChoice)) {
         saved &= settings.WriteText(settings::LanguageChoice, language);

@@ -13,29 +13,30 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString SignedInPage(const QString &action, const WebSignIn &signIn)
-{
-    return Service().WebSiteUrl + u"index.jsp?action="_s + action + u"&jid="_s + signIn.Account + u'@'
-        + signIn.Domain + u"&randkey="_s + signIn.RandKey + u"&key="_s + signIn.ScrambledPassword;
-}
-
-// Fills the "%s" places of a template in order; an inserted value is never
-// searched for further places.
-QString FillTemplate(const QString &pattern, std::initializer_list<QString> values)
-{
-    QString result;
-    qsizetype from = 0;
-    for (const QString &value : values) {
-        const qsizetype at = pattern.indexOf(u"%s", from);
-        if (at < 0)
-            break;
-        result += QStringView(pattern).mid(from, at - from);
-        result += value;
-        from = at + 2;
+    QString SignedInPage(const QString &action, const WebSignIn &signIn)
+    {
+        return Service().WebSiteUrl + u"index.jsp?action="_s + action + u"&jid="_s + signIn.Account
+            + u'@' + signIn.Domain + u"&randkey="_s + signIn.RandKey + u"&key="_s
+            + signIn.ScrambledPassword;
     }
-    result += QStringView(pattern).mid(from);
-    return result;
-}
+
+    // Fills the "%s" places of a template in order; an inserted value is never
+    // searched for further places.
+    QString FillTemplate(const QString &pattern, std::initializer_list<QString> values)
+    {
+        QString result;
+        qsizetype from = 0;
+        for (const QString &value : values) {
+            const qsizetype at = pattern.indexOf(u"%s", from);
+            if (at < 0)
+                break;
+            result += QStringView(pattern).mid(from, at - from);
+            result += value;
+            from = at + 2;
+        }
+        result += QStringView(pattern).mid(from);
+        return result;
+    }
 
 } // namespace
 
@@ -57,7 +58,7 @@ QString WebPageAddress(WebPage page, const WebSignIn &signIn)
     case WebPage::Friend:
         return Service().WebSiteUrl + u"sendPintaro.jsp?fjid="_s + signIn.Account;
     case WebPage::Advice:
-        return FillTemplate(Service().ForumLoginUrl, {signIn.OwnJid, signIn.ScrambledPassword});
+        return FillTemplate(Service().ForumLoginUrl, { signIn.OwnJid, signIn.ScrambledPassword });
     }
     return {};
 }
@@ -101,8 +102,8 @@ QString WebPageTokenAddress(WebPage page, const WebSignIn &signIn, const QString
 
 bool MyPintaroPage(int index, WebPage &page)
 {
-    static constexpr WebPage Pages[] = {WebPage::MyBrief, WebPage::MyWWW, WebPage::MyNote,
-                                        WebPage::MyPending, WebPage::Chat};
+    static constexpr WebPage Pages[]
+        = { WebPage::MyBrief, WebPage::MyWWW, WebPage::MyNote, WebPage::MyPending, WebPage::Chat };
     if (index < 0 || index >= int(std::size(Pages)))
         return false;
     page = Pages[index];

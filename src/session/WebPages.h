@@ -13,12 +13,12 @@
 namespace pintaro {
 
 enum class WebPage {
-    MyBrief,   // the user's collected pages
-    MyWWW,     // navigation sites
-    MyNote,    // notes
+    MyBrief, // the user's collected pages
+    MyWWW, // navigation sites
+    MyNote, // notes
     MyPending, // reminders
     Chat,
-    Dig,    // recommend (right button of the recommend button)
+    Dig, // recommend (right button of the recommend button)
     Friend, // invite friends
     Advice, // the forum
 };
@@ -26,10 +26,10 @@ enum class WebPage {
 // What the addresses are built from.
 struct WebSignIn
 {
-    QString Account;           // account name as typed, without domain
-    QString Domain;            // the domain signed in to
-    QString OwnJid;            // the account's own bare JID (with the service domain)
-    QString RandKey;           // of the current transport session
+    QString Account; // account name as typed, without domain
+    QString Domain; // the domain signed in to
+    QString OwnJid; // the account's own bare JID (with the service domain)
+    QString RandKey; // of the current transport session
     QString ScrambledPassword; // the password scrambled with RandKey
 };
 

@@ -1,8 +1,8 @@
 #include "app/UpdateDownload.h"
-#include "app/UpdateHandoff.h"
 
 #include "TestApp.h"
 #include "TinyHttpServer.h"
+#include "app/UpdateHandoff.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>

@@ -373,8 +373,8 @@ TEST(CollectReplies, ASaveWhileDisconnectedSaysItWaitsAndALateAnswerIsTheOnlyOut
         EXPECT_EQ(offline.notices, QStringList { u"连接恢复后发送："_s + c.Named });
         settle(100);
         offline.sender.Answer(0, offline.Result());
-        EXPECT_EQ(offline.notices,
-            QStringList({ u"连接恢复后发送："_s + c.Named, u"添加成功！"_s }));
+        EXPECT_EQ(
+            offline.notices, QStringList({ u"连接恢复后发送："_s + c.Named, u"添加成功！"_s }));
 
         ActionsFixture online;
         c.Save(online.actions);
@@ -607,9 +607,8 @@ TEST(PictureUpload, SucceedsOnlyWithAJpgAnswer)
 // that are no address and addresses of people who are no friends.
 TEST(RecipientChecks, NamesWhatReachesNoFriend)
 {
-    const auto friends = [](const QString &jid) {
-        return jid == u"bob@p.t" || jid == u"carol@p.t";
-    };
+    const auto friends
+        = [](const QString &jid) { return jid == u"bob@p.t" || jid == u"carol@p.t"; };
     const std::pair<QString, QStringList> cases[] = {
         { u"bob@p.t，carol@p.t"_s, {} },
         { u"bob@p.t；carol@p.t；"_s, {} },
@@ -641,10 +640,9 @@ TEST(CaptureScreens, EachScreenMapsToItsPixelsOfTheDesktop)
             { 0, 0, 1920, 1080 } },
         { "right of two at 2x", { 3840, 1080 }, { 0, 0, 1920, 540 }, { 960, 0, 960, 540 },
             { 1920, 0, 1920, 1080 } },
-        { "smaller one below, desktop starting left of 0", { 2560, 2464 },
-            { -1280, 0, 2560, 2464 }, { -1280, 1440, 1280, 1024 }, { 0, 1440, 1280, 1024 } },
-        { "not on the picture", { 1920, 1080 }, { 0, 0, 1920, 1080 }, { 1920, 0, 1280, 1024 },
-            {} },
+        { "smaller one below, desktop starting left of 0", { 2560, 2464 }, { -1280, 0, 2560, 2464 },
+            { -1280, 1440, 1280, 1024 }, { 0, 1440, 1280, 1024 } },
+        { "not on the picture", { 1920, 1080 }, { 0, 0, 1920, 1080 }, { 1920, 0, 1280, 1024 }, {} },
     };
     for (const auto &c : cases)
         EXPECT_EQ(ScreenPieceOfDesktop(c.Picture, c.Desktop, c.Screen), c.Piece) << c.Case;
@@ -663,8 +661,7 @@ TEST(DialogPlace, FitsTheScreenItOpensOn)
             { 3840 - 609, 100, 609, 377 } },
         { "left of the screen", { 100, 100, 609, 377 }, second, { 1920, 100, 609, 377 } },
         // 2x on a 1080-pixel screen: 540 high, less the panel.
-        { "taller than the screen", { 0, 200, 609, 550 }, { 0, 0, 960, 520 },
-            { 0, 0, 609, 520 } },
+        { "taller than the screen", { 0, 200, 609, 550 }, { 0, 0, 960, 520 }, { 0, 0, 609, 520 } },
         { "no screen known", { 5, 5, 609, 377 }, {}, { 5, 5, 609, 377 } },
     };
     for (const auto &c : cases)

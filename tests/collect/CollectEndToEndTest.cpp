@@ -50,7 +50,8 @@ public:
         SessionOptions options;
         options.AppDataFolder = appData;
         options.ProfileIntervalMs = 5;
-        core = std::make_unique<TSessionCore>(hub, *link, self, LanguageChinese, std::move(options));
+        core
+            = std::make_unique<TSessionCore>(hub, *link, self, LanguageChinese, std::move(options));
     }
     ~Client()
     {

@@ -32,12 +32,12 @@
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
 #include <QtWidgets/QMenu>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <csignal>
 // Last: Xlib's macros clash with names in the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -660,8 +660,9 @@ TEST_F(Desktop, ASaveInFlightWhenTheClientIsKilledIsKeptOnce)
     Keys({ u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Return"_s });
     EXPECT_TRUE(desktop.WaitGone(u"Tfrm_Collected"_s));
     const QString outbox = u"SELECT COUNT(*) FROM outbox_requests"_s;
-    EXPECT_TRUE(Eventually([&] { return CountRows(AccountDatabase(client->home.path()), outbox) == 1; }))
-        << "the save waits in the outbox";
+    EXPECT_TRUE(Eventually([&] {
+        return CountRows(AccountDatabase(client->home.path()), outbox) == 1;
+    })) << "the save waits in the outbox";
     QThread::msleep(500); // written to the frozen service's socket
     client->process.kill();
     client->process.waitForFinished(5000);
@@ -671,8 +672,9 @@ TEST_F(Desktop, ASaveInFlightWhenTheClientIsKilledIsKeptOnce)
 
     client->Start();
     ASSERT_TRUE(WaitDocked(*client));
-    EXPECT_TRUE(Eventually([&] { return CountRows(AccountDatabase(client->home.path()), outbox) == 0; }))
-        << "the save sent again is answered and leaves the outbox\n"
+    EXPECT_TRUE(Eventually([&] {
+        return CountRows(AccountDatabase(client->home.path()), outbox) == 0;
+    })) << "the save sent again is answered and leaves the outbox\n"
         << client->Log().toStdString();
     EXPECT_EQ(CountRows(storeFile, count), 1);
 }
@@ -869,8 +871,7 @@ TEST_F(Desktop, RightClickOnTheBigButtonsOpensTheirPages)
         ClickAt(floating.Geometry.topLeft() + button.At, 3);
         EXPECT_TRUE(Eventually([&] { return client->BrowserRecord().contains(button.Page); }))
             << client->BrowserRecord().toStdString();
-        EXPECT_FALSE(desktop.WaitViewable(u"PopupMenu"_s, 1000).has_value())
-            << "the menu opened";
+        EXPECT_FALSE(desktop.WaitViewable(u"PopupMenu"_s, 1000).has_value()) << "the menu opened";
         Keys({ u"Escape"_s });
     }
 }

@@ -61,7 +61,10 @@ TEST(StreamParser, RejectsBadInputWithAStreamCondition)
     const Case cases[] = {
         { "mismatched tags", Header + "<iq><query></iq>", "xml-not-well-formed" },
         { "text between stanzas", Header + "hello<iq/>", "bad-format" },
-        { "bytes that are not UTF-8", Header + "<message><body>a\xc3\x28" "b</body></message>",
+        { "bytes that are not UTF-8",
+            Header
+                + "<message><body>a\xc3\x28"
+                  "b</body></message>",
             "xml-not-well-formed" },
         { "a lone continuation byte", Header + "<iq id='\x80'/>", "xml-not-well-formed" },
         { "an overlong form", Header + "<iq id='\xc0\xaf'/>", "xml-not-well-formed" },

@@ -374,18 +374,18 @@ TEST_F(Web, AWebTokenSignsInOnceWithinAMinuteAndOnlyFromTheClient)
     ASSERT_EQ(confirm.status, 200);
     ASSERT_TRUE(confirm.body.contains(asked.toLatin1()));
     const QByteArray form = "jid=alice%40localhost&next=note&token=" + asked.toLatin1();
-    EXPECT_EQ(web("POST", u"/signin"_s, {}, "en", form, "Sec-Fetch-Site: cross-site\r\n").status,
-        401);
+    EXPECT_EQ(
+        web("POST", u"/signin"_s, {}, "en", form, "Sec-Fetch-Site: cross-site\r\n").status, 401);
     const HttpReply confirmed
         = web("POST", u"/signin"_s, {}, "en", form, "Sec-Fetch-Site: same-origin\r\n");
     EXPECT_EQ(confirmed.status, 303);
     EXPECT_EQ(confirmed.headers.value(u"location"_s), u"/index.jsp?action=note"_s);
     EXPECT_FALSE(confirmed.headers.value(u"set-cookie"_s).isEmpty());
-    EXPECT_EQ(web("POST", u"/signin"_s, {}, "en", form, "Sec-Fetch-Site: same-origin\r\n").status,
-        401);
+    EXPECT_EQ(
+        web("POST", u"/signin"_s, {}, "en", form, "Sec-Fetch-Site: same-origin\r\n").status, 401);
     // A used or unknown token does not even ask.
-    EXPECT_EQ(web("GET", address(asked), {}, "en", {}, "Sec-Fetch-Site: cross-site\r\n").status,
-        401);
+    EXPECT_EQ(
+        web("GET", address(asked), {}, "en", {}, "Sec-Fetch-Site: cross-site\r\n").status, 401);
     const QByteArray ownReferrer = "Referer: http://" + host() + "/dig\r\n";
     EXPECT_EQ(web("GET", address(webToken(*alice.client)), {}, "en", {}, ownReferrer).status, 303);
 

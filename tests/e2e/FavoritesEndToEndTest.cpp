@@ -5,11 +5,11 @@
 // file of its own and a workbook that LibreOffice reads with both sheets;
 // the advice before an upload to the navigation sites comes from the 301st.
 
+#include "../favorites/TreeText.h"
 #include "DevserverProcess.h"
 #include "EndToEnd.h"
 #include "TestProgram.h"
 #include "TestUiServices.h"
-#include "../favorites/TreeText.h"
 #include "favorites/ExportFetch.h"
 #include "favorites/FavoritesTexts.h"
 #include "favorites/StoreReaders.h"
@@ -261,10 +261,11 @@ TEST_F(FavoritesEndToEnd, ThreeLevelsOfFoldersBecomeGroupsAndComeBackToEveryDest
     const QString workbook = out.filePath(u"alice.xlsx"_s);
     QDir().mkpath(firefoxProfile);
     // A database Firefox wrote.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PINTARO_TEST_DATA "/favorites/browser-made/places.sqlite"),
-        firefoxProfile + u"/places.sqlite"_s));
-    QFile::setPermissions(firefoxProfile + u"/places.sqlite"_s,
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(PINTARO_TEST_DATA "/favorites/browser-made/places.sqlite"),
+            firefoxProfile + u"/places.sqlite"_s));
+    QFile::setPermissions(
+        firefoxProfile + u"/places.sqlite"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     auto *download = program.context.Hub.Create<Tfrm_Export>(FavoritesDownloadBriefWindowName);
     download->FavoritesFolder = favorites;
     download->FirefoxProfile = firefoxProfile;

@@ -604,8 +604,8 @@ TEST_F(NotifyEndToEnd, EveryKindArrivesAsSentAndStaysInTheHistory)
     for (const TReceivedRecord &record : records)
         kinds.prepend(record.Kind + (record.Unread ? u"*"_s : u""_s));
     // The brief was collected and the www item read; the rest waits.
-    EXPECT_EQ(kinds, (QStringList { u"brief"_s, u"www"_s, u"picture*"_s, u"note*"_s,
-                         u"reminder*"_s }));
+    EXPECT_EQ(
+        kinds, (QStringList { u"brief"_s, u"www"_s, u"picture*"_s, u"note*"_s, u"reminder*"_s }));
     ASSERT_EQ(historyWindow->tv_Rows->topLevelItemCount(), 5);
     EXPECT_EQ(historyWindow->lbl_Mark->text(), u"3条未读"_s);
     const TReceivedRecord &www = records[3];

@@ -42,7 +42,11 @@ protected:
         return dialog;
     }
 
-    int Bookmarks() { return Stored(u"SELECT id FROM items WHERE owner='alice' AND url LIKE '%tea.example%'"_s).size(); }
+    int Bookmarks()
+    {
+        return Stored(u"SELECT id FROM items WHERE owner='alice' AND url LIKE '%tea.example%'"_s)
+            .size();
+    }
     int Notes() { return Stored(u"SELECT id FROM notes WHERE owner='alice'"_s).size(); }
 
     testsupport::TestUiServices ui;
@@ -74,8 +78,8 @@ TEST_F(OutboxEndToEnd, ABookmarkSavedWhileTheServiceIsDownIsStoredOnceAfterANewS
         EXPECT_EQ(alice.context.Hub.OutboxCount(), 1);
         const TSessionCore &session = *alice.context.Session;
         alice.main.Timer_StatusTimer();
-        EXPECT_TRUE(alice.main.TrayHint().endsWith(session.Text(ReconnectingText) + u'\n'
-            + session.Text(WaitingToSendText).arg(1)))
+        EXPECT_TRUE(alice.main.TrayHint().endsWith(
+            session.Text(ReconnectingText) + u'\n' + session.Text(WaitingToSendText).arg(1)))
             << alice.main.TrayHint().toStdString();
 
         alice.main.N_ExitClick();

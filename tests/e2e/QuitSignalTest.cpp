@@ -29,7 +29,9 @@ using testsupport::WaitFor;
 
 QString ClientProgram()
 {
-    return QFileInfo(QStringLiteral(PINTARO_DEVSERVER_PATH)).dir().filePath(QStringLiteral("../pintaro"));
+    return QFileInfo(QStringLiteral(PINTARO_DEVSERVER_PATH))
+        .dir()
+        .filePath(QStringLiteral("../pintaro"));
 }
 
 // Settings of a user who asked to be remembered and signed in by himself.
@@ -42,7 +44,8 @@ void RememberAlice(const QString &home)
     settings.WriteBool(QStringLiteral("AutoRun"), true);
     settings.WriteBool(QStringLiteral("FirstRun"), true); // no proxy detection
     settings.WriteText(QStringLiteral("Name"), EncodeStoredCredential(QStringLiteral("alice")));
-    settings.WriteText(QStringLiteral("Password"), EncodeStoredCredential(QStringLiteral("wonder")));
+    settings.WriteText(
+        QStringLiteral("Password"), EncodeStoredCredential(QStringLiteral("wonder")));
     SetPintaroHome(QString());
 }
 
@@ -50,11 +53,12 @@ void WriteConfig(const QString &path, int socketPort, int httpPort)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("[Service]\nServerDomain=localhost\nScrambleKey=pintarohubk\n"
-                              "SocketPort=%1\nHttpBindPort=%2\nHttpBindUrl=http://127.0.0.1:%2/JHB/\n")
-                   .arg(socketPort)
-                   .arg(httpPort)
-                   .toUtf8());
+    file.write(
+        QStringLiteral("[Service]\nServerDomain=localhost\nScrambleKey=pintarohubk\n"
+                       "SocketPort=%1\nHttpBindPort=%2\nHttpBindUrl=http://127.0.0.1:%2/JHB/\n")
+            .arg(socketPort)
+            .arg(httpPort)
+            .toUtf8());
 }
 
 class QuitSignal : public ::testing::TestWithParam<int>

@@ -98,7 +98,8 @@ TEST_F(SearchEndToEnd, ABookmarkSavedOnOneComputerIsFoundOnTheOtherOnlineAndOffl
     EXPECT_EQ(Found(*window, u"徒步"_s), QStringList { title });
     EXPECT_EQ(Found(*window, u"hik"_s), QStringList { title });
     // The status says since when the index matches the service.
-    const QString updated = searchtext::UpToDate.For(second.context.Language.Type).section(u'%', 0, 0);
+    const QString updated
+        = searchtext::UpToDate.For(second.context.Language.Type).section(u'%', 0, 0);
     EXPECT_TRUE(Await([&] {
         window->Refresh();
         return window->lbl_Status->text().contains(updated);

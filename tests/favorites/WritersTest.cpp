@@ -21,9 +21,9 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 #include <sqlite3.h>
 #include <zip.h>
-#include <map>
 
 using namespace pintaro;
 using namespace Qt::StringLiterals;
@@ -473,7 +473,8 @@ TEST(WorkbookTest, TheUsersOtherSheetsAndTheirFormattingStayAsTheyWere)
         QTemporaryDir dir;
         const QString file = dir.filePath(u"mine.xlsx"_s);
         ASSERT_TRUE(QFile::copy(
-            QStringLiteral(PINTARO_TEST_DATA "/favorites/libreoffice-made/three-sheets.xlsx"), file));
+            QStringLiteral(PINTARO_TEST_DATA "/favorites/libreoffice-made/three-sheets.xlsx"),
+            file));
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const std::map<QString, QByteArray> before = ZipParts(file);
         ASSERT_EQ(before.size(), 11u);
@@ -497,7 +498,8 @@ TEST(WorkbookTest, TheUsersOtherSheetsAndTheirFormattingStayAsTheyWere)
         const TSheet &budget = *SheetNamed(*read, u"Budget"_s);
         EXPECT_EQ(CellText(budget, 1, 0), u"茶叶"_s);
         EXPECT_EQ(CellText(budget, 2, 1), u"=SUM(B2)"_s);
-        const TSheet &ours = *SheetNamed(*read, c.Mode == 2 ? WorkbookWwwSheet : WorkbookBriefSheet);
+        const TSheet &ours
+            = *SheetNamed(*read, c.Mode == 2 ? WorkbookWwwSheet : WorkbookBriefSheet);
         EXPECT_EQ(CellText(ours, 0, 0), u"分类"_s);
         EXPECT_EQ(CellText(ours, 1, 0), Ungrouped);
         EXPECT_EQ(CellText(ours, 2, 1), u"Loose: a/b"_s);
@@ -522,13 +524,15 @@ TEST(FirefoxPlacesTest, TheDefaultProfileIsChosen)
                            "[Profile0]\nName=second\nIsRelative=1\nPath=b.second\n\n";
     const Case cases[] = {
         { "no default named: the first listed", two, {}, u"a.first"_s },
-        { "the install's default", "[Install4F96D1932A9F858E]\nDefault=b.second\nLocked=1\n\n" + two,
-            {}, u"b.second"_s },
-        { "marked Default=1", two + "[Profile2]\nName=third\nIsRelative=1\nPath=c.third\nDefault=1\n",
-            {}, u"c.third"_s },
+        { "the install's default",
+            "[Install4F96D1932A9F858E]\nDefault=b.second\nLocked=1\n\n" + two, {}, u"b.second"_s },
+        { "marked Default=1",
+            two + "[Profile2]\nName=third\nIsRelative=1\nPath=c.third\nDefault=1\n", {},
+            u"c.third"_s },
         { "installs.ini first", "[Install1]\nDefault=b.second\n\n" + two,
             "[4F96D1932A9F858E]\nDefault=c.third\nLocked=1\n", u"c.third"_s },
-        { "a default that is gone", "[Install1]\nDefault=gone.profile\n\n" + two, {}, u"a.first"_s },
+        { "a default that is gone", "[Install1]\nDefault=gone.profile\n\n" + two, {},
+            u"a.first"_s },
         { "no profiles.ini", {}, {}, QString() },
     };
     testsupport::MovedHome moved;
@@ -558,7 +562,8 @@ struct TFirefoxProfile
 {
     TFirefoxProfile()
     {
-        QFile::copy(QStringLiteral(PINTARO_TEST_DATA "/favorites/browser-made/places.sqlite"), places);
+        QFile::copy(
+            QStringLiteral(PINTARO_TEST_DATA "/favorites/browser-made/places.sqlite"), places);
         QFile::setPermissions(places, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     QTemporaryDir folder;
@@ -602,9 +607,9 @@ QString PlacesText(const QString &places)
 // from every lookup by address. The hashes Firefox itself stored.
 TEST(FirefoxPlacesTest, TheAddressHashIsFirefoxs)
 {
-    const QStringList stored = Rows(
-        QStringLiteral(PINTARO_TEST_DATA "/favorites/browser-made/places.sqlite"),
-        "SELECT url, url_hash FROM moz_places");
+    const QStringList stored
+        = Rows(QStringLiteral(PINTARO_TEST_DATA "/favorites/browser-made/places.sqlite"),
+            "SELECT url, url_hash FROM moz_places");
     ASSERT_FALSE(stored.isEmpty());
     for (const QString &row : stored) {
         const QString url = row.section(u'|', 0, 0);
@@ -634,8 +639,8 @@ TEST(FirefoxPlacesTest, TheExportBecomesTheLastFolderOfTheBookmarksMenu)
     account.top.Child(1)->Child(0)->Record.Url = u"https://news.example.cn/"_s;
     const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
     int steps = 0;
-    ASSERT_EQ(WriteFirefoxPlaces(account.top, profile.folder.path(), Ungrouped, when, false,
-                  [&] { ++steps; }),
+    ASSERT_EQ(WriteFirefoxPlaces(
+                  account.top, profile.folder.path(), Ungrouped, when, false, [&] { ++steps; }),
         TFirefoxExport::Written);
     EXPECT_EQ(steps, account.top.CountBelow());
 
@@ -648,12 +653,14 @@ TEST(FirefoxPlacesTest, TheExportBecomesTheLastFolderOfTheBookmarksMenu)
           "Orphan()))"_s))
         << after.toStdString();
     // The rest of the database is as it was.
-    EXPECT_EQ(after.section(u"),Bookmarks Toolbar("_s, 1), before.section(u"),Bookmarks Toolbar("_s, 1));
+    EXPECT_EQ(
+        after.section(u"),Bookmarks Toolbar("_s, 1), before.section(u"),Bookmarks Toolbar("_s, 1));
 
     // Rows as Firefox writes them.
     EXPECT_EQ(Rows(profile.places, "PRAGMA integrity_check"), QStringList { u"ok"_s });
     for (const QString &row : Rows(profile.places, "SELECT url, url_hash FROM moz_places"))
-        EXPECT_EQ(FirefoxUrlHash(row.section(u'|', 0, 0).toUtf8()), row.section(u'|', 1).toLongLong())
+        EXPECT_EQ(
+            FirefoxUrlHash(row.section(u'|', 0, 0).toUtf8()), row.section(u'|', 1).toLongLong())
             << row.toStdString();
     const QRegularExpression guid(u"^[A-Za-z0-9_-]{12}$"_s);
     for (const QString &row : Rows(profile.places,
@@ -696,7 +703,8 @@ TEST(FirefoxPlacesTest, AProfileFirefoxHoldsIsLeftAsItWas)
                   QDateTime::currentDateTime(), false),
         TFirefoxExport::FirefoxRunning);
     EXPECT_EQ(ReadWholeFile(profile.places), original);
-    EXPECT_EQ(QDir(profile.folder.path()).entryList(QDir::Files), QStringList { u"places.sqlite"_s });
+    EXPECT_EQ(
+        QDir(profile.folder.path()).entryList(QDir::Files), QStringList { u"places.sqlite"_s });
 
     // pid_max is at most 2^22.
     QFile::remove(lock);
@@ -707,8 +715,8 @@ TEST(FirefoxPlacesTest, AProfileFirefoxHoldsIsLeftAsItWas)
         TFirefoxExport::Written);
 
     QTemporaryDir fresh;
-    EXPECT_EQ(WriteFirefoxPlaces(account.top, fresh.path(), Ungrouped, QDateTime::currentDateTime(), false),
+    EXPECT_EQ(WriteFirefoxPlaces(
+                  account.top, fresh.path(), Ungrouped, QDateTime::currentDateTime(), false),
         TFirefoxExport::NoProfile);
     EXPECT_TRUE(QDir(fresh.path()).isEmpty());
 }
-

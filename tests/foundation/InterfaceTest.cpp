@@ -1,7 +1,6 @@
 #include "foundation/StanzaText.h"
 
 #include <QStringList>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -69,28 +68,26 @@ TEST(Interface, HasElementWithAttributeLooksAtEveryStartTag)
 
 TEST(Interface, ElementTextEndsAtTheEndTagOrTheFirstShortForm)
 {
-    EXPECT_EQ(TInterface::ElementText(u"item"_s, u"<a><item>x</item><item/>"_s),
-              u"<a><item>x</item>"_s);
-    EXPECT_EQ(TInterface::ElementText(u"item"_s, u"<a><item k='1'/><b/>"_s),
-              u"<a><item k='1'/>"_s);
+    EXPECT_EQ(
+        TInterface::ElementText(u"item"_s, u"<a><item>x</item><item/>"_s), u"<a><item>x</item>"_s);
+    EXPECT_EQ(TInterface::ElementText(u"item"_s, u"<a><item k='1'/><b/>"_s), u"<a><item k='1'/>"_s);
     EXPECT_EQ(TInterface::ElementText(u"item"_s, u"<a><item>"_s), QString());
 }
 
 TEST(Interface, FocusWalksEveryElementOfANameOnTheReplySide)
 {
-    const QString reply =
-        u"<iq type='result'><query xmlns='jabber:iq:briefUser'>"
-        "<item id='1'><briefName>one</briefName><groupId>g1</groupId></item>"
-        "<item id='2'><briefName>two</briefName><groupId>g2</groupId></item>"
-        "<item id='3'><briefName>three</briefName><groupId></groupId></item>"
-        "</query></iq>"_s;
+    const QString reply = u"<iq type='result'><query xmlns='jabber:iq:briefUser'>"
+                          "<item id='1'><briefName>one</briefName><groupId>g1</groupId></item>"
+                          "<item id='2'><briefName>two</briefName><groupId>g2</groupId></item>"
+                          "<item id='3'><briefName>three</briefName><groupId></groupId></item>"
+                          "</query></iq>"_s;
     TInterface in;
     in.Load(u"<iq id='4'/>"_s, reply);
     QStringList read;
     for (in.Focus(u"item"_s, true); !in.FocusExhausted(); in.FocusNext())
         read << in.Attribute(u"item"_s, u"id"_s, true) + u':' + in.ChildText(u"briefName"_s, true)
                 + u':' + in.ChildText(u"groupId"_s, true);
-    EXPECT_EQ(read, (QStringList {u"1:one:g1"_s, u"2:two:g2"_s, u"3:three:"_s}));
+    EXPECT_EQ(read, (QStringList { u"1:one:g1"_s, u"2:two:g2"_s, u"3:three:"_s }));
     EXPECT_TRUE(in.Reply.isEmpty());
     EXPECT_EQ(in.Request, u"<iq id='4'/>"_s); // the other side is untouched
     EXPECT_EQ(in.ReplyFocusName, u"item"_s);

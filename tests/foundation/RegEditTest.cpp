@@ -1,5 +1,6 @@
 #include "foundation/RegEdit.h"
 
+#include "MovedHome.h"
 #include "foundation/Settings.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
@@ -8,8 +9,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include "MovedHome.h"
 
 using namespace pintaro;
 using namespace Qt::StringLiterals;

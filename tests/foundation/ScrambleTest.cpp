@@ -1,7 +1,6 @@
 #include "foundation/Scramble.h"
 
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -17,10 +16,11 @@ TEST(Scramble, KnownValues)
     EXPECT_EQ(ScramblePassword(u"secret"_s, RandKey, Key), u"030C0D060406"_s);
     // 17 characters: a second block of one character, chained on the first
     EXPECT_EQ(ScramblePassword(u"abcdefghijklmnopq"_s, RandKey, Key),
-              u"110B0D10041408001C08006C6D6E6F7015"_s);
+        u"110B0D10041408001C08006C6D6E6F7015"_s);
     // characters above 255 keep the low 8 bits of the XOR
-    EXPECT_EQ(ScramblePassword(u"中文pw"_s, u"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"_s, u"abcdefghijk"_s),
-              u"4CE51313"_s);
+    EXPECT_EQ(
+        ScramblePassword(u"中文pw"_s, u"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"_s, u"abcdefghijk"_s),
+        u"4CE51313"_s);
     EXPECT_EQ(ScramblePassword(QString(), RandKey, Key), QString());
 }
 
@@ -57,7 +57,7 @@ TEST(StoredCredential, EncodingOfAbInterleavesRandomDigitsReversed)
         EXPECT_EQ(encoded[5], u'1');
         EXPECT_EQ(encoded[3], u'6');
         EXPECT_EQ(encoded[1], u'2');
-        for (int odd : {0, 2, 4, 6})
+        for (int odd : { 0, 2, 4, 6 })
             EXPECT_TRUE(randomDigit.match(QString(encoded[odd])).hasMatch());
         EXPECT_EQ(DecodeStoredCredential(encoded), u"ab"_s);
     }
@@ -65,22 +65,21 @@ TEST(StoredCredential, EncodingOfAbInterleavesRandomDigitsReversed)
 
 TEST(StoredCredential, RoundTrips)
 {
-    for (const QString &text : {u"alice@example.com"_s, u"Ünïcödé ÿ"_s, u"名字 mixed 中文"_s,
-                                u"x"_s, QString()})
-        EXPECT_EQ(DecodeStoredCredential(EncodeStoredCredential(text)), text)
-            << text.toStdString();
+    for (const QString &text :
+        { u"alice@example.com"_s, u"Ünïcödé ÿ"_s, u"名字 mixed 中文"_s, u"x"_s, QString() })
+        EXPECT_EQ(DecodeStoredCredential(EncodeStoredCredential(text)), text) << text.toStdString();
     EXPECT_EQ(DecodeStoredCredential(EncodeStoredCredential(u"  padded  "_s)), u"padded"_s);
 }
 
 TEST(StoredCredential, DecodingOddAndDamagedTexts)
 {
     const std::pair<QString, QString> cases[] = {
-        {QString(), QString()},
+        { QString(), QString() },
         // "4121" reversed is "1214": digits "11" -> one character 0x11
-        {u"4121"_s, QString(QChar(0x11))},
+        { u"4121"_s, QString(QChar(0x11)) },
         // an unreadable pair repeats the character before it (0 before the first)
-        {u"0G0G0104"_s, u"AA"_s},
-        {u"0G0G"_s, QString(QChar(0))},
+        { u"0G0G0104"_s, u"AA"_s },
+        { u"0G0G"_s, QString(QChar(0)) },
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(DecodeStoredCredential(in), out) << in.toStdString();

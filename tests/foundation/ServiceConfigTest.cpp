@@ -22,8 +22,8 @@ QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
-const QString ShippedFile =
-    QDir::cleanPath(QStringLiteral(PINTARO_TEST_DATA "/../../pintaro.conf"));
+const QString ShippedFile
+    = QDir::cleanPath(QStringLiteral(PINTARO_TEST_DATA "/../../pintaro.conf"));
 
 } // namespace
 
@@ -85,11 +85,11 @@ TEST(ServiceConfig, ReadsTheServiceSectionOnly)
 {
     QTemporaryDir dir;
     const QString path = WriteFile(dir, u"a.conf"_s,
-                                   "; comment\n[Other]\nServerDomain=wrong\n"
-                                   "[Service]\r\n ServerDomain = example.org \r\n"
-                                   "ForumLoginUrl=http://h/p?u=%s&p=%s;x,y\n"
-                                   "ScrambleKey=abcdefghijk\nSocketPort=15222\n"
-                                   "Unknown=1\nnot a pair\n");
+        "; comment\n[Other]\nServerDomain=wrong\n"
+        "[Service]\r\n ServerDomain = example.org \r\n"
+        "ForumLoginUrl=http://h/p?u=%s&p=%s;x,y\n"
+        "ScrambleKey=abcdefghijk\nSocketPort=15222\n"
+        "Unknown=1\nnot a pair\n");
     const ServiceConfig config = ServiceConfig::FromFile(path);
     EXPECT_EQ(config.ServerDomain, u"example.org"_s);
     EXPECT_EQ(config.ForumLoginUrl, u"http://h/p?u=%s&p=%s;x,y"_s);
@@ -104,13 +104,13 @@ TEST(ServiceConfig, BadValuesKeepWhatWasThere)
     QTemporaryDir dir;
     ServiceConfig base; // a key read from an earlier file
     base.ScrambleKey = u"abcdefghijk"_s;
-    for (const char *key : {"ABCDEFGHIJK", "abcdefghij", "abcdefghijkl", "abcdefghij1", ""}) {
-        const QString path =
-            WriteFile(dir, u"k.conf"_s, QByteArray("[Service]\nScrambleKey=") + key + "\n");
+    for (const char *key : { "ABCDEFGHIJK", "abcdefghij", "abcdefghijkl", "abcdefghij1", "" }) {
+        const QString path
+            = WriteFile(dir, u"k.conf"_s, QByteArray("[Service]\nScrambleKey=") + key + "\n");
         EXPECT_EQ(ServiceConfig::FromFile(path, base).ScrambleKey, u"abcdefghijk"_s) << key;
     }
-    const QString path =
-        WriteFile(dir, u"p.conf"_s, "[Service]\nSocketPort=0\nHttpBindPort=http\n");
+    const QString path
+        = WriteFile(dir, u"p.conf"_s, "[Service]\nSocketPort=0\nHttpBindPort=http\n");
     const ServiceConfig config = ServiceConfig::FromFile(path);
     EXPECT_EQ(config.SocketPort, 5222);
     EXPECT_EQ(config.HttpBindPort, 80);
@@ -121,8 +121,8 @@ TEST(ServiceConfig, BadValuesKeepWhatWasThere)
 TEST(ServiceConfig, LocateHonoursTheEnvironmentAndSetServiceReplaces)
 {
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, u"env.conf"_s,
-                                   "[Service]\nServerDomain=env.example\nScrambleKey=zyxwvutsrqp\n");
+    const QString path = WriteFile(
+        dir, u"env.conf"_s, "[Service]\nServerDomain=env.example\nScrambleKey=zyxwvutsrqp\n");
     const QByteArray old = qgetenv("PINTARO_CONFIG");
     qputenv("PINTARO_CONFIG", path.toLocal8Bit());
     const ServiceConfig located = ServiceConfig::Locate();
@@ -186,7 +186,8 @@ TEST(ServiceConfig, SearchPathsPutTheUserAfterTheSystemFoldersAfterTheProgram)
         u"/etc/first/Pintaro/pintaro.conf"_s, u"/home/u/.config/Pintaro/pintaro.conf"_s };
     EXPECT_EQ(paths.mid(paths.size() - 4), tail);
     // The installed default comes first of all, under share/ of the prefix.
-    EXPECT_TRUE(paths.first().endsWith(u"/share/pintaro/pintaro.conf"_s)) << paths.first().toStdString();
+    EXPECT_TRUE(paths.first().endsWith(u"/share/pintaro/pintaro.conf"_s))
+        << paths.first().toStdString();
 }
 
 TEST(ServiceConfig, LocateLayersSystemAndUserFilesOverTheOneBesideTheProgram)

@@ -1,7 +1,6 @@
 #include "foundation/StanzaText.h"
 
 #include <QStringList>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -12,8 +11,7 @@ namespace {
 QStringList CutAll(QString &buffer)
 {
     QStringList pieces;
-    for (QString piece = CutStanza(buffer, true); !piece.isEmpty();
-         piece = CutStanza(buffer, true))
+    for (QString piece = CutStanza(buffer, true); !piece.isEmpty(); piece = CutStanza(buffer, true))
         pieces << piece;
     return pieces;
 }
@@ -29,24 +27,23 @@ TEST(CutStanza, CutsCompleteElementsOffTheFront)
         QString rest;
     };
     const Case cases[] = {
-        {u"<iq id='1'/><iq id='2'>x</iq>"_s, {u"<iq id='1'/>"_s, u"<iq id='2'>x</iq>"_s}, {}},
-        {u"<iq type='result'><iq>inner</iq></iq>"_s,
-         {u"<iq type='result'><iq>inner</iq></iq>"_s},
-         {}},
+        { u"<iq id='1'/><iq id='2'>x</iq>"_s, { u"<iq id='1'/>"_s, u"<iq id='2'>x</iq>"_s }, {} },
+        { u"<iq type='result'><iq>inner</iq></iq>"_s,
+            { u"<iq type='result'><iq>inner</iq></iq>"_s }, {} },
         // leading white space belongs to the piece; the caller trims it
-        {u"\r\n <presence from='a'/>"_s, {u"\r\n <presence from='a'/>"_s}, {}},
-        {u"<message><body>hi"_s, {}, u"<message><body>hi"_s},
-        {u"no tag at all"_s, {}, u"no tag at all"_s},
-        {u"<message"_s, {}, u"<message"_s},
+        { u"\r\n <presence from='a'/>"_s, { u"\r\n <presence from='a'/>"_s }, {} },
+        { u"<message><body>hi"_s, {}, u"<message><body>hi"_s },
+        { u"no tag at all"_s, {}, u"no tag at all"_s },
+        { u"<message"_s, {}, u"<message"_s },
         // a nested "<x/>" of the same name opens nothing
-        {u"<x><x/></x><y/>"_s, {u"<x><x/></x>"_s, u"<y/>"_s}, {}},
+        { u"<x><x/></x><y/>"_s, { u"<x><x/></x>"_s, u"<y/>"_s }, {} },
         // an element whose name only starts the same is counted by both its
         // start and its end tag, so they balance
-        {u"<item><items>a</items></item>"_s, {u"<item><items>a</items></item>"_s}, {}},
+        { u"<item><items>a</items></item>"_s, { u"<item><items>a</items></item>"_s }, {} },
         // a name ended by a line break
-        {u"<iq\ntype='get'>a</iq>"_s, {u"<iq\ntype='get'>a</iq>"_s}, {}},
+        { u"<iq\ntype='get'>a</iq>"_s, { u"<iq\ntype='get'>a</iq>"_s }, {} },
         // the end tag is still incomplete
-        {u"<iq>a</iq"_s, {}, u"<iq>a</iq"_s},
+        { u"<iq>a</iq"_s, {}, u"<iq>a</iq"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.buffer.toStdString());
@@ -77,10 +74,11 @@ TEST(CutStanza, IncompleteMessageCompletesWhenTheRestArrives)
 // one behind it would wait for ever.
 TEST(CutStanza, ShortFormNestedElementWithAttributesDoesNotStallTheStream)
 {
-    QString buffer =
-        u"<message to='b'><message a='1'/><body>x</body></message><presence from='c'/>"_s;
-    EXPECT_EQ(CutAll(buffer), (QStringList {u"<message to='b'><message a='1'/><body>x</body></message>"_s,
-                                            u"<presence from='c'/>"_s}));
+    QString buffer
+        = u"<message to='b'><message a='1'/><body>x</body></message><presence from='c'/>"_s;
+    EXPECT_EQ(CutAll(buffer),
+        (QStringList { u"<message to='b'><message a='1'/><body>x</body></message>"_s,
+            u"<presence from='c'/>"_s }));
     EXPECT_TRUE(buffer.isEmpty());
 
     QString nested = u"<x><x k='v'/><x>in</x></x>"_s;
@@ -95,7 +93,7 @@ TEST(StanzaBuffer, GivesTheSamePiecesAsCutStanzaWhateverTheChunking)
     QString whole = stream;
     const QStringList expected = CutAll(whole);
     ASSERT_EQ(expected.size(), 5);
-    for (qsizetype chunk : {1, 2, 3, 7, 16, 1000}) {
+    for (qsizetype chunk : { 1, 2, 3, 7, 16, 1000 }) {
         SCOPED_TRACE(chunk);
         TStanzaBuffer buffer;
         QStringList pieces;

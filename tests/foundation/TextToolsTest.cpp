@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace pintaro;
@@ -11,13 +10,13 @@ using namespace Qt::StringLiterals;
 TEST(Escaping, EscapeText)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"a<b & 50%"_s, u"a&lt;b &amp; 50%25"_s},
-        {u"'\">"_s, u"&apos;&quot;&gt;"_s},
-        {u"&amp;"_s, u"&amp;amp;"_s},
+        { u"a<b & 50%"_s, u"a&lt;b &amp; 50%25"_s },
+        { u"'\">"_s, u"&apos;&quot;&gt;"_s },
+        { u"&amp;"_s, u"&amp;amp;"_s },
         // controls 0-7, 11, 12, 14, 31 and 127 go; tab, line feed, 15-30 stay
-        {QString::fromUtf16(u"a\u0001\u0007\u000B\u000C\u000E\u001F\u007Fb\t\n\r\u000F\u001E"),
-         QString::fromUtf16(u"ab\t\n\r\u000F\u001E")},
-        {u"中文"_s, u"中文"_s},
+        { QString::fromUtf16(u"a\u0001\u0007\u000B\u000C\u000E\u001F\u007Fb\t\n\r\u000F\u001E"),
+            QString::fromUtf16(u"ab\t\n\r\u000F\u001E") },
+        { u"中文"_s, u"中文"_s },
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(EscapeText(in), out) << in.toStdString();
@@ -26,7 +25,7 @@ TEST(Escaping, EscapeText)
 TEST(Escaping, EscapeStyledTextKeepsPercentAndUsesDollarEntities)
 {
     EXPECT_EQ(EscapeStyledText(u"<p class='x'>5% & \"q\"</p>\u0001"_s),
-              u"$lt;p class=&apos;x&apos;$gt;5% &amp; &quot;q&quot;$lt;/p$gt;"_s);
+        u"$lt;p class=&apos;x&apos;$gt;5% &amp; &quot;q&quot;$lt;/p$gt;"_s);
 }
 
 TEST(Escaping, StyledTextComesBackAsTheMarkupThatWasSent)
@@ -46,9 +45,9 @@ TEST(Escaping, StyledTextComesBackAsTheMarkupThatWasSent)
 TEST(Escaping, ServiceTextResolvesEntitiesOnce)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"&lt;a&gt; &amp; &apos;&quot;"_s, u"<a> & '\""_s},
-        {u"&amp;lt;"_s, u"&lt;"_s}, // entities are resolved once
-        {u"$lt;"_s, u"$lt;"_s},
+        { u"&lt;a&gt; &amp; &apos;&quot;"_s, u"<a> & '\""_s },
+        { u"&amp;lt;"_s, u"&lt;"_s }, // entities are resolved once
+        { u"$lt;"_s, u"$lt;"_s },
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(ServiceText(in), out) << in.toStdString();
@@ -111,13 +110,13 @@ TEST(Escaping, HtmlEscapeKeepsMarkupOutAndTextOnOneLine)
 TEST(PercentDecode, DecodesBytesAndReadsThemAsUtf8)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"a+b%20c"_s, u"a b c"_s},
-        {u"100%%"_s, u"100%"_s},
-        {u"%E4%B8%AD%e6%96%87"_s, u"中文"_s},
+        { u"a+b%20c"_s, u"a b c"_s },
+        { u"100%%"_s, u"100%"_s },
+        { u"%E4%B8%AD%e6%96%87"_s, u"中文"_s },
         // characters outside ASCII go through the ANSI code page first:
         // "中" is D6 D0 there, which is not UTF-8
-        {u"中"_s, QString::fromUtf8(QByteArray::fromHex("d6d0"))},
-        {QString(), QString()},
+        { u"中"_s, QString::fromUtf8(QByteArray::fromHex("d6d0")) },
+        { QString(), QString() },
     };
     for (const auto &[in, out] : cases) {
         const auto decoded = PercentDecode(in);
@@ -129,20 +128,20 @@ TEST(PercentDecode, DecodesBytesAndReadsThemAsUtf8)
 
 TEST(PercentDecode, FailsOnAPercentWithoutTwoHexDigits)
 {
-    for (const QString &bad : {u"%"_s, u"a%4"_s, u"%G1"_s, u"%1Z"_s, u"x%+1"_s})
+    for (const QString &bad : { u"%"_s, u"a%4"_s, u"%G1"_s, u"%1Z"_s, u"x%+1"_s })
         EXPECT_FALSE(PercentDecode(bad).has_value()) << bad.toStdString();
 }
 
 TEST(ServerTime, SecondsToText)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"86400"_s, u"1970-01-02 08:00:00"_s},
-        {u"1"_s, u"1970-01-01 08:00:01"_s},
-        {u"1700000000"_s, u"2023-11-15 06:13:20"_s},
-        {u"4000000000"_s, u"2096-10-02 15:06:40"_s},
-        {u"1.9"_s, u"1970-01-01 08:00:01"_s},
-        {u"abc"_s, u"1899-12-30 00:00:00"_s},
-        {u"1e300"_s, u"1899-12-30 00:00:00"_s},
+        { u"86400"_s, u"1970-01-02 08:00:00"_s },
+        { u"1"_s, u"1970-01-01 08:00:01"_s },
+        { u"1700000000"_s, u"2023-11-15 06:13:20"_s },
+        { u"4000000000"_s, u"2096-10-02 15:06:40"_s },
+        { u"1.9"_s, u"1970-01-01 08:00:01"_s },
+        { u"abc"_s, u"1899-12-30 00:00:00"_s },
+        { u"1e300"_s, u"1899-12-30 00:00:00"_s },
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(ServerTimeToText(in), out) << in.toStdString();
@@ -150,7 +149,7 @@ TEST(ServerTime, SecondsToText)
 
 TEST(ServerTime, EmptyOrZeroIsNow)
 {
-    for (const QString &in : {QString(), u"0"_s}) {
+    for (const QString &in : { QString(), u"0"_s }) {
         const QDateTime shown = QDateTime::fromString(ServerTimeToText(in), u"yyyy-MM-dd hh:mm:ss");
         ASSERT_TRUE(shown.isValid());
         EXPECT_LE(qAbs(shown.secsTo(QDateTime::currentDateTime())), 5);
@@ -160,14 +159,14 @@ TEST(ServerTime, EmptyOrZeroIsNow)
 TEST(ServerTime, TextToSeconds)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"1970-01-02 08:00:00"_s, u"86400"_s},
-        {u"2023-11-15 06:13:20"_s, u"1700000000"_s},
-        {u" 2023-11-15 06:13 "_s, u"1699999980"_s},
-        {u"2023-1-5 8:00:00"_s, u"1672876800"_s},
-        {u"1970-01-01"_s, u"-28800"_s},
-        {u"2023-02-30 00:00:00"_s, u"0"_s},
-        {u"yesterday"_s, u"0"_s},
-        {u"2023-11-15 25:00:00"_s, u"0"_s},
+        { u"1970-01-02 08:00:00"_s, u"86400"_s },
+        { u"2023-11-15 06:13:20"_s, u"1700000000"_s },
+        { u" 2023-11-15 06:13 "_s, u"1699999980"_s },
+        { u"2023-1-5 8:00:00"_s, u"1672876800"_s },
+        { u"1970-01-01"_s, u"-28800"_s },
+        { u"2023-02-30 00:00:00"_s, u"0"_s },
+        { u"yesterday"_s, u"0"_s },
+        { u"2023-11-15 25:00:00"_s, u"0"_s },
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(TextToServerTime(in), out) << in.toStdString();
@@ -185,19 +184,19 @@ TEST(Checks, CheckChars)
         bool ok;
     };
     const Case cases[] = {
-        {u"abc123"_s, 0, true, true},
-        {u"1abc"_s, 0, true, false},
-        {u"1abc"_s, 0, false, true},
-        {u"ab_c"_s, 0, false, false},
-        {u"ab中"_s, 0, false, false},
-        {u"abcXYZ"_s, 1, false, true},
-        {u"abc1"_s, 1, false, false},
-        {u"0123"_s, 2, false, true},
-        {u"12a"_s, 2, false, false},
-        {u"١٢"_s, 2, false, false}, // digits of other scripts are not 0-9
-        {u"any text!"_s, 9, false, true},
-        {u"   "_s, 9, false, false},
-        {QString(), 0, false, false},
+        { u"abc123"_s, 0, true, true },
+        { u"1abc"_s, 0, true, false },
+        { u"1abc"_s, 0, false, true },
+        { u"ab_c"_s, 0, false, false },
+        { u"ab中"_s, 0, false, false },
+        { u"abcXYZ"_s, 1, false, true },
+        { u"abc1"_s, 1, false, false },
+        { u"0123"_s, 2, false, true },
+        { u"12a"_s, 2, false, false },
+        { u"١٢"_s, 2, false, false }, // digits of other scripts are not 0-9
+        { u"any text!"_s, 9, false, true },
+        { u"   "_s, 9, false, false },
+        { QString(), 0, false, false },
     };
     for (const Case &c : cases)
         EXPECT_EQ(CheckChars(c.text, c.kind, c.firstLetter), c.ok)
@@ -244,13 +243,13 @@ TEST(ParseHostPort, SplitsHostAndPort)
         bool read;
     };
     const Case cases[] = {
-        {u" proxy.lan:8080 "_s, u"proxy.lan"_s, 8080, true},
-        {u"a:1;b:2"_s, u"a"_s, 1, true},
-        {u"hostonly"_s, u"hostonly"_s, 3128, false},
-        {u"h:x1"_s, u"h"_s, 3128, false},
-        {u"h:"_s, u"h"_s, 3128, false},
-        {u"h:70000"_s, u"h"_s, 3128, false},
-        {u"http=p:81"_s, u"http=p"_s, 81, true},
+        { u" proxy.lan:8080 "_s, u"proxy.lan"_s, 8080, true },
+        { u"a:1;b:2"_s, u"a"_s, 1, true },
+        { u"hostonly"_s, u"hostonly"_s, 3128, false },
+        { u"h:x1"_s, u"h"_s, 3128, false },
+        { u"h:"_s, u"h"_s, 3128, false },
+        { u"h:70000"_s, u"h"_s, 3128, false },
+        { u"http=p:81"_s, u"http=p"_s, 81, true },
     };
     for (const Case &c : cases) {
         QString host = u"old"_s;
@@ -266,13 +265,14 @@ TEST(Escaping, UserTextComesBackAsTyped)
     // Whatever the user typed, entities and percent signs included, reads
     // back through the rule's inverse; only the dropped controls are lost.
     const std::pair<QString, QString> cases[] = {
-        {u"100% 免费"_s, u"100% 免费"_s},
-        {u"%25 stays %25, %2 and %"_s, u"%25 stays %25, %2 and %"_s},
-        {u"x<y> \"q\" 'a' & b"_s, u"x<y> \"q\" 'a' & b"_s},
-        {u"&amp; &lt; &#38; &apos; as typed"_s, u"&amp; &lt; &#38; &apos; as typed"_s},
-        {u"https://s.example/?wd=%E4%B8%AD&ie=utf-8"_s, u"https://s.example/?wd=%E4%B8%AD&ie=utf-8"_s},
-        {QString::fromUtf16(u"a\u0001b\u007F 🍵"), u"ab 🍵"_s},
-        {QString(), QString()},
+        { u"100% 免费"_s, u"100% 免费"_s },
+        { u"%25 stays %25, %2 and %"_s, u"%25 stays %25, %2 and %"_s },
+        { u"x<y> \"q\" 'a' & b"_s, u"x<y> \"q\" 'a' & b"_s },
+        { u"&amp; &lt; &#38; &apos; as typed"_s, u"&amp; &lt; &#38; &apos; as typed"_s },
+        { u"https://s.example/?wd=%E4%B8%AD&ie=utf-8"_s,
+            u"https://s.example/?wd=%E4%B8%AD&ie=utf-8"_s },
+        { QString::fromUtf16(u"a\u0001b\u007F 🍵"), u"ab 🍵"_s },
+        { QString(), QString() },
     };
     for (const auto &[typed, back] : cases)
         EXPECT_EQ(SharedText(EscapeText(typed)), back) << typed.toStdString();

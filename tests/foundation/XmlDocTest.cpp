@@ -29,9 +29,9 @@ TEST(XmlDoc, RequestShapeKeepsAttributeOrderTextBeforeChildrenAndExplicitEndTags
     doc.AddElement(item, u"groupName"_s);
     doc.AddAttribute(item, u"v"_s, u"<b>"_s);
     EXPECT_EQ(doc.ToText(),
-              u"<iq xmlns=\"jabber:client\" type=\"get\" id=\"%s\" to=\"brief.localhost\">"
-              "<query xmlns=\"jabber:iq:briefUser\">t]<item v=\"[b]\"><name>it's \"n\"</name>"
-              "<groupName></groupName></item></query></iq>"_s);
+        u"<iq xmlns=\"jabber:client\" type=\"get\" id=\"%s\" to=\"brief.localhost\">"
+        "<query xmlns=\"jabber:iq:briefUser\">t]<item v=\"[b]\"><name>it's \"n\"</name>"
+        "<groupName></groupName></item></query></iq>"_s);
 }
 
 TEST(XmlDoc, EmptyDocumentAndBadIds)

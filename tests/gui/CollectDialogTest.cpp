@@ -26,27 +26,26 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
-#include <QtGui/QTextDocument>
-#include <QtNetwork/QTcpServer>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextList>
+#include <QtNetwork/QTcpServer>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QMenu>
-#include <QtWidgets/QTabBar>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QTextEdit>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -663,7 +662,8 @@ TEST_F(CollectDialog, EnterOrSpaceOnAGroupSavesIntoIt)
         QTest::keyClick(grid, k.Key);
         EXPECT_FALSE(dialog->isVisible());
         ASSERT_EQ(Queued().size(), before + 1);
-        EXPECT_TRUE(Queued().last().contains(u"<groupId>15</groupId>")) << Queued().last().toStdString();
+        EXPECT_TRUE(Queued().last().contains(u"<groupId>15</groupId>"))
+            << Queued().last().toStdString();
     }
 }
 
@@ -778,7 +778,8 @@ TEST_F(CollectDialog, NoteEditorFormatsByShortcutAndBar)
     for (const char *kept : { "font-weight:700", "font-style:italic", "text-decoration: underline",
              "color:#cc0000", "(&lt;|&amp;lt;|\\$lt;)ul" })
         EXPECT_TRUE(add.contains(QRegularExpression(QString::fromLatin1(kept))))
-            << kept << "\n" << add.toStdString();
+            << kept << "\n"
+            << add.toStdString();
 }
 
 // "-" minimises; whoever opens the dialog next shows it normal.
@@ -792,8 +793,7 @@ TEST_F(CollectDialog, OpenersShowAMinimisedDialogNormal)
         { "show sequence", [](Tfrm_Collected &d) { d.ShowSequence(); } },
         { "received item",
             [](Tfrm_Collected &d) {
-                d.OpenForReceivedItem(
-                    u"Tea"_s, u"http://tea.example/"_s, u"bob@localhost"_s, true);
+                d.OpenForReceivedItem(u"Tea"_s, u"http://tea.example/"_s, u"bob@localhost"_s, true);
             } },
         { "received note", [](Tfrm_Collected &d) { d.OpenForReceivedNote(u"<p>n</p>"_s); } },
         { "received reminder",
@@ -924,7 +924,8 @@ TEST_F(CollectDialog, RecipientsAtFullWidthSeparatorsAndStrangersNamed)
         ui.notices.clear();
         const int queued = Queued().size();
         w.Act(*dialog);
-        EXPECT_EQ(ui.notices, QStringList { u"以下不是好友的地址，未发送：mallory@localhost、李明"_s });
+        EXPECT_EQ(
+            ui.notices, QStringList { u"以下不是好友的地址，未发送：mallory@localhost、李明"_s });
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(Queued().size(), queued);
     }
@@ -967,7 +968,7 @@ TEST_F(CollectDialog, FitsTheScreenAndKeepsItsPlace)
 
     Tfrm_Collected nextRun(program->context);
     nextRun.ScreenArea = onArea;
-    nextRun.Detect = [] { };
+    nextRun.Detect = [] {};
     nextRun.ShowSequence();
     EXPECT_EQ(nextRun.pos(), QPoint(300, 90));
     nextRun.move(2500, 900); // on a monitor since unplugged
@@ -1092,9 +1093,12 @@ TEST_F(CollectDialog, FileDialogsSpeakTheProgramsLanguage)
         bool Save;
         QStringList Words; // look in, file name, file type, accept, reject
     } cases[] = {
-        { LanguageChinese, true, { u"查找范围："_s, u"文件名："_s, u"文件类型："_s, u"保存"_s, u"取消"_s } },
-        { LanguageChinese, false, { u"查找范围："_s, u"文件名："_s, u"文件类型："_s, u"打开"_s, u"取消"_s } },
-        { LanguageEnglish, true, { u"Look in:"_s, u"File name:"_s, u"Files of type:"_s, u"Save"_s, u"Cancel"_s } },
+        { LanguageChinese, true,
+            { u"查找范围："_s, u"文件名："_s, u"文件类型："_s, u"保存"_s, u"取消"_s } },
+        { LanguageChinese, false,
+            { u"查找范围："_s, u"文件名："_s, u"文件类型："_s, u"打开"_s, u"取消"_s } },
+        { LanguageEnglish, true,
+            { u"Look in:"_s, u"File name:"_s, u"Files of type:"_s, u"Save"_s, u"Cancel"_s } },
     };
     for (const auto &c : cases) {
         program->context.Language.Type = c.Language;

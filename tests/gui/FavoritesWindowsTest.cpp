@@ -25,10 +25,9 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -363,8 +362,9 @@ TEST(FavoritesUploadWindow, AStoreSlowToReadLeavesTheWindowRunning)
     testsupport::TestProgram program;
     const QString firefox = linuxHome.path() + u"/.mozilla/firefox"_s;
     QDir().mkpath(firefox + u"/p"_s);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PINTARO_TEST_DATA) + u"/favorites/browser-made/places.sqlite"_s,
-        firefox + u"/p/places.sqlite"_s));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(PINTARO_TEST_DATA) + u"/favorites/browser-made/places.sqlite"_s,
+            firefox + u"/p/places.sqlite"_s));
     const QByteArray ini = QFile::encodeName(firefox + u"/profiles.ini"_s);
     ASSERT_EQ(::mkfifo(ini.constData(), 0600), 0);
     // The store answers after a while, whoever waits for it.
@@ -386,8 +386,9 @@ TEST(FavoritesUploadWindow, AStoreSlowToReadLeavesTheWindowRunning)
     EXPECT_TRUE(WaitFor([&] { return window->Loaded(); }, 15000));
     store.join();
     EXPECT_TRUE(window->btn_Import->isEnabled());
-    EXPECT_FALSE(window->TreeBookMarks->findItems(u"Tech & Science"_s,
-        Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    EXPECT_FALSE(
+        window->TreeBookMarks->findItems(u"Tech & Science"_s, Qt::MatchExactly | Qt::MatchRecursive)
+            .isEmpty());
     delete window;
     SetPintaroHome(QString());
 }

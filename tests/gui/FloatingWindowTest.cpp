@@ -441,16 +441,18 @@ TEST_F(FloatingWindowTest, SettingsThatCannotBeSavedAreSaidAndTheOldOnesStay)
         ASSERT_TRUE(full.Active());
         dialog.Button1Click();
     }
-    EXPECT_EQ(ui.notices, QStringList { QStringLiteral("The settings were not saved (disk full or "
-                                                       "not writable); the next start will not "
-                                                       "know them.") });
+    EXPECT_EQ(ui.notices,
+        QStringList { QStringLiteral("The settings were not saved (disk full or "
+                                     "not writable); the next start will not "
+                                     "know them.") });
     const QMap<QString, QByteArray> after = storedFiles();
     EXPECT_EQ(after.keys(), before.keys());
     for (auto file = before.begin(); file != before.end(); ++file)
         EXPECT_EQ(after.value(file.key()).toStdString(), file.value().toStdString())
             << file.key().toStdString();
     testsupport::TestProgram restarted;
-    EXPECT_EQ(Tfrm_Set(restarted.main).edt_DefaultBrowser->text(), QStringLiteral("/usr/bin/firefox"));
+    EXPECT_EQ(
+        Tfrm_Set(restarted.main).edt_DefaultBrowser->text(), QStringLiteral("/usr/bin/firefox"));
 }
 
 // A refused key says why, in the dialog, instead of doing nothing.

@@ -90,4 +90,3 @@ TEST_F(HotkeyTaken, NoHotkeysOnTheDesktopIsNotATakenKey)
     EXPECT_TRUE(ui.infoBoxes.isEmpty());
     EXPECT_EQ(main.HotkeyState(CollectHotkeyId), Tfrm_Main::THotkeyState::None);
 }
-

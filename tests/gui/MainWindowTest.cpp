@@ -134,6 +134,7 @@ TEST_F(MainWindowTest, WhileReconnectingTheWindowsSaySoAndCountWhatWaits)
 
     main.N_ExitClick();
     EXPECT_EQ(ui.infoBoxes,
-        QStringList { QStringLiteral("Quit|1 waiting to be sent; they go out at the next sign-in.") });
+        QStringList {
+            QStringLiteral("Quit|1 waiting to be sent; they go out at the next sign-in.") });
     EXPECT_EQ(ui.quits, 1);
 }

@@ -12,15 +12,15 @@
 #include "foundation/StanzaText.h"
 #include "link/PostData.h"
 #include "notify/CommentRules.h"
+#include "notify/ReceivedHistory.h"
 #include "notify/U_FrameNewsComment.h"
 #include "notify/U_NewsComment.h"
 #include "notify/U_NotifyCommon.h"
 #include "notify/U_Pending.h"
 #include "notify/U_RaisePending.h"
-#include "notify/ReceivedHistory.h"
-#include "notify/U_ReceivedHistory.h"
 #include "notify/U_ReceiveMsg.h"
 #include "notify/U_ReceiveNote.h"
+#include "notify/U_ReceivedHistory.h"
 #include "notify/U_Review.h"
 #include "session/Commands.h"
 
@@ -190,8 +190,8 @@ TEST_F(NotifyWindows, BothItemKindsAreAWwwItemAndClosingKeepsTheUnread)
 {
     Push(Share(u"jabber:x:briefUser"_s, u"Brief"_s));
     Push(Share(u"jabber:x:briefUser"_s, u"Both"_s)
-            .replace(u"</x></message>"_s,
-                u"</x><x xmlns=\"jabber:x:wwwUser\" type=\"send\"></x></message>"_s));
+             .replace(u"</x></message>"_s,
+                 u"</x><x xmlns=\"jabber:x:wwwUser\" type=\"send\"></x></message>"_s));
     Tfrm_ReceiveMsg *window = Received();
     ASSERT_EQ(window->Rows().Count(), 2);
     EXPECT_EQ(window->LastKind, 0);

@@ -21,8 +21,8 @@ inline void SaveItems(testsupport::TestProgram &program, const QString &folder)
     } items[] = {
         { TSavedItem::Page, u"开源书签管理工具对比", u"https://blog.example.com/bookmark-tools",
             u"书签 工具", u"软件", u"" },
-        { TSavedItem::Site, u"Linux 开源桌面 <b>新闻</b> & 评测", u"https://news.example.org/",
-            u"", u"新闻", u"" },
+        { TSavedItem::Site, u"Linux 开源桌面 <b>新闻</b> & 评测", u"https://news.example.org/", u"",
+            u"新闻", u"" },
         { TSavedItem::Page, u"書籤同步的原理", u"https://tw.example.com/sync", u"同步", u"技術",
             u"bob@localhost" },
         { TSavedItem::Note, u"周末整理浏览器书签，删掉失效的链接", u"", u"待办", u"", u"" },

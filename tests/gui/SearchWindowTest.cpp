@@ -29,7 +29,6 @@ void Press(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
     QApplication::sendEvent(target, &press);
 }
 
-
 TEST(SearchWindowTest, ArrowsChooseAndCtrlEnterHandsTheChosenPageToTheCollectDialog)
 {
     GuiApp();
@@ -75,6 +74,5 @@ TEST(SearchWindowTest, ArrowsChooseAndCtrlEnterHandsTheChosenPageToTheCollectDia
     }
     SetPintaroHome(QString());
 }
-
 
 } // namespace

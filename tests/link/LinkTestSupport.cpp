@@ -1,7 +1,6 @@
 #include "LinkTestSupport.h"
 
 #include "TestApp.h"
-
 #include "foundation/ServiceConfig.h"
 #include "link/TrafficLog.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DevserverProcess.h"
-
 #include "link/LinkHost.h"
 
 #include <QByteArray>

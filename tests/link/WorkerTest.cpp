@@ -12,10 +12,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
-#include <QPointer>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <thread>
@@ -461,10 +461,10 @@ private:
                 if (number > m_silencedBelow && to)
                     to->write(data);
             };
-            QObject::connect(client, &QTcpSocket::readyRead, client,
-                [=] { forward(client, service); });
-            QObject::connect(service, &QTcpSocket::readyRead, service,
-                [=] { forward(service, client); });
+            QObject::connect(
+                client, &QTcpSocket::readyRead, client, [=] { forward(client, service); });
+            QObject::connect(
+                service, &QTcpSocket::readyRead, service, [=] { forward(service, client); });
             QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
         }
     }
@@ -511,8 +511,7 @@ TEST_F(WorkerTest, AFrozenServiceIsNoticedAndTheSessionComesBackWhenItThaws)
     const qint64 pid = server.ProcessId();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
-    const bool noticed
-        = PumpUntil([&] { return alice.Worker->LinkStatus != SignedIn; }, 5000);
+    const bool noticed = PumpUntil([&] { return alice.Worker->LinkStatus != SignedIn; }, 5000);
     ::kill(pid_t(pid), SIGCONT);
     ASSERT_TRUE(noticed);
     ASSERT_TRUE(alice.SignIn(2, 20000));

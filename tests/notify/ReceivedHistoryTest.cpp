@@ -42,8 +42,8 @@ TEST_F(ReceivedHistoryTest, KeepsWhatArrivedAndItsUnreadStateAfterARestart)
         int changes = 0;
         QObject::connect(&history, &TReceivedHistory::Changed, [&] { ++changes; });
         first = history.Record(received::Brief, u"alice@localhost"_s, SentAt, brief);
-        const qint64 second = history.Record(
-            received::Note, u"carol@localhost"_s, SentAt.addSecs(60), { { u"content"_s, u"hi"_s } });
+        const qint64 second = history.Record(received::Note, u"carol@localhost"_s,
+            SentAt.addSecs(60), { { u"content"_s, u"hi"_s } });
         ASSERT_GT(first, 0);
         ASSERT_GT(second, first);
         history.MarkRead(second);
@@ -79,7 +79,8 @@ TEST_F(ReceivedHistoryTest, KeepsOnlyTheNewestRecords)
     TReceivedHistory history(store);
     qint64 last = 0;
     for (int i = 0; i < TReceivedHistory::Kept + 5; ++i)
-        last = history.Record(received::Www, u"a@l"_s, SentAt, { { u"title"_s, QString::number(i) } });
+        last = history.Record(
+            received::Www, u"a@l"_s, SentAt, { { u"title"_s, QString::number(i) } });
     const QList<TReceivedRecord> records = history.Recent();
     ASSERT_EQ(records.size(), TReceivedHistory::Kept);
     EXPECT_EQ(records.first().Id, last);

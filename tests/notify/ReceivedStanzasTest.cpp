@@ -114,10 +114,10 @@ TEST(ReceivedItem, TimeZeroIsNowAndSecondsShowOnTheLocalClock)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.seconds);
-        const auto fixed = ReadReceivedItem(Share(u"jabber:x:briefUser"_s, u"a@localhost"_s,
-                                                u"a@localhost"_s, u"send"_s,
-                                                QString::fromLatin1(c.seconds)),
-            Me);
+        const auto fixed
+            = ReadReceivedItem(Share(u"jabber:x:briefUser"_s, u"a@localhost"_s, u"a@localhost"_s,
+                                   u"send"_s, QString::fromLatin1(c.seconds)),
+                Me);
         ASSERT_TRUE(fixed);
         EXPECT_EQ(fixed->TimeText, QString::fromLatin1(c.shown));
     }
@@ -140,8 +140,8 @@ TEST(SharedTexts, EveryKindReadsBackWhatWasSent)
     const ServiceHosts hosts(u"http"_s);
     TSelfInfo alice;
     alice.Jid = u"alice@localhost"_s;
-    const QString awkward[] = { u"100% 免费"_s, u"%25 stays %25"_s, u"a+b=c"_s,
-        u"Li & Wang"_s, u"x<y> \"q\" 'a'"_s, u"&amp; &lt; as typed"_s, u"中文 🍵 emoji"_s,
+    const QString awkward[] = { u"100% 免费"_s, u"%25 stays %25"_s, u"a+b=c"_s, u"Li & Wang"_s,
+        u"x<y> \"q\" 'a'"_s, u"&amp; &lt; as typed"_s, u"中文 🍵 emoji"_s,
         u"https://www.baidu.com/s?wd=%E4%B8%AD&ie=utf-8"_s };
     for (const QString &text : awkward) {
         SCOPED_TRACE(text.toStdString());
@@ -218,10 +218,10 @@ TEST(ReceivedPicture, OnlyFromTheServicesOwnHosts)
 {
     const ServiceHosts hosts(u"https"_s);
     const auto picture = [](const QString &address, const QString &type = u"send"_s) {
-        return ReadReceivedPicture(u"<message from=\"a@localhost/P\"><body>b</body>"
-                                   "<x xmlns=\"jabber:x:img\" type=\"%1\" timestamp=\"0\">"
-                                   "<item><content>%2</content></item></x></message>"_s.arg(
-                                       type, address));
+        return ReadReceivedPicture(
+            u"<message from=\"a@localhost/P\"><body>b</body>"
+            "<x xmlns=\"jabber:x:img\" type=\"%1\" timestamp=\"0\">"
+            "<item><content>%2</content></item></x></message>"_s.arg(type, address));
     };
     const struct
     {

@@ -1,12 +1,11 @@
 #include "platform/ProcessNames.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 using namespace pintaro;
@@ -23,8 +22,8 @@ bool StartNamed(QProcess &process, const QString &name, const QString &runAs = {
         process.start(u"bash"_s, { u"-c"_s, script });
     else
         process.start(u"setpriv"_s,
-            { u"--reuid="_s + runAs, u"--regid="_s + runAs, u"--clear-groups"_s, u"bash"_s,
-                u"-c"_s, script });
+            { u"--reuid="_s + runAs, u"--regid="_s + runAs, u"--clear-groups"_s, u"bash"_s, u"-c"_s,
+                script });
     if (!process.waitForStarted(5000))
         return false;
     // The name shows once exec has run.

@@ -1,13 +1,12 @@
 #include "platform/SecretStore.h"
 
+#include "MovedHome.h"
 #include "platform/Folders.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include "MovedHome.h"
 
 using namespace pintaro;
 using namespace Qt::StringLiterals;

@@ -1,9 +1,10 @@
 // Leftovers of saves killed in the middle are swept at start; the files
 // they stood beside, and anything recent, stay.
 
+#include "platform/StaleFiles.h"
+
 #include "platform/Folders.h"
 #include "platform/Registry.h"
-#include "platform/StaleFiles.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -22,8 +23,8 @@ void MakeFile(const QString &path, int ageMinutes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("x");
     file.flush(); // a later flush would set the time anew
-    file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * ageMinutes),
-        QFileDevice::FileModificationTime);
+    file.setFileTime(
+        QDateTime::currentDateTime().addSecs(-60 * ageMinutes), QFileDevice::FileModificationTime);
 }
 
 TEST(StaleFilesTest, OnlyOldLeftoversOfTheSettingsSavesGo)

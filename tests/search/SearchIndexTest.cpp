@@ -2,11 +2,12 @@
 // query finds and in which order, the marks a window lays over the texts,
 // and how the index follows the service's lists and the user's saves.
 
+#include "search/SearchIndex.h"
+
 #include "../collect/CollectTestSupport.h"
 #include "TestApp.h"
 #include "foundation/BiText.h"
 #include "search/SearchFill.h"
-#include "search/SearchIndex.h"
 #include "search/SearchText.h"
 #include "session/AccountStore.h"
 #include "session/Manage.h"
@@ -54,8 +55,8 @@ protected:
                 u"https://help.pintaro.cn/guide/bookmarks"_s, u"帮助 入门"_s, u"软件"_s, 1),
             Item(TSearchItem::Page, u"書籤管理的技巧"_s, u"https://tw.example.com/tips"_s, {},
                 u"收藏夹"_s, 2),
-            Item(TSearchItem::Site, u"GitHub"_s, u"https://github.com/explore"_s,
-                u"code hosting"_s, u"开发"_s, 3),
+            Item(TSearchItem::Site, u"GitHub"_s, u"https://github.com/explore"_s, u"code hosting"_s,
+                u"开发"_s, 3),
             Item(TSearchItem::Page, u"Qt 6 Widgets 编程指南"_s,
                 u"https://doc.qt.io/qt-6/qtwidgets-index.html"_s, u"qt gui"_s, u"开发"_s, 4),
             Item(TSearchItem::Page, u"Café au lait recipes"_s,
@@ -139,8 +140,7 @@ TEST_F(SearchIndexTest, MarksFallWhereTheIndexMatched)
     } cases[] = {
         { u"Pintaro书签使用说明"_s, u"书签"_s, { { 7, 2 } } },
         { u"書籤管理"_s, u"书签"_s, { { 0, 2 } } },
-        { u"GitHub git"_s, u"git"_s, { { 0, 3 }, { 7, 3 } } },
-        { u"digit"_s, u"git"_s, {} },
+        { u"GitHub git"_s, u"git"_s, { { 0, 3 }, { 7, 3 } } }, { u"digit"_s, u"git"_s, {} },
         { u"Café au lait"_s, u"CAFE lait"_s, { { 0, 4 }, { 8, 4 } } },
         { u"qt-6/qtwidgets"_s, u"qt qtw"_s, { { 0, 2 }, { 5, 3 } } },
         { u"😀书签"_s, u"书签"_s, { { 2, 2 } } }, // after a surrogate pair
@@ -178,8 +178,8 @@ TEST_F(SearchIndexTest, AListReplacesItsKindAndKeepsTheDatesOfKnownItems)
     EXPECT_EQ(index.ListStamp(TSearchItem::Page), u"41");
     // Pages that left the list are gone; sites and notes are untouched.
     EXPECT_EQ(Names({}),
-        (QStringList { u"Linux 桌面"_s, u"周末买牛奶和咖啡豆"_s, u"GitHub"_s,
-            u"書籤管理的技巧（新版）"_s }));
+        (QStringList {
+            u"Linux 桌面"_s, u"周末买牛奶和咖啡豆"_s, u"GitHub"_s, u"書籤管理的技巧（新版）"_s }));
     const QList<TSearchHit> tips = index.Find(u"技巧"_s);
     ASSERT_EQ(tips.size(), 1);
     EXPECT_EQ(tips[0].Item.Added, Day(2)); // seen before: its first date stays
@@ -254,8 +254,8 @@ protected:
             const QString stanza = sender.Requests[i]->Stanza();
             if (stanza.contains(u"\"jabber:iq:"_s + ns + u"Group\""_s))
                 sender.Answer(i,
-                    u"<iq type=\"result\"><query xmlns=\"jabber:iq:"_s + ns + u"Group\">"_s
-                        + groups + u"</query></iq>"_s);
+                    u"<iq type=\"result\"><query xmlns=\"jabber:iq:"_s + ns + u"Group\">"_s + groups
+                        + u"</query></iq>"_s);
             else if (stanza.contains(u"\"jabber:iq:"_s + ns + u"\""_s))
                 sender.Answer(i,
                     u"<iq type=\"result\"><query xmlns=\"jabber:iq:"_s + ns + u"\">"_s + items

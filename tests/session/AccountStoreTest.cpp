@@ -1,5 +1,6 @@
-#include "SessionTestSupport.h"
 #include "session/AccountStore.h"
+
+#include "SessionTestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,8 +47,9 @@ TEST_F(AccountStoreTest, FileIsTheOwnersAloneAndSurvivesReopening)
     }
     const QFileInfo file(QDir(Folder("ann")).filePath(u"account.sqlite"_s));
     ASSERT_TRUE(file.exists());
-    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
-                  | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+    EXPECT_EQ(file.permissions()
+            & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                | QFileDevice::WriteOther),
         QFileDevice::Permissions {});
 
     TAccountStore again;

@@ -54,9 +54,8 @@ TEST_F(CacheFileTest, FileIsLengthOfUtf8TextThenOneZlibStream)
     QByteArray plain(utf8.size(), '\0');
     uLongf size = uLongf(plain.size());
     ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(plain.data()), &size,
-                         reinterpret_cast<const Bytef *>(data.constData() + 4),
-                         uLong(data.size() - 4)),
-              Z_OK);
+                  reinterpret_cast<const Bytef *>(data.constData() + 4), uLong(data.size() - 4)),
+        Z_OK);
     EXPECT_EQ(plain, utf8);
 
     EXPECT_EQ(ReadCacheDocument(Path("a.dat")), document);
@@ -81,8 +80,8 @@ TEST_F(CacheFileTest, DamagedFilesFailToLoad)
     QByteArray packed(int(compressBound(uLong(text.size()))), '\0');
     uLongf packedSize = uLongf(packed.size());
     compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
-              reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()),
-              Z_DEFAULT_COMPRESSION);
+        reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()),
+        Z_DEFAULT_COMPRESSION);
     notXml += packed.left(int(packedSize));
 
     const struct
@@ -90,13 +89,13 @@ TEST_F(CacheFileTest, DamagedFilesFailToLoad)
         const char *name;
         QByteArray data;
     } cases[] = {
-        {"empty", QByteArray()},
-        {"header only", good.left(4)},
-        {"truncated", good.left(good.size() - 3)},
-        {"length differs", wrongLength},
-        {"absurd length", hugeLength},
-        {"bad zlib data", badZlib},
-        {"not well-formed", notXml},
+        { "empty", QByteArray() },
+        { "header only", good.left(4) },
+        { "truncated", good.left(good.size() - 3) },
+        { "length differs", wrongLength },
+        { "absurd length", hugeLength },
+        { "bad zlib data", badZlib },
+        { "not well-formed", notXml },
     };
     for (const auto &c : cases) {
         WriteAll(Path("bad.dat"), c.data);
@@ -113,7 +112,7 @@ TEST_F(CacheFileTest, FailedLoadLeavesListUntouched)
     list.Merge(QStringLiteral("<iq type='result'><query timestamp='5'><item timestamp='5'>"
                               "<groupId>3</groupId><groupName>Work</groupName>"
                               "<groupParentId>0</groupParentId></item></query></iq>"),
-               false);
+        false);
     ASSERT_EQ(list.Count(), 2);
     WriteAll(Path("bad.dat"), QByteArrayLiteral("\x10\0\0\0garbage"));
 
@@ -125,10 +124,11 @@ TEST_F(CacheFileTest, FailedLoadLeavesListUntouched)
 
 TEST_F(CacheFileTest, SaveReplacesTheFileWhole)
 {
-    ASSERT_TRUE(WriteCacheDocument(Path("a.dat"), QStringLiteral("<a>a much longer first text</a>")));
+    ASSERT_TRUE(
+        WriteCacheDocument(Path("a.dat"), QStringLiteral("<a>a much longer first text</a>")));
     ASSERT_TRUE(WriteCacheDocument(Path("a.dat"), QStringLiteral("<b/>")));
     EXPECT_EQ(ReadCacheDocument(Path("a.dat")), QStringLiteral("<b/>"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.dat")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("a.dat") });
 }
 
 TEST_F(CacheFileTest, AFullDiskKeepsTheOldFile)
@@ -157,9 +157,8 @@ TEST_F(CacheFileTest, WriteIntoMissingFolderFails)
 
 TEST(CachedTextTest, UnescapingUndoesEveryEscapeRule)
 {
-    const QString names[] = {QStringLiteral("50% & more"), QStringLiteral("%25 literal"),
-                             QStringLiteral("<a href=\"x\">'q'</a>"),
-                             QStringLiteral("&amp; stays text")};
+    const QString names[] = { QStringLiteral("50% & more"), QStringLiteral("%25 literal"),
+        QStringLiteral("<a href=\"x\">'q'</a>"), QStringLiteral("&amp; stays text") };
     for (const QString &name : names)
         EXPECT_EQ(SharedText(EscapeText(name)), name) << name.toStdString();
 }

@@ -1,8 +1,7 @@
+#include "SessionTestSupport.h"
 #include "session/Cache.h"
 #include "session/Group.h"
 #include "session/Roster.h"
-
-#include "SessionTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,24 +18,25 @@ class LocalCacheTest : public ::testing::Test
 protected:
     void SetUp() override { test::UseTestService(); }
 
-    CachedLists Lists() { return {brief, www, news, rosterGroups, roster}; }
+    CachedLists Lists() { return { brief, www, news, rosterGroups, roster }; }
 
     void FillLists()
     {
         brief.Merge(u"<iq><query timestamp=\"30\"><item timestamp=\"3\"><groupId>3</groupId>"
                     u"<groupName>100% &amp; more</groupName><groupParentId>0</groupParentId>"
                     u"</item></query></iq>"_s,
-                    false);
+            false);
         www.Merge(u"<iq><query timestamp=\"31\"></query></iq>"_s, false);
-        news.Merge(u"<iq><query timestamp=\"32\"><item timestamp=\"3\"><groupId>1</groupId>"
-                   u"<groupName>体育</groupName><groupEnName>Sport</groupEnName></item></query></iq>"_s,
-                   false);
+        news.Merge(
+            u"<iq><query timestamp=\"32\"><item timestamp=\"3\"><groupId>1</groupId>"
+            u"<groupName>体育</groupName><groupEnName>Sport</groupEnName></item></query></iq>"_s,
+            false);
         rosterGroups.Merge(u"<iq timestamp=\"33\"><query timestamp=\"33\"><item><group>W</group>"
                            u"<jid>b@p</jid></item></query></iq>"_s,
-                           false);
+            false);
         roster.Merge(u"<iq><query timestamp=\"34\"><item jid=\"b@p\" name=\"B\" timestamp=\"34\">"
                      u"</item></query></iq>"_s,
-                     RosterMerge::Cache);
+            RosterMerge::Cache);
     }
 
     void ClearLists()
@@ -49,9 +49,9 @@ protected:
     }
 
     QTemporaryDir appData;
-    TLocalCache cache{appData.path()};
+    TLocalCache cache { appData.path() };
     TComponentServiceTable services;
-    TGroupList brief{GroupKindBrief}, www{GroupKindWww}, news{GroupKindNews};
+    TGroupList brief { GroupKindBrief }, www { GroupKindWww }, news { GroupKindNews };
     TRosterGroupList rosterGroups;
     TRosterList roster;
 };
@@ -76,8 +76,8 @@ TEST_F(LocalCacheTest, SaveThenLoadRestoresEveryList)
     FillLists();
     ASSERT_TRUE(cache.SaveCache(Lists()));
     EXPECT_EQ(QDir(cache.AccountFolder).entryList(QDir::Files),
-              (QStringList{u"BriefUserGroup.dat"_s, u"newsGroup.dat"_s, u"roster.dat"_s,
-                           u"rosterGroup.dat"_s, u"wwwUserGroup.dat"_s}));
+        (QStringList { u"BriefUserGroup.dat"_s, u"newsGroup.dat"_s, u"roster.dat"_s,
+            u"rosterGroup.dat"_s, u"wwwUserGroup.dat"_s }));
 
     ClearLists();
     bool historyLoaded = false;
@@ -116,7 +116,7 @@ TEST_F(LocalCacheTest, DamagedFileCountsAsFoundButLoadsNothing)
 
 TEST_F(LocalCacheTest, AccountNamesThatLeaveTheProductFolderAreRefused)
 {
-    for (const QString &name : {u""_s, u"."_s, u".."_s, u"../x"_s, u"a/b"_s, u"a\\b"_s}) {
+    for (const QString &name : { u""_s, u"."_s, u".."_s, u"../x"_s, u"a/b"_s, u"a\\b"_s }) {
         EXPECT_FALSE(cache.LoadCache(name, Lists(), services)) << name.toStdString();
         EXPECT_TRUE(cache.AccountFolder.isEmpty());
     }

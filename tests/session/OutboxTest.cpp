@@ -20,7 +20,8 @@ TEST(Outbox, KeepsWhatChangesTheAccountAndNamesIt)
         bool Kept;
         QString Label;
     } cases[] = {
-        { u"<iq xmlns=\"jabber:client\" type=\"add\" id=\"%s\"><query xmlns=\"jabber:iq:briefUser\">"
+        { u"<iq xmlns=\"jabber:client\" type=\"add\" id=\"%s\"><query "
+          u"xmlns=\"jabber:iq:briefUser\">"
           "<item><briefName>Tea &amp; 茶</briefName><briefURL>http://t/</briefURL></item></query></iq>"_s,
             true, u"Tea & 茶"_s },
         { u"<iq type=\"add\" id=\"%s\"><query xmlns=\"jabber:iq:note\"><item><content>&lt;p&gt;x"

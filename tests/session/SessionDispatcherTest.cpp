@@ -662,9 +662,10 @@ const QString BookmarkSave
     = u"<iq xmlns=\"jabber:client\" type=\"add\" id=\"%s\" to=\"brief.pintaro.test\"><query "
       u"xmlns=\"jabber:iq:briefUser\"><item><briefName>Tea 茶</briefName>"
       u"<briefURL>http://t.example/</briefURL></item></query></iq>"_s;
-const QString NoteSave = u"<iq xmlns=\"jabber:client\" type=\"add\" id=\"%s\" to=\"note.pintaro.test\">"
-                         u"<query xmlns=\"jabber:iq:note\"><item><abstract>Call Li</abstract>"
-                         u"</item></query></iq>"_s;
+const QString NoteSave
+    = u"<iq xmlns=\"jabber:client\" type=\"add\" id=\"%s\" to=\"note.pintaro.test\">"
+      u"<query xmlns=\"jabber:iq:note\"><item><abstract>Call Li</abstract>"
+      u"</item></query></iq>"_s;
 const QString ShareMessage = u"<message type=\"headline\" id=\"%s\" to=\"bob@pintaro.test\">"
                              u"<body>look</body></message>"_s;
 
@@ -690,7 +691,8 @@ TEST_F(DispatcherTest, SavesSentOnALostConnectionGoAgainFirstAndAreAnsweredOnce)
     QStringList heard, delivered;
     QObject::connect(hub.get(), &TSessionHub::ItemDelivered, hub.get(),
         [&](const QString &request, const QString &) { delivered << request; });
-    hub->Send(MakeRequest(BookmarkSave, [&](const TIqReply &r) { heard << u"bookmark "_s + r.Type; }));
+    hub->Send(
+        MakeRequest(BookmarkSave, [&](const TIqReply &r) { heard << u"bookmark "_s + r.Type; }));
     hub->Send(MakeRequest(NoteSave, [&](const TIqReply &r) { heard << u"note "_s + r.Type; }));
     auto share = MakeRequest(ShareMessage);
     share->AwaitsReply = false;
@@ -738,8 +740,8 @@ TEST_F(DispatcherTest, WhatWaitsAtAQuitGoesAtTheNextSignInAndIsToldOnce)
     link.state = Retry;
     link.status = TLinkStatusValue::Disconnected;
     EXPECT_FALSE(hub->Connected());
-    hub->Send(MakeRequest(BookmarkSave, [](const TIqReply &) { }));
-    hub->Send(MakeRequest(NoteSave, [](const TIqReply &) { }));
+    hub->Send(MakeRequest(BookmarkSave, [](const TIqReply &) {}));
+    hub->Send(MakeRequest(NoteSave, [](const TIqReply &) {}));
     EXPECT_EQ(core->QuitNotice(), u"2 条待发送，将在下次登录时发送。"_s);
 
     Reset(); // a quit and a new start
@@ -754,7 +756,8 @@ TEST_F(DispatcherTest, WhatWaitsAtAQuitGoesAtTheNextSignInAndIsToldOnce)
             return u"<iq type=\"error\" id=\"ID\"><error code=\"500\">disk full</error></iq>"_s;
         return OutboxReply(request);
     });
-    EXPECT_EQ(windows.notices, (QStringList { u"已保存：Tea 茶"_s, u"未能保存：Call Li disk full"_s }));
+    EXPECT_EQ(
+        windows.notices, (QStringList { u"已保存：Tea 茶"_s, u"未能保存：Call Li disk full"_s }));
 
     Reset();
     link.status = TLinkStatusValue::Connected;
@@ -805,8 +808,8 @@ TEST_F(DispatcherTest, TheServicesClockIsTheReferenceAndAWrongComputerClockIsTol
     Answer(ServerReply);
     EXPECT_TRUE(ServiceClock().Known());
     EXPECT_NEAR(double(ServiceClock().OffsetSecs()), 86400.0, 5.0);
-    EXPECT_NEAR(double(QDateTime::currentDateTimeUtc().secsTo(ServiceClock().NowUtc())), 86400.0,
-        5.0);
+    EXPECT_NEAR(
+        double(QDateTime::currentDateTimeUtc().secsTo(ServiceClock().NowUtc())), 86400.0, 5.0);
     EXPECT_EQ(windows.notices,
         QStringList { u"电脑时钟与服务器时间相差约 1440 分钟，提醒时间按服务器时间计算。"_s });
 

@@ -2,14 +2,13 @@
 
 // Shared pieces of the session tests.
 
-#include "foundation/ServiceConfig.h"
 #include "TestApp.h"
+#include "foundation/ServiceConfig.h"
 #include "link/PostData.h"
 
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
-
 #include <ostream>
 
 // Readable QString values in test failures.

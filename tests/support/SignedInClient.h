@@ -39,8 +39,7 @@ inline bool SignIn(pintaro::TAppContext &context, const QString &user, const QSt
     if (options.Chinese)
         context.Language.Type = pintaro::LanguageChinese;
     worker.SetState(pintaro::Start);
-    return WaitFor(
-        [&] { return context.Session->SignedIn() && options.Ready(*context.Session); },
+    return WaitFor([&] { return context.Session->SignedIn() && options.Ready(*context.Session); },
         options.TimeoutMs);
 }
 

@@ -18,14 +18,14 @@ namespace testsupport {
 
 namespace detail {
 
-// argv as the application object keeps it: alive for the whole process.
-inline char **Arguments(int &argc, const char *name)
-{
-    static std::string program = name;
-    static char *argv[] = { program.data(), nullptr };
-    argc = 1;
-    return argv;
-}
+    // argv as the application object keeps it: alive for the whole process.
+    inline char **Arguments(int &argc, const char *name)
+    {
+        static std::string program = name;
+        static char *argv[] = { program.data(), nullptr };
+        argc = 1;
+        return argv;
+    }
 
 } // namespace detail
 

@@ -41,9 +41,10 @@ struct TestProgram
     // Files a bookmark save as the collect dialog would (the outbox keeps it).
     void SaveBookmark(const QString &name)
     {
-        context.Hub.Send(pintaro::MakeRequest(QStringLiteral(
-            "<iq type=\"add\" id=\"%s\"><query xmlns=\"jabber:iq:briefUser\"><item>"
-            "<briefName>%1</briefName></item></query></iq>").arg(name)));
+        context.Hub.Send(pintaro::MakeRequest(
+            QStringLiteral("<iq type=\"add\" id=\"%s\"><query xmlns=\"jabber:iq:briefUser\"><item>"
+                           "<briefName>%1</briefName></item></query></iq>")
+                .arg(name)));
     }
     pintaro::TStartOutcome Outcome() const { return context.StartOutcome(); }
 

@@ -21,12 +21,12 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -200,7 +200,8 @@ public:
             m_socket.abort();
         }
         return m_socket.state() == QTcpSocket::ConnectedState && Read().isObject()
-            && Command(u"WebDriver:NewSession"_s, QJsonObject { { u"capabilities"_s, QJsonObject() } })
+            && Command(
+                u"WebDriver:NewSession"_s, QJsonObject { { u"capabilities"_s, QJsonObject() } })
             && Command(u"Marionette:SetContext"_s, QJsonObject { { u"value"_s, u"chrome"_s } });
     }
 
@@ -309,8 +310,9 @@ TEST_F(Firefox, ThePlacesExportIsListedAndFoundByFirefox)
 
     TFirefoxRun second(home.path(), profile, port);
     ASSERT_TRUE(second.Open());
-    const QJsonArray seen = second
-                                .Script(uR"(return (async () => {
+    const QJsonArray seen
+        = second
+              .Script(uR"(return (async () => {
         const menu = await PlacesUtils.promiseBookmarksTree(PlacesUtils.bookmarks.menuGuid);
         const folder = (menu.children || []).find(c => c.title == arguments[0]);
         const text = n => n.children !== undefined || n.typeCode == 2
@@ -324,16 +326,14 @@ TEST_F(Firefox, ThePlacesExportIsListedAndFoundByFirefox)
         }
         return [folder ? text(folder) : '', found];
     })();)"_s,
-                                    QJsonArray { u"2026-12-13 08:30:05"_s,
-                                        QJsonArray { u"http://loose.example/"_s,
-                                            u"https://second.example/"_s,
-                                            u"http://tea.example/?a=1&b=%22x%22"_s } })
-                                .toArray();
+                  QJsonArray { u"2026-12-13 08:30:05"_s,
+                      QJsonArray { u"http://loose.example/"_s, u"https://second.example/"_s,
+                          u"http://tea.example/?a=1&b=%22x%22"_s } })
+              .toArray();
     EXPECT_EQ(seen.at(0).toString(),
         u"2026-12-13 08:30:05(Loose <one>=http://loose.example/,新闻(Tech(Second=https://"
         "second.example/,茶 & more=http://tea.example/?a=1&b=%22x%22)))"_s);
-    EXPECT_EQ(seen.at(1).toArray(),
-        (QJsonArray { u"Loose <one>"_s, u"Second"_s, u"茶 & more"_s }));
+    EXPECT_EQ(seen.at(1).toArray(), (QJsonArray { u"Loose <one>"_s, u"Second"_s, u"茶 & more"_s }));
     ASSERT_TRUE(second.Quit());
 
     // Firefox's own export at shutdown holds the folder.
