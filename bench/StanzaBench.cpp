@@ -55,7 +55,7 @@ void BM_ReadItems(benchmark::State &state)
             const QString values[] = {
                 in.Attribute(item, type, true),
                 in.ChildText(id, true),
-                UnescapeText(in.ChildText(name, true)),
+                ServiceText(in.ChildText(name, true)),
                 in.ChildText(url, true),
                 in.ChildText(groupId, true),
                 in.ChildText(groupName, true),

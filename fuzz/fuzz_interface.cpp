@@ -89,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)AttributeIn(text, name, attribute);
     (void)ChildTextIn(text, name);
 
-    (void)UnescapeText(EscapeText(text));
+    (void)SharedText(EscapeText(text));
+    (void)ServiceText(text);
+    (void)HtmlEscape(text);
     (void)EscapeStyledText(text);
     (void)PercentDecode(text);
     (void)ServerTimeToText(text.left(40));

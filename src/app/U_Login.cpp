@@ -5,6 +5,7 @@
 #include "foundation/ServiceConfig.h"
 #include "foundation/Settings.h"
 #include "link/CommunicateThread.h"
+#include "link/ConnectionProbe.h"
 #include "link/SelfInfo.h"
 #include "platform/Autostart.h"
 #include "platform/Browser.h"
@@ -13,9 +14,6 @@
 #include "session/UiServices.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QEventLoop>
-#include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -23,11 +21,6 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QRegion>
 #include <QtGui/QScreen>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkProxy>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
-#include <QtNetwork/QTcpSocket>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -81,6 +74,7 @@ namespace {
     constexpr int kBannerHeight = 70;
     constexpr int kAnimationDelayMs = 150;
     constexpr int kCornerRadius = 5;
+    constexpr QRect kTestButton { Tfrm_Login::kWidth - 126, 182, 110, 30 };
 
     const QString kSocksDefaultPort = QStringLiteral("1080");
     const QString kHttpDefaultPort = QStringLiteral("80");
@@ -130,22 +124,6 @@ namespace {
         return pixmap;
     }
 
-    QString StreamHeader(const QString &domain)
-    {
-        return QStringLiteral("<stream:stream to=\"%1\" xmlns=\"jabber:client\" "
-                              "xmlns:stream=\"http://etherx.jabber.org/streams\" version=\"1.0\" >")
-            .arg(domain);
-    }
-
-    QString SessionCreationBody(const QString &domain)
-    {
-        return QStringLiteral(
-            "<body content=\"text/xml; charset=utf-8\" hold=\"1\" rid=\"1\" to=\"%1\" "
-            "secure=\"true\" "
-            "wait=\"60\" xml:lang=\"en\" xmlns=\"http://jabber.org/protocol/httpbind\"/>")
-            .arg(domain);
-    }
-
 } // namespace
 
 bool IsPortBoxKey(int key, const QString &text)
@@ -172,6 +150,7 @@ Tfrm_Login::Tfrm_Login(
     , regEdit_(regEdit)
     , selfInfo_(selfInfo)
     , main_(main)
+    , probe_(new TConnectionProbe(this))
 {
     setObjectName(QStringLiteral("frm_Login"));
     setWindowOpacity(235.0 / 255.0);
@@ -187,6 +166,8 @@ Tfrm_Login::Tfrm_Login(
         img_Animation->setPixmap(AnimationFrame(animationFrame_));
     });
     Timer_Animation.start();
+    connect(probe_, &TConnectionProbe::Finished, this,
+        [this](bool passed, const QString &) { ProbeFinished(passed); });
 }
 
 Tfrm_Login::~Tfrm_Login() = default;
@@ -201,6 +182,17 @@ void Tfrm_Login::BuildControls()
         "QLineEdit:disabled, QComboBox:disabled { background: #e4e4e4; color: #808080; }"
         "QLabel#lbl_Apply, QLabel#lbl_ProxySet { color: #1d4f91; text-decoration: underline; }"));
 
+    BuildBanner();
+    TopPages = new QStackedWidget(this);
+    TopPages->setGeometry(0, kBannerHeight, kWidth, kHeight - kBannerHeight);
+    BuildLoginPage();
+    BuildConnectingPage();
+    BuildProxyPage();
+    ConnectControls();
+}
+
+void Tfrm_Login::BuildBanner()
+{
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, kWidth, kBannerHeight);
@@ -220,11 +212,10 @@ void Tfrm_Login::BuildControls()
         "QLabel { color: white; font-size: 14pt; } QLabel:hover { color: #a8d8ff; }"));
     Label16->setCursor(Qt::PointingHandCursor);
     Label16->installEventFilter(this);
+}
 
-    TopPages = new QStackedWidget(this);
-    TopPages->setGeometry(0, kBannerHeight, kWidth, kHeight - kBannerHeight);
-
-    // Page "Login".
+void Tfrm_Login::BuildLoginPage()
+{
     Page_Login = new QWidget;
     Page_Login->setObjectName(QStringLiteral("Login"));
     Page_Login->installEventFilter(this);
@@ -255,8 +246,10 @@ void Tfrm_Login::BuildControls()
     lbl_ProxySet->setCursor(Qt::PointingHandCursor);
     lbl_ProxySet->installEventFilter(this);
     TopPages->addWidget(Page_Login);
+}
 
-    // Page "Connecting".
+void Tfrm_Login::BuildConnectingPage()
+{
     Page_Connecting = new QWidget;
     Page_Connecting->setObjectName(QStringLiteral("Connecting"));
     Page_Connecting->installEventFilter(this);
@@ -270,8 +263,12 @@ void Tfrm_Login::BuildControls()
     btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
     btn_Cancel->setGeometry((kWidth - 110) / 2, 138, 110, 30);
     TopPages->addWidget(Page_Connecting);
+}
 
-    // Page "Proxy", below the others while the window is 500 pixels high.
+// The proxy page lies below the others, seen while the window is 500 pixels
+// high.
+void Tfrm_Login::BuildProxyPage()
+{
     Page_Proxy = new QWidget(this);
     Page_Proxy->setObjectName(QStringLiteral("Proxy"));
     Page_Proxy->setGeometry(0, kHeight, kWidth, kProxyHeight - kHeight);
@@ -305,8 +302,11 @@ void Tfrm_Login::BuildControls()
     edt_ProxyDemain = MakeEdit(Page_Proxy, "edt_ProxyDemain", QRect(118, 146, 286, 26));
     btn_Test = new QPushButton(Page_Proxy);
     btn_Test->setObjectName(QStringLiteral("btn_Test"));
-    btn_Test->setGeometry(kWidth - 126, 182, 110, 30);
+    btn_Test->setGeometry(kTestButton);
+}
 
+void Tfrm_Login::ConnectControls()
+{
     connect(img_Login, &QPushButton::clicked, this, &Tfrm_Login::LoginClick);
     connect(cmbx_Name->lineEdit(), &QLineEdit::returnPressed, this, &Tfrm_Login::LoginClick);
     connect(edt_Pwd, &QLineEdit::returnPressed, this, &Tfrm_Login::LoginClick);
@@ -442,7 +442,7 @@ void Tfrm_Login::EnableProxyFields()
     edt_ProxyUserName->setEnabled(proxyBoxes);
     edt_ProxyPwd->setEnabled(proxyBoxes);
     edt_ProxyDemain->setEnabled(custom && type == 2);
-    btn_Test->setEnabled(proxyBoxes);
+    btn_Test->setEnabled(proxyBoxes && !probe_->Running());
 }
 
 void Tfrm_Login::ComboBox_TypeChange()
@@ -609,6 +609,10 @@ void Tfrm_Login::closeEvent(QCloseEvent *event)
     // However the window is closed (the "×" label, the window manager), the
     // choices are saved and the main window learns of it.
     TLoginWindow::closeEvent(event);
+    if (probe_->Running()) {
+        probe_->Cancel();
+        EndProbeDisplay();
+    }
     SaveSettings();
     emit Closed();
 }
@@ -623,86 +627,51 @@ void Tfrm_Login::lbl_ApplyClick()
     Ui().OpenUrl(Service().WebSiteUrl + QStringLiteral("register"));
 }
 
-bool Tfrm_Login::TestSocketPath(int timeoutMs)
-{
-    const ServiceConfig &service = Service();
-    QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy);
-    socket.connectToHost(service.ServerDomain, static_cast<quint16>(service.SocketPort));
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(StreamHeader(service.ServerDomain).toUtf8());
-    socket.waitForBytesWritten(timeoutMs);
-    QByteArray received;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 500) {
-        socket.waitForReadyRead(static_cast<int>(qMax<qint64>(1, 500 - timer.elapsed())));
-        received += socket.readAll();
-    }
-    const QString text = QString::fromUtf8(received);
-    const bool passed = socket.state() == QAbstractSocket::ConnectedState
-        && text.contains(QStringLiteral("?xml version='1.0'?"))
-        && text.contains(service.ServerDomain);
-    if (passed) {
-        socket.write("</stream:stream>");
-        socket.waitForBytesWritten(timeoutMs);
-    }
-    socket.close();
-    return passed;
-}
-
-bool Tfrm_Login::TestHttpProxy(const QString &address, const QString &portText, const QString &user,
-    const QString &password, int timeoutMs)
-{
-    const ServiceConfig &service = Service();
-    QNetworkAccessManager network;
-    QNetworkProxy proxy(QNetworkProxy::HttpProxy, address.trimmed(),
-        static_cast<quint16>(OnlyDigits(portText) ? portText.toInt() : 80));
-    if (!user.isEmpty() && !password.isEmpty()) {
-        proxy.setUser(user);
-        proxy.setPassword(password);
-    }
-    network.setProxy(proxy);
-    QNetworkRequest request { QUrl(service.HttpBindUrl) };
-    request.setHeader(
-        QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml; charset=utf-8"));
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply *reply
-        = network.post(request, SessionCreationBody(service.ServerDomain).toUtf8());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reply->deleteLater();
-    return status >= 200 && status <= 299;
-}
-
 void Tfrm_Login::btn_TestClick()
 {
     const QString caption = Caption(SystemInformationText);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     if (edt_ProxyAddress->text().trimmed().isEmpty()) {
-        QApplication::restoreOverrideCursor();
         Ui().InfoBox(caption, Caption(PleaseInputTheAddressesText));
         return;
     }
     if (edt_ProxyPort->text().trimmed().isEmpty()) {
-        QApplication::restoreOverrideCursor();
         Ui().InfoBox(caption, Caption(PleaseInputPortText));
         return;
     }
+    const int type = ComboBox_Type->currentIndex();
+    if (type != 1 && type != 2) {
+        Ui().InfoBox(caption, Caption(TestWithFailureText));
+        return;
+    }
+    // The check runs on: the button stays off and says so until the
+    // outcome arrives in ProbeFinished.
     btn_Test->setEnabled(false);
-    bool passed = false;
-    if (ComboBox_Type->currentIndex() == 1)
-        passed = TestSocketPath();
-    else if (ComboBox_Type->currentIndex() == 2)
-        passed = TestHttpProxy(edt_ProxyAddress->text(), edt_ProxyPort->text(),
+    btn_Test->setText(Caption(ConnectionIsBeingTestedText));
+    // Wider to the left while the longer caption shows.
+    const int wide = btn_Test->fontMetrics().horizontalAdvance(btn_Test->text()) + 24;
+    btn_Test->setGeometry(
+        QRect(kTestButton).adjusted(-qMax(0, wide - kTestButton.width()), 0, 0, 0));
+    setCursor(Qt::BusyCursor);
+    if (type == 1)
+        probe_->TestSocketPath();
+    else
+        probe_->TestHttpProxy(edt_ProxyAddress->text(), edt_ProxyPort->text(),
             edt_ProxyUserName->text(), edt_ProxyPwd->text());
-    btn_Test->setEnabled(true);
-    QApplication::restoreOverrideCursor();
-    Ui().InfoBox(caption, passed ? Caption(TestSuccessfullyText) : Caption(TestWithFailureText));
+}
+
+void Tfrm_Login::EndProbeDisplay()
+{
+    unsetCursor();
+    btn_Test->setText(Caption(TestText));
+    btn_Test->setGeometry(kTestButton);
+    EnableProxyFields();
+}
+
+void Tfrm_Login::ProbeFinished(bool passed)
+{
+    EndProbeDisplay();
+    Ui().InfoBox(Caption(SystemInformationText),
+        passed ? Caption(TestSuccessfullyText) : Caption(TestWithFailureText));
 }
 
 void Tfrm_Login::resizeEvent(QResizeEvent *event)

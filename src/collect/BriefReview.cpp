@@ -43,7 +43,7 @@ QString SendNicknameQuery(
 
 QString NicknameFromReply(const TIqReply &reply)
 {
-    return reply.Ok() ? UnescapeText(ChildTextIn(reply.Text, u"nickName")) : QString();
+    return reply.Ok() ? ServiceText(ChildTextIn(reply.Text, u"nickName")) : QString();
 }
 
 } // namespace pintaro

@@ -255,7 +255,7 @@ void TCollectActions::AddGroups(int kind, const QString &text, TGroupList &list)
             auto added = std::make_unique<TGroup>();
             added->Kind = kind;
             added->GroupId = ChildTextIn(reply.Text, u"groupId");
-            added->Name = UnescapeText(ChildTextIn(reply.Request, u"groupName"));
+            added->Name = ServiceText(ChildTextIn(reply.Request, u"groupName"));
             added->Timestamp = AttributeIn(reply.Text, u"item", u"timestamp");
             list.Add(std::move(added));
             if (GroupsChanged)

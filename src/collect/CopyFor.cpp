@@ -273,9 +273,8 @@ QStringList SendShare(const TShare &share, const TSelfInfo &self, TRequestSender
     if (!IsShared(share.ShareKind))
         return sent;
     // The note travels escaped; a reply to it shows its beginning as typed.
-    const QString noteText = share.ShareKind == ItemNote
-        ? UnescapeText(share.Note.Content).replace(u"%25"_s, u"%"_s)
-        : QString();
+    const QString noteText
+        = share.ShareKind == ItemNote ? SharedText(share.Note.Content) : QString();
     for (const QString &recipient : share.Recipients) {
         sent << FileMessage(sender, CopyMessage(share, recipient, self));
         if (share.ShareKind == ItemNote)

@@ -221,10 +221,10 @@ void TUrlList::LoadFromReply(const QString &reply)
         const QStringView element = ItemElement(text, at, next);
         auto item = std::make_unique<TUrl>();
         item->ItemId = ChildOrEmpty(element, names.Id);
-        item->Name = UnescapeText(ChildOrEmpty(element, names.Name));
+        item->Name = ServiceText(ChildOrEmpty(element, names.Name));
         item->GroupId = ChildTextIn(element, groupId);
         item->SetUrl(ChildOrEmpty(element, names.Url));
-        item->Desc = UnescapeText(ChildOrEmpty(element, names.Desc));
+        item->Desc = ServiceText(ChildOrEmpty(element, names.Desc));
         item->Private = ChildTextIn(element, privacy);
         m_items.push_back(std::move(item));
     }

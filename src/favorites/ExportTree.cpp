@@ -208,7 +208,7 @@ int WriteFavoritesFolder(const TFavNode &top, const QString &favoritesFolder,
                 QDir().mkpath(SafePath(favoritesFolder, chain + QStringList { node.Record.Title }));
             return;
         }
-        const QString url = UnescapeText(node.Record.Url);
+        const QString url = ServiceText(node.Record.Url);
         if (!IsPageAddress(url))
             return;
         const QString folder = inUngrouped ? favoritesFolder : SafePath(favoritesFolder, chain);

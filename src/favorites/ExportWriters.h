@@ -8,6 +8,7 @@
 // node it visits, for the progress gauge.
 
 #include "favorites/FavTree.h"
+#include "foundation/StanzaText.h"
 #include "session/Group.h"
 
 #include <QtCore/QDateTime>
@@ -114,8 +115,5 @@ struct TExportVisitor
 };
 void WalkExport(const TFavNode &top, const QString &ungroupedName, const TAdvance &advance,
     const TExportVisitor &visit);
-
-// HTML text and attribute escaping for bookmark files.
-QString HtmlEscape(const QString &text);
 
 } // namespace pintaro

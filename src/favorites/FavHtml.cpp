@@ -1,6 +1,7 @@
 #include "favorites/FavHtml.h"
 
 #include "favorites/StoreText.h"
+#include "foundation/StanzaText.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
@@ -79,10 +80,10 @@ int TFavHtml::ReadText(const QString &text, TFavNode &top, TFavNode *under, int 
     for (const QString &line : lines) {
         if (line.trimmed().isEmpty())
             continue;
-        const QString title = DecodeHtmlEntities(LinkTitle(line));
+        const QString title = ServiceText(LinkTitle(line));
         if (title.isEmpty())
             continue;
-        const QString url = DecodeHtmlEntities(QuotedAfter(line, u"HREF=\"", u"\""));
+        const QString url = ServiceText(QuotedAfter(line, u"HREF=\"", u"\""));
         if (url.isEmpty() || known.contains(url))
             continue;
         known.insert(url);
@@ -91,7 +92,7 @@ int TFavHtml::ReadText(const QString &text, TFavNode &top, TFavNode *under, int 
         link->Record.ParentId = under->Record.Id;
         link->Record.Title = title;
         link->Record.Url = url;
-        link->Record.Tags = DecodeHtmlEntities(QuotedAfter(line, u"TAGS=\"", u"\">"));
+        link->Record.Tags = ServiceText(QuotedAfter(line, u"TAGS=\"", u"\">"));
         link->Record.Kind = RrdKindLink;
         link->State
             = under->State == TCheckState::Checked ? TCheckState::Checked : TCheckState::Unchecked;

@@ -52,7 +52,7 @@ std::vector<TExportItem> ReadExportItems(const QString &reply)
     std::vector<TExportItem> items;
     ForEachElement(reply, u"item"_s, [&](const QString &element) {
         TExportItem item;
-        item.Name = UnescapeText(ChildTextIn(element, nameTag));
+        item.Name = ServiceText(ChildTextIn(element, nameTag));
         item.Url = ChildTextIn(element, urlTag);
         const bool hasScheme
             = std::any_of(schemes.begin(), schemes.end(), [&item](const QString &scheme) {
@@ -60,7 +60,7 @@ std::vector<TExportItem> ReadExportItems(const QString &reply)
               });
         if (!hasScheme)
             item.Url.prepend(u"http://"_s);
-        item.Desc = UnescapeText(ChildTextIn(element, descTag));
+        item.Desc = ServiceText(ChildTextIn(element, descTag));
         item.Private = ChildTextIn(element, u"private");
         item.GroupId = ChildTextIn(element, u"groupId").trimmed();
         if (item.GroupId.isEmpty())

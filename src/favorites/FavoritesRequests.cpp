@@ -48,7 +48,7 @@ QString ExistingGroupId(const TGroupList *groups, const QString &groupRequest)
     if (!groups)
         return {};
     const TGroup *found
-        = groups->FindByName(UnescapeText(ChildTextIn(groupRequest, u"groupName")), 0);
+        = groups->FindByName(ServiceText(ChildTextIn(groupRequest, u"groupName")), 0);
     return found ? found->GroupId : QString();
 }
 

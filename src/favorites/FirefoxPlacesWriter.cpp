@@ -483,7 +483,7 @@ TFirefoxExport WriteFirefoxPlaces(const TFavNode &top, const QString &profileFol
             bool ok = writer.OpenFolder(menu, now.toString(u"yyyy-MM-dd HH:mm:ss"_s));
             WalkExport(top, ungroupedName, advance,
                 { [&](const TFavNode &node) {
-                     ok = ok && writer.AddLink(UnescapeText(node.Record.Url), node.Record.Title);
+                     ok = ok && writer.AddLink(ServiceText(node.Record.Url), node.Record.Title);
                  },
                     [&](const TFavNode &node) { ok = ok && writer.OpenFolder(node.Record.Title); },
                     [&] { writer.CloseFolder(); } });

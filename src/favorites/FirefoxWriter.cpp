@@ -25,9 +25,9 @@ namespace {
     // Empty for an address a browser would not open as a page.
     QString LinkLine(const TFavNode &node)
     {
-        if (!IsPageAddress(UnescapeText(node.Record.Url)))
+        if (!IsPageAddress(ServiceText(node.Record.Url)))
             return {};
-        return u"<DT><A HREF=\""_s + HtmlEscape(UnescapeText(node.Record.Url))
+        return u"<DT><A HREF=\""_s + HtmlEscape(ServiceText(node.Record.Url))
             + u"\" LAST_CHARSET=\"Utf-8\">"_s + HtmlEscape(node.Record.Title) + u"</A>"_s;
     }
 
@@ -77,35 +77,6 @@ namespace {
 
 } // namespace
 
-QString HtmlEscape(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += u"&amp;"_s;
-            break;
-        case u'<':
-            out += u"&lt;"_s;
-            break;
-        case u'>':
-            out += u"&gt;"_s;
-            break;
-        case u'"':
-            out += u"&quot;"_s;
-            break;
-        case u'\r':
-        case u'\n':
-            out += u' ';
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 void WalkExport(const TFavNode &top, const QString &ungroupedName, const TAdvance &advance,
     const TExportVisitor &visit)
 {
@@ -135,7 +106,7 @@ void WalkExport(const TFavNode &top, const QString &ungroupedName, const TAdvanc
             continue;
         if (node.NodeKind != TFavNodeKind::Folder) {
             // Only what a browser opens as a page reaches its bookmarks.
-            if (IsPageAddress(UnescapeText(node.Record.Url)))
+            if (IsPageAddress(ServiceText(node.Record.Url)))
                 visit.Link(node);
         } else {
             if (stack.size() > 1 || index != 0 || !IsUngroupedNode(node, ungroupedName))

@@ -1,5 +1,6 @@
 #include "favorites/StoreReaders.h"
 #include "favorites/StoreText.h"
+#include "foundation/StanzaText.h"
 
 namespace pintaro {
 
@@ -62,7 +63,7 @@ void ReadNetscapeBookmarkFile(const QString &text, TFavNode *under, const TStore
         if (const qsizetype marker = line.indexOf(QLatin1StringView("<H3")); marker >= 0) {
             QString name;
             if (FolderName(line, marker, name))
-                level = sink.AddFolder(level, DecodeHtmlEntities(name));
+                level = sink.AddFolder(level, ServiceText(name));
         } else if (line.contains(QLatin1StringView("</DL"))) {
             if (level == under)
                 return;
@@ -74,7 +75,7 @@ void ReadNetscapeBookmarkFile(const QString &text, TFavNode *under, const TStore
             QString url;
             QString title;
             if (LinkParts(line, url, title))
-                sink.AddLink(level, DecodeHtmlEntities(title), DecodeHtmlEntities(url));
+                sink.AddLink(level, ServiceText(title), ServiceText(url));
         }
     }
 }

@@ -69,51 +69,6 @@ QString ReadableLabel(const QString &label)
     return result;
 }
 
-QString DecodeHtmlEntities(const QString &text)
-{
-    if (!text.contains(u'&'))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const qsizetype end = c == u'&' ? text.indexOf(u';', i + 1) : -1;
-        if (end < 0 || end - i > 10) {
-            out.append(c);
-            continue;
-        }
-        const QStringView name = QStringView(text).mid(i + 1, end - i - 1);
-        QString replacement;
-        if (name == u"amp")
-            replacement = QStringLiteral("&");
-        else if (name == u"lt")
-            replacement = QStringLiteral("<");
-        else if (name == u"gt")
-            replacement = QStringLiteral(">");
-        else if (name == u"quot")
-            replacement = QStringLiteral("\"");
-        else if (name == u"apos")
-            replacement = QStringLiteral("'");
-        else if (name.startsWith(u'#')) {
-            bool ok = false;
-            const uint code = name.startsWith(u"#x", Qt::CaseInsensitive)
-                ? name.mid(2).toUInt(&ok, 16)
-                : name.mid(1).toUInt(&ok, 10);
-            if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
-                const char32_t codePoint = code;
-                replacement = QString::fromUcs4(&codePoint, 1);
-            }
-        }
-        if (replacement.isEmpty()) {
-            out.append(c);
-            continue;
-        }
-        out.append(replacement);
-        i = end;
-    }
-    return out;
-}
-
 QByteArray ReadWholeFile(const QString &path)
 {
     QFile file(path);

@@ -28,10 +28,6 @@ QString CleanCaption(const QString &caption, int longest);
 // character after it upper case ("john_doe" -> "John Doe").
 QString ReadableLabel(const QString &label);
 
-// "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and "&#NNN;" back to
-// characters, as bookmark files write them in titles and addresses.
-QString DecodeHtmlEntities(const QString &text);
-
 // Reads a whole file; empty when it cannot be read.
 QByteArray ReadWholeFile(const QString &path);
 

@@ -70,7 +70,7 @@ void Tfrm_WWWPreview::Fill(const TGroupList &groups, TUploadItems &items)
         const TGroup &group = *groups.At(g);
         int row = Grid->rowCount();
         Grid->insertRow(row);
-        auto *name = new QTableWidgetItem(UnescapeText(group.Name));
+        auto *name = new QTableWidgetItem(ServiceText(group.Name));
         name->setTextAlignment(Qt::AlignCenter);
         name->setBackground(fixedColumn);
         name->setToolTip(name->text());
@@ -86,8 +86,8 @@ void Tfrm_WWWPreview::Fill(const TGroupList &groups, TUploadItems &items)
                 Grid->setItem(row, 0, filler);
                 column = 1;
             }
-            auto *link = new QTableWidgetItem(UnescapeText(items.Items[size_t(i)].Name));
-            link->setToolTip(UnescapeText(items.Items[size_t(i)].Url));
+            auto *link = new QTableWidgetItem(ServiceText(items.Items[size_t(i)].Name));
+            link->setToolTip(ServiceText(items.Items[size_t(i)].Url));
             Grid->setItem(row, column++, link);
             items.Items.erase(items.Items.begin() + i);
         }

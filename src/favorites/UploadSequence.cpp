@@ -99,7 +99,7 @@ void TUploadSequence::GroupReplied(const TIqReply &reply)
             known->Kind = Groups.Kind;
             known->GroupId = serviceId;
             known->ParentId = group.ParentId;
-            known->Name = UnescapeText(group.Name);
+            known->Name = ServiceText(group.Name);
             AccountGroups->Add(std::move(known));
         }
     } else {

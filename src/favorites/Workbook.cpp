@@ -347,7 +347,7 @@ namespace {
                 sheet.Text(row++, 0, WithoutLeadingEquals(record.Title));
                 return;
             }
-            const QString url = UnescapeText(record.Url);
+            const QString url = ServiceText(record.Url);
             if (!IsPageAddress(url))
                 return;
             sheet.Text(row, 1, WithoutLeadingEquals(record.Title));

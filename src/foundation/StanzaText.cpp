@@ -515,17 +515,6 @@ QString EscapeStyledText(const QString &text)
     return WithoutDroppedControls(std::move(out));
 }
 
-QString UnescapeText(const QString &text)
-{
-    QString out = text;
-    out.replace(u"&lt;"_s, u"<"_s);
-    out.replace(u"&gt;"_s, u">"_s);
-    out.replace(u"&amp;"_s, u"&"_s);
-    out.replace(u"&apos;"_s, u"'"_s);
-    out.replace(u"&quot;"_s, u"\""_s);
-    return out;
-}
-
 QString ServiceText(const QString &raw)
 {
     if (!raw.contains(u'&'))
@@ -549,6 +538,35 @@ QString ServiceText(const QString &raw)
 QString SharedText(const QString &raw)
 {
     return ServiceText(raw).replace(u"%25"_s, u"%"_s);
+}
+
+QString HtmlEscape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += u"&amp;"_s;
+            break;
+        case u'<':
+            out += u"&lt;"_s;
+            break;
+        case u'>':
+            out += u"&gt;"_s;
+            break;
+        case u'"':
+            out += u"&quot;"_s;
+            break;
+        case u'\r':
+        case u'\n':
+            out += u' ';
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 QString UnescapeStyledText(const QString &text)

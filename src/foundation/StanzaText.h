@@ -201,16 +201,23 @@ qsizetype WalkStartTag(QStringView source, qsizetype start,
 // become entities, then "%" becomes "%25"; control characters 0-7, 11, 12,
 // 14, 31 and 127 are dropped.
 QString EscapeText(const QString &text);
-// Its inverse, for a text a friend's client wrote into a shared item, note,
-// picture or reminder: the XML entities (named, "&#nn;", "&#xhh;") resolved
-// in one pass ("&amp;lt;" stays "&lt;"), then "%25" read back as "%" - the
-// service reads the items it stores the same way.
+// Its inverse, for a text written with it: what a friend's client wrote
+// into a shared item, note, picture or reminder, and the names of the local
+// cache. The XML entities (named, "&#nn;", "&#xhh;") are resolved in one
+// pass ("&amp;lt;" stays "&lt;", "&amp;apos;" stays "&apos;"), then "%25"
+// is read back as "%" - the service reads the items it stores the same way.
 QString SharedText(const QString &raw);
 
 // The entities-only rule: a text the service wrote itself (replies,
-// comments). It stores the plain text, so only the XML entities are
+// comments, its lists) and the files that escape only the entities
+// (bookmark files, the comment history). Only the XML entities are
 // resolved, in one pass; a "%25" stays.
 QString ServiceText(const QString &raw);
+
+// The HTML rule, for every page and bookmark file the client writes: & < >
+// and " become entities; a line break (CR or LF) becomes a blank, as an
+// attribute or a title holds one line.
+QString HtmlEscape(const QString &text);
 
 // The styled-note rule, for the styled content of a note: angle brackets
 // travel as "$lt;"/"$gt;"; no "%" rule; the same control characters are
@@ -219,10 +226,6 @@ QString EscapeStyledText(const QString &text);
 // Its inverse: the HTML again, with the markup's own entities kept.
 QString UnescapeStyledText(const QString &text);
 
-// The stored-list rule of the service's lists and the local cache: &lt;
-// &gt; &amp; &apos; &quot; back to characters, each in turn in this order
-// (so "&amp;quot;" becomes a quote).
-QString UnescapeText(const QString &text);
 // The text as bytes of the ANSI code page (GBK), with "%XX" made a byte,
 // "%%" a "%" and "+" a blank, read back as UTF-8. std::nullopt when a "%"
 // lacks two hexadecimal digits.

@@ -229,7 +229,11 @@ bool TMirvexHttp::Exchange(const QString &request, QString &response)
             self->m_client = nullptr;
         }
     } forget { this };
+    return SendRequest(client, request) && ReadReply(client, response);
+}
 
+bool TMirvexHttp::SendRequest(TTcpClient &client, const QString &request)
+{
     QString error;
     bool timedOut = false;
     if (!client.Connect(Host, Port, ReadTimeout, error)) {
@@ -243,7 +247,11 @@ bool TMirvexHttp::Exchange(const QString &request, QString &response)
     TBase::WriteLog(QStringLiteral("---->>[") + trafficlog::Timestamp() + QStringLiteral("][Alias:")
             + Alias + u']' + request,
         trafficlog::Traffic);
+    return true;
+}
 
+bool TMirvexHttp::ReadReply(TTcpClient &client, QString &response)
+{
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QDeadlineTimer deadline(ReadTimeout);
     bool emptyBody = false;
@@ -264,22 +272,8 @@ bool TMirvexHttp::Exchange(const QString &request, QString &response)
         }
         if (response.contains(QStringLiteral("HTTP"))
             && response.contains(QStringLiteral("Content-Type"))
-            && response.contains(QStringLiteral("Content-Length"))) {
-            const QString upper = response.toUpper();
-            bool isNumber = false;
-            const int status
-                = upper.mid(upper.indexOf(QStringLiteral("HTTP")) + 9, 3).toInt(&isNumber);
-            StatusCode = isNumber ? status : 400;
-            // Only the header block can say the body is empty; a stanza
-            // that quotes the header must not end the exchange early.
-            const qsizetype headerEnd = response.indexOf(QStringLiteral("\r\n\r\n"));
-            emptyBody = response.left(headerEnd < 0 ? response.size() : headerEnd)
-                            .toLower()
-                            .contains(QStringLiteral("content-length: 0"));
-            const qsizetype bodyAt = response.indexOf(QStringLiteral("<body"));
-            if (bodyAt > 0)
-                response = response.mid(bodyAt);
-        }
+            && response.contains(QStringLiteral("Content-Length")))
+            emptyBody = TakeHeaderBlock(response);
         if (emptyBody)
             return true;
         const QString element = CutStanza(response, false);
@@ -293,6 +287,24 @@ bool TMirvexHttp::Exchange(const QString &request, QString &response)
             return false;
     }
     return false;
+}
+
+bool TMirvexHttp::TakeHeaderBlock(QString &response)
+{
+    const QString upper = response.toUpper();
+    bool isNumber = false;
+    const int status = upper.mid(upper.indexOf(QStringLiteral("HTTP")) + 9, 3).toInt(&isNumber);
+    StatusCode = isNumber ? status : 400;
+    // Only the header block can say the body is empty; a stanza that quotes
+    // the header must not end the exchange early.
+    const qsizetype headerEnd = response.indexOf(QStringLiteral("\r\n\r\n"));
+    const bool emptyBody = response.left(headerEnd < 0 ? response.size() : headerEnd)
+                               .toLower()
+                               .contains(QStringLiteral("content-length: 0"));
+    const qsizetype bodyAt = response.indexOf(QStringLiteral("<body"));
+    if (bodyAt > 0)
+        response = response.mid(bodyAt);
+    return emptyBody;
 }
 
 bool TMirvexHttp::PauseBetweenTries(int ms)

@@ -85,6 +85,13 @@ private:
     bool SendOwnEntry(TPostData *entry, bool terminate);
     bool Deliver(const QString &text, bool terminate, bool &exchanged);
     bool PauseBetweenTries(int ms);
+    // The parts of Exchange: connect and send, then read until a whole
+    // stanza (or an empty body) has come.
+    bool SendRequest(TTcpClient &client, const QString &request);
+    bool ReadReply(TTcpClient &client, QString &response);
+    // Reads the status code out of the header block and cuts the response
+    // to its body; true when the headers say the body is empty.
+    bool TakeHeaderBlock(QString &response);
     void WriteConnectError(const QString &message) const;
 
     TLinkHost *m_host;

@@ -1,5 +1,6 @@
 #include "notify/NewsCommentHistory.h"
 
+#include "foundation/StanzaText.h"
 #include "platform/FileReplace.h"
 
 #include <QFile>
@@ -15,6 +16,9 @@ namespace {
     const QString FirstLine = u"<newsCommentHistroy>"_s;
     const QString LastLine = u"</newsCommentHistroy>"_s;
 
+    // The history file's own writing rule: the XML entities, with line
+    // breaks as character references so each entry stays on its line. It is
+    // read back with ServiceText.
     QString Escaped(const QString &text)
     {
         QString out;
@@ -45,37 +49,6 @@ namespace {
             default:
                 out += c;
             }
-        }
-        return out;
-    }
-
-    QString Unescaped(QStringView text)
-    {
-        static const std::pair<QStringView, QChar> entities[] = {
-            { u"&amp;", u'&' },
-            { u"&lt;", u'<' },
-            { u"&gt;", u'>' },
-            { u"&quot;", u'"' },
-            { u"&apos;", u'\'' },
-            { u"&#10;", u'\n' },
-            { u"&#13;", u'\r' },
-        };
-        QString out;
-        out.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            bool matched = false;
-            if (text[i] == u'&') {
-                for (const auto &[entity, character] : entities) {
-                    if (text.mid(i).startsWith(entity)) {
-                        out += character;
-                        i += entity.size() - 1;
-                        matched = true;
-                        break;
-                    }
-                }
-            }
-            if (!matched)
-                out += text[i];
         }
         return out;
     }
@@ -117,13 +90,13 @@ std::optional<THistoryEntry> ParseHistoryLine(const QString &line)
     if (!match.hasMatch())
         return std::nullopt;
     THistoryEntry entry;
-    entry.Url = Unescaped(match.capturedView(1));
-    entry.Title = Unescaped(match.capturedView(2));
+    entry.Url = ServiceText(match.captured(1));
+    entry.Title = ServiceText(match.captured(2));
     const QString items = match.captured(3);
     for (auto it = ItemPattern().globalMatch(items); it.hasNext();) {
         const QRegularExpressionMatch item = it.next();
-        entry.Rows.push_back({ Unescaped(item.capturedView(1)), Unescaped(item.capturedView(2)),
-            Unescaped(item.capturedView(3)) });
+        entry.Rows.push_back({ ServiceText(item.captured(1)), ServiceText(item.captured(2)),
+            ServiceText(item.captured(3)) });
     }
     return entry;
 }

@@ -215,7 +215,7 @@ void Tfrm_NewsComment::lbl_ViewAllCommentClick()
 void Tfrm_NewsComment::lbl_MarkClick()
 {
     // The address as the browser needs it, "&amp;" as "&".
-    Ui().OpenUrl(UnescapeText(m_log.NewsUrl));
+    Ui().OpenUrl(ServiceText(m_log.NewsUrl));
 }
 
 void Tfrm_NewsComment::showEvent(QShowEvent *event)

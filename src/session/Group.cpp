@@ -199,7 +199,7 @@ void TGroupList::MergeInto(const TGroupList &other, ItemGroupMover *items)
 {
     for (int i = Count() - 1; i >= 0; --i) {
         TGroup *group = At(i);
-        const TGroup *target = other.FindByName(UnescapeText(group->Name), 0);
+        const TGroup *target = other.FindByName(ServiceText(group->Name), 0);
         if (!target)
             continue;
         Reparent(group->GroupId, target->GroupId);
@@ -295,7 +295,7 @@ void TGroupList::MergeDocument(const QString &reply, bool sync, bool fromCache)
 
 std::unique_ptr<TGroup> TGroupList::GroupFromItem(const QString &item, bool fromCache) const
 {
-    const auto unescape = fromCache ? UnescapeCachedText : UnescapeText;
+    const auto unescape = fromCache ? SharedText : ServiceText;
     auto group = std::make_unique<TGroup>();
     group->Kind = Kind;
     group->GroupId = ChildTextIn(item, u"groupId");
@@ -355,7 +355,7 @@ void TGroupList::MergeSyncBriefOrWww(const QString &reply)
             TGroup *group = id ? FindById(*id) : nullptr;
             if (!group)
                 return;
-            group->Name = UnescapeText(ChildTextIn(item, u"groupName"));
+            group->Name = ServiceText(ChildTextIn(item, u"groupName"));
             RaiseTimestamp(ItemAttribute(item, QStringLiteral("timestamp")));
         }
     });
@@ -383,7 +383,7 @@ void TGroupList::MergeSyncNews(const QString &reply)
             TGroup *group = id ? FindById(*id) : nullptr;
             if (!group)
                 return;
-            const QString name = UnescapeText(ChildTextIn(item, u"groupName"));
+            const QString name = ServiceText(ChildTextIn(item, u"groupName"));
             if (Language == LanguageChinese)
                 group->Name = name;
             else if (Language == LanguageEnglish)

@@ -74,15 +74,6 @@ bool WriteCacheDocument(const QString &path, const QString &document)
     return ReplaceFileContents(path, packed);
 }
 
-QString UnescapeCachedText(const QString &text)
-{
-    QString result = text;
-    // Undo the escaping in the reverse order of its rules: "%25" was the
-    // last one applied.
-    result.replace(QStringLiteral("%25"), QStringLiteral("%"));
-    return UnescapeText(result);
-}
-
 void TMirvexList::SetTimestamp(const QString &text)
 {
     Timestamp = text.trimmed().isEmpty() ? QStringLiteral("0") : text;

@@ -22,10 +22,6 @@ std::optional<QString> ReadCacheDocument(const QString &path);
 // Writes the document as a cache file; false when it could not be written.
 bool WriteCacheDocument(const QString &path, const QString &document);
 
-// Text of a name read from a cached document: the cache writes names with
-// EscapeText, whose "%" rule the reply reader does not undo.
-QString UnescapeCachedText(const QString &text);
-
 class TMirvexList
 {
 public:

@@ -96,7 +96,7 @@ QString TOutbox::LabelOf(const QString &stanza)
     static const char16_t *const names[] = { u"briefName", u"wwwName", u"newsName", u"groupName",
         u"subject", u"abstract", u"content", u"body", u"eventId" };
     for (const char16_t *name : names) {
-        const QString text = UnescapeText(ChildTextIn(stanza, QStringView(name))).simplified();
+        const QString text = ServiceText(ChildTextIn(stanza, QStringView(name))).simplified();
         if (!text.isEmpty())
             return text.left(LabelLength);
     }

@@ -262,7 +262,7 @@ void TRosterList::RequestProfile(const QString &jid)
 
 void TRosterList::Merge(const QString &reply, RosterMerge mode)
 {
-    const Unescape unescape = mode == RosterMerge::Cache ? UnescapeCachedText : UnescapeText;
+    const Unescape unescape = mode == RosterMerge::Cache ? SharedText : ServiceText;
     const auto addNew = [&](const QString &item, const QString &jid) {
         if (!jid.contains(u'@') || Contains(jid))
             return;
@@ -312,7 +312,7 @@ void TRosterList::MergeUserInfo(const QString &reply)
         TRoster *entry = FindByJid(ItemAttribute(item, QStringLiteral("destJid")));
         if (!entry)
             return;
-        ReadProfile(item, *entry, UnescapeText);
+        ReadProfile(item, *entry, ServiceText);
         RaiseTimestamp(entry->Timestamp);
     });
 }
@@ -337,7 +337,7 @@ void TRosterList::MergeProfilePush(const QString &stanza)
                                QString TRoster::*member, bool escaped) {
         const QString text = ChildTextIn(item, QStringView(element));
         if (!text.isEmpty())
-            entry.*member = escaped ? UnescapeText(text) : text;
+            entry.*member = escaped ? ServiceText(text) : text;
     };
 
     ForEachElement(stanza, Item, [&](const QString &item) {
@@ -368,8 +368,8 @@ bool TRosterList::ApplyRosterPush(const QString &stanza)
         } else if (ItemAttribute(item, QStringLiteral("action")) == u"add" && !Contains(jid)) {
             auto entry = std::make_unique<TRoster>();
             entry->Jid = jid;
-            entry->Name = UnescapeText(ItemAttribute(item, QStringLiteral("name")));
-            entry->NickName = UnescapeText(ChildTextIn(item, u"nickName"));
+            entry->Name = ServiceText(ItemAttribute(item, QStringLiteral("name")));
+            entry->NickName = ServiceText(ChildTextIn(item, u"nickName"));
             Add(std::move(entry));
             RequestProfile(jid);
         }
@@ -510,7 +510,7 @@ void TRosterGroupList::MergeCachedDocument(const QString &document)
 
 void TRosterGroupList::MergeDocument(const QString &reply, bool sync, bool fromCache)
 {
-    const Unescape unescape = fromCache ? UnescapeCachedText : UnescapeText;
+    const Unescape unescape = fromCache ? SharedText : ServiceText;
     const auto fileMember = [&](const QString &item) {
         QString name = unescape(ChildTextIn(item, u"group"));
         if (name.trimmed().isEmpty())
@@ -539,7 +539,7 @@ void TRosterGroupList::MergeDocument(const QString &reply, bool sync, bool fromC
         if (action == u"add") {
             fileMember(item);
         } else if (action == u"del") {
-            const QString name = UnescapeText(ChildTextIn(item, u"group"));
+            const QString name = ServiceText(ChildTextIn(item, u"group"));
             TRosterGroup *group = FindGroup(name);
             if (!group)
                 return;

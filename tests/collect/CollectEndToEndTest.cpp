@@ -143,10 +143,10 @@ TEST_F(CollectEndToEnd, ASharedBriefReachesTheFriendsDispatcherAsItsXMessage)
     EXPECT_EQ(AttributeIn(brief, u"x", u"type"), u"send");
     EXPECT_EQ(AttributeIn(brief, u"x", u"timestamp"), u"0");
     EXPECT_EQ(ChildTextIn(brief, u"body"), u"alice发送给你一个收藏！");
-    EXPECT_EQ(UnescapeText(ChildTextIn(brief, u"briefName")), u"Tea & more");
-    EXPECT_EQ(UnescapeText(ChildTextIn(brief, u"briefURL")), u"http://tea.example/?a=1&b=2");
+    EXPECT_EQ(ServiceText(ChildTextIn(brief, u"briefName")), u"Tea & more");
+    EXPECT_EQ(ServiceText(ChildTextIn(brief, u"briefURL")), u"http://tea.example/?a=1&b=2");
     EXPECT_EQ(ChildTextIn(brief, u"srcJid"), u"alice@localhost");
-    EXPECT_EQ(UnescapeText(ChildTextIn(received[1], u"content")), u"Li & Wang <3");
+    EXPECT_EQ(ServiceText(ChildTextIn(received[1], u"content")), u"Li & Wang <3");
     EXPECT_TRUE(alice.core->SignedIn());
 }
 

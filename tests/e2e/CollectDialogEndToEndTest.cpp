@@ -139,8 +139,8 @@ TEST_F(CollectDialogEndToEnd, NewGroupThenABriefSavedIntoItAndSharedWithTheFrien
         GTEST_SKIP() << "the devserver does not store items yet: " << outcome.toStdString();
     EXPECT_EQ(outcome, u"添加成功！");
     ASSERT_TRUE(Await([&] { return !received.isEmpty(); }));
-    EXPECT_EQ(UnescapeText(ChildTextIn(received[0], u"briefName")), u"Tea & 茶");
-    EXPECT_EQ(UnescapeText(ChildTextIn(received[0], u"briefURL")), u"http://tea.example/茶?q=c++");
+    EXPECT_EQ(ServiceText(ChildTextIn(received[0], u"briefName")), u"Tea & 茶");
+    EXPECT_EQ(ServiceText(ChildTextIn(received[0], u"briefURL")), u"http://tea.example/茶?q=c++");
 
     // The fetch-all has it in the new group.
     TUrl all;
@@ -224,8 +224,8 @@ TEST_F(CollectDialogEndToEnd, AStyledNoteIsStoredAsHtmlAndReachesTheFriend)
     EXPECT_TRUE(html.contains(u"红 &lt;red&gt;")) << html.toStdString();
 
     ASSERT_TRUE(Await([&] { return !notes->isEmpty(); }));
-    EXPECT_EQ(UnescapeText(ChildTextIn(notes->at(0), u"content")), u"加粗 & bold 红 <red>");
-    const QString shared = UnescapeText(ChildTextIn(notes->at(0), u"styleContent"));
+    EXPECT_EQ(ServiceText(ChildTextIn(notes->at(0), u"content")), u"加粗 & bold 红 <red>");
+    const QString shared = ServiceText(ChildTextIn(notes->at(0), u"styleContent"));
     EXPECT_TRUE(shared.contains(u"color:#ff0000")) << shared.toStdString();
 }
 
@@ -261,7 +261,7 @@ TEST_F(CollectDialogEndToEnd, AReminderWithAnAlarmIsSharedAndComesDue)
         QStringList { u"开会 & call Li|%1|%2|1|0"_s.arg(alarm).arg(expire) });
 
     ASSERT_TRUE(Await([&] { return !shared->isEmpty(); }));
-    EXPECT_EQ(UnescapeText(ChildTextIn(shared->at(0), u"content")), u"开会 & call Li");
+    EXPECT_EQ(ServiceText(ChildTextIn(shared->at(0), u"content")), u"开会 & call Li");
     EXPECT_EQ(ChildTextIn(shared->at(0), u"alarmTime"), QString::number(alarm));
     EXPECT_EQ(ChildTextIn(shared->at(0), u"expireTime"), QString::number(expire));
     EXPECT_TRUE(due->isEmpty());
@@ -269,7 +269,7 @@ TEST_F(CollectDialogEndToEnd, AReminderWithAnAlarmIsSharedAndComesDue)
     ASSERT_TRUE(Admin(u"clock"_s, { { u"set"_s, QString::number(alarm + 5) } }).startsWith(u"ok"));
     ASSERT_TRUE(Await([&] { return !due->isEmpty(); }));
     EXPECT_EQ(ChildTextIn(due->at(0), u"alarmTime"), QString::number(alarm));
-    EXPECT_EQ(UnescapeText(ChildTextIn(due->at(0), u"body")), u"开会 & call Li");
+    EXPECT_EQ(ServiceText(ChildTextIn(due->at(0), u"body")), u"开会 & call Li");
 }
 
 // A recommendation with a comment: both stored; with "有新评论通知我" the
@@ -328,7 +328,7 @@ TEST_F(CollectDialogEndToEnd, ARecommendationWithACommentAndItsCommentNotices)
         if (c.Notify) {
             ASSERT_TRUE(Await([&] { return !comments->isEmpty(); }));
             EXPECT_EQ(ChildTextIn(comments->at(0), u"content"), u"同意");
-            EXPECT_EQ(UnescapeText(ChildTextIn(comments->at(0), u"newsURL")), c.Url);
+            EXPECT_EQ(ServiceText(ChildTextIn(comments->at(0), u"newsURL")), c.Url);
         } else {
             Await([] { return false; }, 500);
             EXPECT_TRUE(comments->isEmpty());
@@ -374,7 +374,7 @@ TEST_F(CollectDialogEndToEnd, CopyOnlySendsToTheFriendAndStoresNothing)
         share->CopyOnly->click();
         EXPECT_FALSE(d.isVisible()) << ui.notices.join(u'|').toStdString();
         ASSERT_TRUE(Await([&] { return !received->isEmpty(); }));
-        EXPECT_EQ(UnescapeText(ChildTextIn(received->at(0), c.Field)),
+        EXPECT_EQ(ServiceText(ChildTextIn(received->at(0), c.Field)),
             c.Page == Tfrm_Collected::PageNote ? u"只抄送 copy"_s : u"http://copy.example/only"_s);
     }
     EXPECT_TRUE(Stored(u"SELECT id FROM items WHERE owner='alice'"_s).isEmpty());
@@ -493,7 +493,7 @@ TEST_F(CollectDialogEndToEnd, ACaptureOfAKnownAreaIsUploadedAndSent)
     ASSERT_TRUE(Await([&] { return !pictures->isEmpty(); })) << ui.notices.join(u'|').toStdString();
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(d.Picture->PictureFile.isEmpty());
-    const QString address = UnescapeText(ChildTextIn(pictures->at(0), u"content"));
+    const QString address = ServiceText(ChildTextIn(pictures->at(0), u"content"));
     EXPECT_TRUE(address.startsWith(u"http://127.0.0.1:%1/tmpImg/"_s.arg(server.HttpPort)))
         << address.toStdString();
     EXPECT_TRUE(address.endsWith(u".jpg")) << address.toStdString();

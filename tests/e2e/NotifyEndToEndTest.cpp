@@ -249,7 +249,7 @@ TEST_F(NotifyEndToEnd, SharesReachTheFriendsWindowsAndAreCollectedFromThem)
     ASSERT_TRUE(Await([&] { return !reply.isEmpty(); }));
     QString source;
     for (const QString &item : reply.split(u"<item>"_s))
-        if (UnescapeText(ChildTextIn(item, u"briefName")) == items[1].title)
+        if (ServiceText(ChildTextIn(item, u"briefName")) == items[1].title)
             source = ChildTextIn(item, u"srcJid");
     EXPECT_EQ(source, u"alice@localhost"_s) << reply.toStdString();
 }
@@ -386,7 +386,7 @@ TEST_F(NotifyEndToEnd, ACommentFromTheCommentPageAndItsWindowAfterANewSignIn)
 
     const auto windowOf = [&] {
         for (Tfrm_NewsComment *w : Shown<Tfrm_NewsComment>())
-            if (UnescapeText(w->NewsUrl()) == news)
+            if (ServiceText(w->NewsUrl()) == news)
                 return w;
         return static_cast<Tfrm_NewsComment *>(nullptr);
     };

@@ -411,7 +411,7 @@ TEST(BookmarkWritersTest, OnlyHttpHttpsAndFtpAddressesAreWritten)
     QStringList kept, refused;
     for (size_t i = 0; i < std::size(cases); ++i) {
         items.push_back({ u"n%1"_s.arg(i), cases[i].url, QString(), u"0"_s, u"-1"_s });
-        (cases[i].written ? kept : refused) << UnescapeText(cases[i].url);
+        (cases[i].written ? kept : refused) << ServiceText(cases[i].url);
     }
     TFavNode top;
     BuildExportTree(top, groups, items, Ungrouped);

@@ -42,16 +42,69 @@ TEST(Escaping, StyledTextComesBackAsTheMarkupThatWasSent)
         EXPECT_EQ(UnescapeStyledText(EscapeStyledText(html)), html) << html.toStdString();
 }
 
-TEST(Escaping, UnescapeTextInItsOrder)
+TEST(Escaping, ServiceTextResolvesEntitiesOnce)
 {
     const std::pair<QString, QString> cases[] = {
         { u"&lt;a&gt; &amp; &apos;&quot;"_s, u"<a> & '\""_s },
-        { u"&amp;lt;"_s, u"&lt;"_s }, // "&lt;" is replaced before "&amp;"
+        { u"&amp;lt;"_s, u"&lt;"_s }, // entities are resolved once
         { u"$lt;"_s, u"$lt;"_s },
     };
     for (const auto &[in, out] : cases)
-        EXPECT_EQ(UnescapeText(in), out) << in.toStdString();
-    EXPECT_EQ(UnescapeText(EscapeText(u"<a & 'b'>"_s)), u"<a & 'b'>"_s);
+        EXPECT_EQ(ServiceText(in), out) << in.toStdString();
+    EXPECT_EQ(ServiceText(EscapeText(u"<a & 'b'>"_s)), u"<a & 'b'>"_s);
+}
+
+// The readers of both rules on the inputs where a reader that replaces one
+// entity after the other, or one that forgets a rule, would go wrong.
+TEST(Escaping, EachRuleHasOneReader)
+{
+    struct Case
+    {
+        QString raw;
+        QString service; // ServiceText: entities only, once
+        QString shared; // SharedText: entities once, then "%25"
+    } cases[] = {
+        { u"&amp;apos;"_s, u"&apos;"_s, u"&apos;"_s },
+        { u"&amp;quot;&amp;amp;"_s, u"&quot;&amp;"_s, u"&quot;&amp;"_s },
+        { u"&amp;lt;b&amp;gt;"_s, u"&lt;b&gt;"_s, u"&lt;b&gt;"_s },
+        { u"50%25 &amp; 50%2525"_s, u"50%25 & 50%2525"_s, u"50% & 50%25"_s },
+        { u"&#37;25"_s, u"%25"_s, u"%"_s },
+        { u"&#x41;&#66;&#X43;"_s, u"ABC"_s, u"ABC"_s },
+        { u"&#128512;"_s, u"😀"_s, u"😀"_s },
+        // not references: kept as they are
+        { u"&nbsp; &#0; &#xD800; &#; &; & &amp"_s, u"&nbsp; &#0; &#xD800; &#; &; & &amp"_s,
+            u"&nbsp; &#0; &#xD800; &#; &; & &amp"_s },
+        { u"&#x110000; &toolongname12;"_s, u"&#x110000; &toolongname12;"_s,
+            u"&#x110000; &toolongname12;"_s },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ServiceText(c.raw), c.service) << c.raw.toStdString();
+        EXPECT_EQ(SharedText(c.raw), c.shared) << c.raw.toStdString();
+    }
+
+    // What the user typed comes back through the escape and its reader,
+    // entity-like and percent text included.
+    const QString typed[] = {
+        u"&apos; &quot; &amp;amp; &#39; &lt;"_s,
+        u"100% off, %25 and %2525"_s,
+        u"<a href=\"x?y=1&z='2'\">中文 😀</a>"_s,
+        u"line\nbreak\ttab"_s,
+        QString(),
+    };
+    for (const QString &text : typed)
+        EXPECT_EQ(SharedText(EscapeText(text)), text) << text.toStdString();
+}
+
+TEST(Escaping, HtmlEscapeKeepsMarkupOutAndTextOnOneLine)
+{
+    const std::pair<QString, QString> cases[] = {
+        { u"<b>Tom & \"Jerry\"</b>"_s, u"&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;"_s },
+        { u"&amp; it's"_s, u"&amp;amp; it's"_s },
+        { u"two\r\nlines\n"_s, u"two  lines "_s },
+        { u"中文 %25"_s, u"中文 %25"_s },
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(HtmlEscape(in), out) << in.toStdString();
 }
 
 TEST(PercentDecode, DecodesBytesAndReadsThemAsUtf8)

@@ -160,7 +160,7 @@ TEST(CachedTextTest, UnescapingUndoesEveryEscapeRule)
     const QString names[] = { QStringLiteral("50% & more"), QStringLiteral("%25 literal"),
         QStringLiteral("<a href=\"x\">'q'</a>"), QStringLiteral("&amp; stays text") };
     for (const QString &name : names)
-        EXPECT_EQ(UnescapeCachedText(EscapeText(name)), name) << name.toStdString();
+        EXPECT_EQ(SharedText(EscapeText(name)), name) << name.toStdString();
 }
 
 } // namespace
