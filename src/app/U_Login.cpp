@@ -193,25 +193,25 @@ void Tfrm_Login::BuildControls()
 
 void Tfrm_Login::BuildBanner()
 {
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, kWidth, kBannerHeight);
-    Image1->setPixmap(BannerPicture(QSize(kWidth, kBannerHeight)));
-    Image1->setCursor(Qt::PointingHandCursor);
-    Image1->installEventFilter(this);
+    img_Banner = new QLabel(this);
+    img_Banner->setObjectName(QStringLiteral("Image1"));
+    img_Banner->setGeometry(0, 0, kWidth, kBannerHeight);
+    img_Banner->setPixmap(BannerPicture(QSize(kWidth, kBannerHeight)));
+    img_Banner->setCursor(Qt::PointingHandCursor);
+    img_Banner->installEventFilter(this);
 
-    lbl_Version = MakeLabel(Image1, QRect(kWidth - 90, kBannerHeight - 22, 84, 18));
+    lbl_Version = MakeLabel(img_Banner, QRect(kWidth - 90, kBannerHeight - 22, 84, 18));
     lbl_Version->setObjectName(QStringLiteral("lbl_Version"));
     lbl_Version->setText(QStringLiteral(PINTARO_VERSION_TEXT));
     lbl_Version->setStyleSheet(QStringLiteral("color: white;"));
     lbl_Version->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    Label16 = MakeLabel(this, QRect(kWidth - 26, 2, 22, 22), Qt::AlignCenter);
-    Label16->setObjectName(QStringLiteral("Label16"));
-    Label16->setStyleSheet(QStringLiteral(
+    lbl_Close = MakeLabel(this, QRect(kWidth - 26, 2, 22, 22), Qt::AlignCenter);
+    lbl_Close->setObjectName(QStringLiteral("Label16"));
+    lbl_Close->setStyleSheet(QStringLiteral(
         "QLabel { color: white; font-size: 14pt; } QLabel:hover { color: #a8d8ff; }"));
-    Label16->setCursor(Qt::PointingHandCursor);
-    Label16->installEventFilter(this);
+    lbl_Close->setCursor(Qt::PointingHandCursor);
+    lbl_Close->installEventFilter(this);
 }
 
 void Tfrm_Login::BuildLoginPage()
@@ -362,8 +362,8 @@ void Tfrm_Login::ApplyCaptions()
     lbl_Port->setText(Caption(PortText));
     lbl_Domain->setText(Caption(DomainOptionText));
     btn_Test->setText(Caption(TestText));
-    Image1->setToolTip(Caption(OfficialWebsiteText));
-    Label16->setText(Caption(CloseText));
+    img_Banner->setToolTip(Caption(OfficialWebsiteText));
+    lbl_Close->setText(Caption(CloseText));
 }
 
 void Tfrm_Login::SetHeight(int height)
@@ -710,19 +710,19 @@ bool Tfrm_Login::eventFilter(QObject *watched, QEvent *event)
         const bool moved = (mouse->globalPosition().toPoint() - pressGlobal_).manhattanLength() > 3;
         dragging_ = false;
         if (mouse->button() == Qt::LeftButton && !moved) {
-            if (watched == Label16)
+            if (watched == lbl_Close)
                 CloseClick();
             else if (watched == lbl_ProxySet)
                 lbl_ProxySetClick();
             else if (watched == lbl_Apply)
                 lbl_ApplyClick();
-            else if (watched == Image1)
+            else if (watched == img_Banner)
                 BannerClick();
         }
-        return watched == Label16 || watched == lbl_ProxySet || watched == lbl_Apply;
+        return watched == lbl_Close || watched == lbl_ProxySet || watched == lbl_Apply;
     }
-    const bool dragArea = watched == Image1 || watched == Page_Login || watched == Page_Connecting
-        || watched == Page_Proxy;
+    const bool dragArea = watched == img_Banner || watched == Page_Login
+        || watched == Page_Connecting || watched == Page_Proxy;
     if (dragArea && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         pressGlobal_ = mouse->globalPosition().toPoint();
@@ -734,7 +734,7 @@ bool Tfrm_Login::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         move(mouse->globalPosition().toPoint() - dragStart_);
     } else if (event->type() == QEvent::MouseButtonPress
-        && (watched == Label16 || watched == lbl_ProxySet || watched == lbl_Apply)) {
+        && (watched == lbl_Close || watched == lbl_ProxySet || watched == lbl_Apply)) {
         pressGlobal_ = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
         return true;
     }
