@@ -49,7 +49,7 @@ namespace {
     constexpr TBiText LoginText { u"登录", u"Login" };
     constexpr TBiText NewAccountText { u"申请新Pintaro", u"New Account" };
     constexpr TBiText ProxySetText { u"代理设置", u"Proxy Set" };
-    constexpr TBiText UseBrowserSettingText { u"使用浏览器设置", u"Use Broswer Setting" };
+    constexpr TBiText UseBrowserSettingText { u"使用浏览器设置", u"Use Browser Setting" };
     constexpr TBiText UseCustomSettingText { u"使用自定义设置", u"Use Custom Setting" };
     constexpr TBiText TypeText { u"类型", u"Type" };
     constexpr TBiText AddressText { u"地址", u"Address" };

@@ -22,6 +22,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QScreen>
+#include <QtNetwork/QTcpServer>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -55,6 +56,14 @@ TEST_F(Screenshots, LoginWindowBothPages)
     window.ComboBox_Type->setCurrentIndex(2);
     window.edt_ProxyAddress->setText(QStringLiteral("proxy.example.lan"));
     Take(QStringLiteral("login-proxy"));
+    // A proxy that takes the connection and never answers: the check is
+    // still running in the picture; closing the window at the end cancels it.
+    QTcpServer silentProxy;
+    silentProxy.listen(QHostAddress::LocalHost);
+    window.edt_ProxyAddress->setText(QStringLiteral("127.0.0.1"));
+    window.edt_ProxyPort->setText(QString::number(silentProxy.serverPort()));
+    window.btn_TestClick();
+    Take(QStringLiteral("login-proxy-testing"));
     window.lbl_ProxySetClick();
     window.LoginClick();
     Take(QStringLiteral("login-connecting"));
