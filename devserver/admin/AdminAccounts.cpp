@@ -69,7 +69,9 @@ namespace {
         const auto pair = friendPair(params, s.store);
         if (!pair)
             return bad(u"need two existing users a and b"_s);
-        const auto &[a, b] = *pair;
+        // Named references, not a structured binding: the lambdas below use them.
+        const auto &a = pair->first;
+        const auto &b = pair->second;
         const QString group = param(params, u"group"_s).trimmed();
         Store &store = s.store;
         bool changed = false, grouped = false;
@@ -92,7 +94,9 @@ namespace {
         const auto pair = friendPair(params, s.store);
         if (!pair)
             return bad(u"need two existing users a and b"_s);
-        const auto &[a, b] = *pair;
+        // Named references, not a structured binding: the lambdas below use them.
+        const auto &a = pair->first;
+        const auto &b = pair->second;
         Store &store = s.store;
         bool changed = false;
         QList<std::pair<QString, RosterGroupRow>> ungrouped;
