@@ -475,7 +475,9 @@ TEST(ContentFullDisk, EveryAcknowledgedItemSurvivesARestartAndNoFailureIsAcknowl
     again.open();
     ASSERT_EQ(again.signIn(u"alice"_s, u"secret"_s), u"result"_s);
     QStringList stored;
-    for (const Node *item : again.request(fetchAll(u"jabber:iq:briefUser"_s)).all(u"item"_s))
+    // The reply is held: a range over the items of a temporary would read freed nodes.
+    const Node reply = again.request(fetchAll(u"jabber:iq:briefUser"_s));
+    for (const Node *item : reply.all(u"item"_s))
         stored << item->childText(u"briefName"_s);
     EXPECT_EQ(stored, acknowledged);
 }
