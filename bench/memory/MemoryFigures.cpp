@@ -12,6 +12,7 @@
 
 #include "TestProgram.h"
 #include "favorites/U_DowntoLocal.h"
+#include "favorites/U_FavCheckTree.h"
 #include "favorites/U_FavoritesFeature.h"
 #include "link/PostData.h"
 #include "notify/U_NotifyFeature.h"
@@ -20,6 +21,7 @@
 #include "platform/MemoryRelease.h"
 #include "session/SessionHub.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtWidgets/QApplication>
 #include <cstdio>
@@ -55,6 +57,7 @@ double SettledMb()
 struct Figures
 {
     double start = 0, peak = 0, end = 0;
+    qint64 shownMs = -1; // the export: from asking for the sites to the tree on screen
 };
 
 QString Note(int i)
@@ -188,17 +191,24 @@ QString Sites(int count)
 }
 
 // Opens the download window, fetches the sites into its tree, closes it;
-// the resident size with the tree shown.
-double ExportOnce(Program &p, int sites)
+// the resident size with the tree shown, and how long the tree took to show.
+double ExportOnce(Program &p, int sites, qint64 *shownMs = nullptr)
 {
+    const QString groups = SiteGroups(), list = Sites(sites);
     auto *window = p.Window<Tfrm_Export>(FavoritesDownloadWwwWindowName);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    QElapsedTimer clock;
+    clock.start();
     window->btn_GetFarClick();
-    p.Answer(
-        { { u"jabber:iq:wwwGroup"_s, SiteGroups() }, { u"jabber:iq:wwwUser"_s, Sites(sites) } });
+    p.Answer({ { u"jabber:iq:wwwGroup"_s, groups }, { u"jabber:iq:wwwUser"_s, list } });
     testsupport::WaitFor([window] { return window->Fetch.Done(); }, 30000);
-    testsupport::WaitFor([] { return false; }, 300); // the tree is filled on the window's timer
+    // The tree is filled on the window's timer, all at once.
+    testsupport::WaitFor(
+        [window] { return window->CheckTree_Collect->topLevelItemCount() > 0; }, 30000);
+    if (shownMs)
+        *shownMs = clock.elapsed();
+    testsupport::WaitFor([] { return false; }, 300);
     const double shown = ResidentMb();
     window->close();
     return shown;
@@ -209,7 +219,7 @@ Figures Export(Program &p)
     Figures f;
     ExportOnce(p, 1);
     f.start = SettledMb();
-    f.peak = ExportOnce(p, 6000);
+    f.peak = ExportOnce(p, 6000, &f.shownMs);
     f.end = SettledMb();
     return f;
 }
@@ -236,5 +246,8 @@ int main(int argc, char **argv)
     std::printf("%s: resident %.1f MB at start, %.1f MB at the peak, %.1f MB after closing "
                 "(%+.1f MB kept, allowance %.0f MB)\n",
         argv[1], f.start, f.peak, f.end, kept, AllowanceMb);
+    if (f.shownMs >= 0)
+        std::printf("%s: the tree of 6,000 sites shown %lld ms after asking for them\n", argv[1],
+            static_cast<long long>(f.shownMs));
     return kept <= AllowanceMb ? 0 : 1;
 }
