@@ -1,6 +1,7 @@
 // The received-items window with many rows: showing 500 items a friend sent,
 // and one row changing among them.
 
+#include "PushedStanzas.h"
 #include "TestApp.h"
 #include "notify/U_NotifyCommon.h"
 #include "notify/U_ReceiveMsg.h"
@@ -17,16 +18,6 @@ namespace {
 QApplication &GuiApp()
 {
     return testsupport::EnsureWidgetApp("pintaro_bench");
-}
-
-QString Share(int i)
-{
-    return u"<message from=\"alice@localhost/Pintaro\" to=\"bob@localhost\" type=\"headline\">"
-           "<body>alice sent you a bookmark</body><x xmlns=\"jabber:x:briefUser\" type=\"send\" "
-           "timestamp=\"1700000000\"><item><briefId>0</briefId><groupId>0</groupId>"
-           "<briefName>Bookmark %1 &amp; a title of some length</briefName>"
-           "<briefURL>http://www.example.com/page%1.html</briefURL>"
-           "<srcJid>alice@localhost</srcJid></item></x></message>"_s.arg(i);
 }
 
 struct Window
@@ -51,7 +42,7 @@ void BM_ReceivedItemsShown(benchmark::State &state)
     const int rows = int(state.range(0));
     QStringList stanzas;
     for (int i = 0; i < rows; ++i)
-        stanzas << Share(i);
+        stanzas << SharedBookmarkPush(i);
     for (auto _ : state) {
         state.PauseTiming();
         Window w;
@@ -76,12 +67,12 @@ void BM_ReceivedItemsRowChange(benchmark::State &state)
     Window w;
     int next = 0;
     for (; next < state.range(0); ++next)
-        w.window->Receive(Share(next));
+        w.window->Receive(SharedBookmarkPush(next));
     QApplication::processEvents();
     for (auto _ : state) {
         const QString name = w.window->Rows().Rows().front().Name;
         emit w.window->Frame(name)->lbl_Collect->clicked();
-        w.window->Receive(Share(next++));
+        w.window->Receive(SharedBookmarkPush(next++));
         QApplication::processEvents();
     }
     if (w.window->Rows().Count() != Tfrm_ReceiveMsg::MaxRows)

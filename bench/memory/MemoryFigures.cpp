@@ -10,6 +10,7 @@
 // item, so what Qt loads the first time (fonts, styles) is not counted.
 // Exits 1 when more than the allowance (20 MB) stays behind.
 
+#include "PushedStanzas.h"
 #include "TestProgram.h"
 #include "favorites/U_DowntoLocal.h"
 #include "favorites/U_FavCheckTree.h"
@@ -70,16 +71,6 @@ QString Note(int i)
            "&lt;/b&gt;&lt;/p&gt;</styleContent></x></message>"_s.arg(text);
 }
 
-QString Share(int i)
-{
-    return u"<message from=\"alice@localhost/Pintaro\" to=\"bob@localhost\" type=\"headline\">"
-           "<body>alice sent you a bookmark</body><x xmlns=\"jabber:x:briefUser\" type=\"send\" "
-           "timestamp=\"1700000000\"><item><briefId>0</briefId><groupId>0</groupId>"
-           "<briefName>Bookmark %1 &amp; a title of some length</briefName>"
-           "<briefURL>http://www.example.com/page%1.html</briefURL>"
-           "<srcJid>alice@localhost</srcJid></item></x></message>"_s.arg(i);
-}
-
 class Program
 {
 public:
@@ -88,29 +79,18 @@ public:
         program.context.Language.Type = 5;
         program.context.Hub.OwnJid = [] { return u"bob@localhost"_s; };
     }
-    void Push(const QString &stanza)
-    {
-        program.context.Queue.FileIncoming(stanza);
-        program.context.Hub.DrainQueue();
-    }
+    void Push(const QString &stanza) { program.Push(stanza); }
     // Sends what waits as the transport would and answers each request
     // with the reply its namespace is given.
     void Answer(const QList<std::pair<QString, QString>> &replies)
     {
-        TPostDataList &queue = program.context.Queue;
         QList<std::pair<QString, QString>> answers;
-        queue.ResetSend();
-        while (queue.NextToSend()) {
-            const TPostData entry = queue.CopyCurrent();
-            const QString id = u"m%1"_s.arg(++m_ids);
-            const QString text = QString(entry.RequestText).replace(u"%s"_s, id);
-            queue.SetCurrentSent(id, text);
+        for (const auto &[id, text] : program.SendWaiting(u"m"_s))
             for (const auto &[ns, reply] : replies)
                 if (text.contains(ns))
                     answers.append({ id, reply });
-        }
         for (const auto &[id, inner] : answers)
-            queue.FileStanza(u"<iq type='result' id='%1'>%2</iq>"_s.arg(id, inner));
+            program.context.Queue.FileStanza(u"<iq type='result' id='%1'>%2</iq>"_s.arg(id, inner));
         program.context.Hub.DrainQueue();
     }
     template <typename T> T *Window(const QString &name)
@@ -118,9 +98,6 @@ public:
         return program.context.Hub.Create<T>(name);
     }
     testsupport::TestProgram program;
-
-private:
-    int m_ids = 0;
 };
 
 void ReadAndClose(Tfrm_ReceiveNote *window)
@@ -131,19 +108,28 @@ void ReadAndClose(Tfrm_ReceiveNote *window)
     window->close();
 }
 
-Figures Notes(Program &p)
+// A burst of 1,000 pushes into one window: the resident size once a first
+// push has been seen, at the burst's peak, and after the window is done
+// with (finish reads or closes it).
+template <typename T>
+Figures Burst(Program &p, QString (*push)(int), const QString &windowName, void (*finish)(T *))
 {
     Figures f;
-    p.Push(Note(0));
-    ReadAndClose(p.Window<Tfrm_ReceiveNote>(windows::ReceivedNotes));
+    p.Push(push(0));
+    finish(p.Window<T>(windowName));
     f.start = SettledMb();
     for (int i = 1; i <= 1000; ++i)
-        p.Push(Note(i));
+        p.Push(push(i));
     QApplication::processEvents();
     f.peak = ResidentMb();
-    ReadAndClose(p.Window<Tfrm_ReceiveNote>(windows::ReceivedNotes));
+    finish(p.Window<T>(windowName));
     f.end = SettledMb();
     return f;
+}
+
+Figures Notes(Program &p)
+{
+    return Burst<Tfrm_ReceiveNote>(p, Note, windows::ReceivedNotes, ReadAndClose);
 }
 
 // Closed unread: the rows wait for the next showing, as many as the
@@ -156,17 +142,7 @@ void Close(Tfrm_ReceiveMsg *window)
 
 Figures Items(Program &p)
 {
-    Figures f;
-    p.Push(Share(0));
-    Close(p.Window<Tfrm_ReceiveMsg>(windows::ReceivedItems));
-    f.start = SettledMb();
-    for (int i = 1; i <= 1000; ++i)
-        p.Push(Share(i));
-    QApplication::processEvents();
-    f.peak = ResidentMb();
-    Close(p.Window<Tfrm_ReceiveMsg>(windows::ReceivedItems));
-    f.end = SettledMb();
-    return f;
+    return Burst<Tfrm_ReceiveMsg>(p, SharedBookmarkPush, windows::ReceivedItems, Close);
 }
 
 QString SiteGroups()

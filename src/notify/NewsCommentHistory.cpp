@@ -21,35 +21,14 @@ namespace {
     // read back with ServiceText.
     QString Escaped(const QString &text)
     {
-        QString out;
-        out.reserve(text.size());
-        for (const QChar c : text) {
-            switch (c.unicode()) {
-            case u'&':
-                out += u"&amp;"_s;
-                break;
-            case u'<':
-                out += u"&lt;"_s;
-                break;
-            case u'>':
-                out += u"&gt;"_s;
-                break;
-            case u'"':
-                out += u"&quot;"_s;
-                break;
-            case u'\'':
-                out += u"&apos;"_s;
-                break;
-            case u'\n':
-                out += u"&#10;"_s;
-                break;
-            case u'\r':
-                out += u"&#13;"_s;
-                break;
-            default:
-                out += c;
-            }
-        }
+        QString out = text;
+        out.replace(u"&"_s, u"&amp;"_s);
+        out.replace(u"<"_s, u"&lt;"_s);
+        out.replace(u">"_s, u"&gt;"_s);
+        out.replace(u"\""_s, u"&quot;"_s);
+        out.replace(u"'"_s, u"&apos;"_s);
+        out.replace(u"\n"_s, u"&#10;"_s);
+        out.replace(u"\r"_s, u"&#13;"_s);
         return out;
     }
 

@@ -81,18 +81,6 @@ TEST(Escaping, EachRuleHasOneReader)
         EXPECT_EQ(ServiceText(c.raw), c.service) << c.raw.toStdString();
         EXPECT_EQ(SharedText(c.raw), c.shared) << c.raw.toStdString();
     }
-
-    // What the user typed comes back through the escape and its reader,
-    // entity-like and percent text included.
-    const QString typed[] = {
-        u"&apos; &quot; &amp;amp; &#39; &lt;"_s,
-        u"100% off, %25 and %2525"_s,
-        u"<a href=\"x?y=1&z='2'\">中文 😀</a>"_s,
-        u"line\nbreak\ttab"_s,
-        QString(),
-    };
-    for (const QString &text : typed)
-        EXPECT_EQ(SharedText(EscapeText(text)), text) << text.toStdString();
 }
 
 TEST(Escaping, HtmlEscapeKeepsMarkupOutAndTextOnOneLine)
@@ -271,6 +259,10 @@ TEST(Escaping, UserTextComesBackAsTyped)
         { u"&amp; &lt; &#38; &apos; as typed"_s, u"&amp; &lt; &#38; &apos; as typed"_s },
         { u"https://s.example/?wd=%E4%B8%AD&ie=utf-8"_s,
             u"https://s.example/?wd=%E4%B8%AD&ie=utf-8"_s },
+        { u"&apos; &quot; &amp;amp; &#39; &lt;"_s, u"&apos; &quot; &amp;amp; &#39; &lt;"_s },
+        { u"100% off, %25 and %2525"_s, u"100% off, %25 and %2525"_s },
+        { u"<a href=\"x?y=1&z='2'\">中文 😀</a>"_s, u"<a href=\"x?y=1&z='2'\">中文 😀</a>"_s },
+        { u"line\nbreak\ttab"_s, u"line\nbreak\ttab"_s },
         { QString::fromUtf16(u"a\u0001b\u007F 🍵"), u"ab 🍵"_s },
         { QString(), QString() },
     };

@@ -79,18 +79,12 @@ protected:
     // the namespace with the reply (type and inner elements).
     void Answer(const QString &ns, const QString &type, const QString &inner = {})
     {
-        TPostDataList &queue = program->context.Queue;
-        queue.ResetSend();
-        while (queue.NextToSend()) {
-            const TPostData entry = queue.CopyCurrent();
-            const QString id = u"t%1"_s.arg(++sentIds);
-            const QString text = QString(entry.RequestText).replace(u"%s"_s, id);
-            queue.SetCurrentSent(id, text);
+        for (const auto &[id, text] : program->SendWaiting(u"t"_s))
             if (answerId.isEmpty() && text.contains(ns))
                 answerId = id;
-        }
         ASSERT_FALSE(answerId.isEmpty()) << "nothing of " << ns.toStdString() << " was sent";
-        queue.FileStanza(u"<iq type='%1' id='%2'>%3</iq>"_s.arg(type, answerId, inner));
+        program->context.Queue.FileStanza(
+            u"<iq type='%1' id='%2'>%3</iq>"_s.arg(type, answerId, inner));
         program->context.Hub.DrainQueue();
         answerId.clear();
     }
@@ -117,7 +111,6 @@ protected:
         return texts;
     }
 
-    int sentIds = 0;
     QString answerId;
     QTemporaryDir home;
     testsupport::TestUiServices ui;

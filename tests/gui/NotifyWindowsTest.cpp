@@ -85,11 +85,7 @@ protected:
         program.reset();
     }
 
-    void Push(const QString &stanza)
-    {
-        program->context.Queue.FileIncoming(stanza);
-        program->context.Hub.DrainQueue();
-    }
+    void Push(const QString &stanza) { program->Push(stanza); }
     Tfrm_ReceiveMsg *Received()
     {
         return program->context.Hub.Create<Tfrm_ReceiveMsg>(windows::ReceivedItems);

@@ -8,12 +8,15 @@
 #include "TestApp.h"
 #include "app/U_AppWindows.h"
 #include "link/CommunicateThread.h"
+#include "link/PostData.h"
 #include "session/AppContext.h"
 #include "session/SessionDispatcher.h"
 #include "session/SessionHub.h"
 #include "session/U_Main.h"
 
 #include <QCoreApplication>
+#include <QList>
+#include <utility>
 
 namespace testsupport {
 
@@ -48,8 +51,34 @@ struct TestProgram
     }
     pintaro::TStartOutcome Outcome() const { return context.StartOutcome(); }
 
+    // A stanza arriving from the service, handed out as the hub does.
+    void Push(const QString &stanza)
+    {
+        context.Queue.FileIncoming(stanza);
+        context.Hub.DrainQueue();
+    }
+    // Sends what waits as the transport would, giving each entry an id made
+    // of idPrefix and a running number; the sent (id, stanza) pairs.
+    QList<std::pair<QString, QString>> SendWaiting(const QString &idPrefix)
+    {
+        pintaro::TPostDataList &queue = context.Queue;
+        QList<std::pair<QString, QString>> sent;
+        queue.ResetSend();
+        while (queue.NextToSend()) {
+            const pintaro::TPostData entry = queue.CopyCurrent();
+            const QString id = idPrefix + QString::number(++m_sentIds);
+            const QString text = QString(entry.RequestText).replace(QStringLiteral("%s"), id);
+            queue.SetCurrentSent(id, text);
+            sent.append({ id, text });
+        }
+        return sent;
+    }
+
     pintaro::TAppContext context { QCoreApplication::arguments() };
     pintaro::Tfrm_Main main { context };
+
+private:
+    int m_sentIds = 0;
 };
 
 } // namespace testsupport

@@ -38,11 +38,7 @@ protected:
                 w->close();
         program.reset();
     }
-    void Push(const QString &stanza)
-    {
-        program->context.Queue.FileIncoming(stanza);
-        program->context.Hub.DrainQueue();
-    }
+    void Push(const QString &stanza) { program->Push(stanza); }
 
     QString folder;
     testsupport::TestUiServices ui;
